@@ -1,0 +1,101 @@
+#include "forms/KeyInput.h"
+
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/ScreenServices.h"
+
+std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Width) {
+  const std::string initial = Initial;
+  InsertMode = true;
+  EscapePressed = false;
+  FirstKey = true;
+  InputLine = initial;
+  SetCursorShape(true);
+  Cursor = 1;
+  do {
+    MoveCursor(X, Y);
+    Write(InputLine);
+    if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
+    MoveCursor(X + Cursor - 1, Y);
+    KeyCode = GetKey();
+    if (ExtendedKey || KeyCode < 32) {
+      KeyHook();
+    } else {
+      if (FirstKey) InputLine.clear();
+      const char c = static_cast<char>(KeyCode);
+      if (InsertMode) {
+        InputLine.insert(Cursor - 1, 1, c);
+        if (InputLine.size() > 255) InputLine.resize(255);
+      } else if (Cursor > InputLine.size()) {
+        InputLine += c;
+      } else {
+        InputLine[Cursor - 1] = c;
+      }
+      ++Cursor;
+    }
+    FirstKey = false;
+    if (static_cast<int>(InputLine.size()) > Width) {
+      // A character pushed into a full field: the last one falls out and the
+      // cursor stays on the character typed.
+      Beep(200, 600);
+      InputLine.pop_back();
+      --Cursor;
+    }
+    if (Cursor > Width) {
+      if (StayInField || (ExtendedKey && KeyCode == Keys::End)) {
+        Cursor = static_cast<uint16_t>(Width);
+      } else {
+        KeyCode = Keys::Enter;
+      }
+    }
+  } while (KeyCode != Keys::Enter && KeyCode != Keys::Esc);
+  SetCursorShape(false);
+  return EscapePressed ? initial : InputLine;
+}
+
+void KeyInput::KeyHook() {
+  switch (KeyCode) {
+    case Keys::Home:
+      Cursor = 1;
+      break;
+    case Keys::End:
+      Cursor = static_cast<uint16_t>(InputLine.size() + 1);
+      break;
+    case Keys::Ins:
+      InsertMode = !InsertMode;
+      SetCursorShape(InsertMode);
+      break;
+    case Keys::Left:
+      if (Cursor > 1) --Cursor;
+      break;
+    case Keys::Right:
+      if (Cursor <= InputLine.size()) ++Cursor;
+      break;
+    case Keys::Backspace:
+      if (Cursor > 1) {
+        InputLine.erase(Cursor - 2, 1);
+        --Cursor;
+      }
+      break;
+    case Keys::Del:
+      if (Cursor <= InputLine.size()) InputLine.erase(Cursor - 1, 1);
+      break;
+    case Keys::Tab:
+    case Keys::Enter:
+    case Keys::ShiftTab:
+    case Keys::Up:
+    case Keys::PgUp:
+    case Keys::Down:
+    case Keys::PgDn:
+    case Keys::CtrlEnd:
+    case Keys::CtrlHome:
+      KeyCode = Keys::Enter;
+      break;
+    case Keys::Esc:
+      InputLine.clear();
+      EscapePressed = true;
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,22 @@
+// KeyInput: edits one line of text in a field of fixed width. Every extended
+// key and control character goes to the virtual KeyHook, which a descendant
+// (the table object) overrides to give further keys a meaning.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class KeyInput {
+ public:
+  KeyInput() = default;  // Init: StayInField := true
+  virtual ~KeyInput() = default;
+
+  // Slot 0. X, Y relative to the current window; returns Initial on ESC.
+  virtual std::string LineInput(const std::string& Initial, int X, int Y, int Width);
+  // Slot 1. KeyCode holds the key; set KeyCode := 13 to end the input.
+  virtual void KeyHook();
+
+  uint16_t Cursor = 1;
+  uint8_t KeyCode = 0;
+  bool FirstKey = true;
+  bool StayInField = true;
+};

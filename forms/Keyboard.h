@@ -1,0 +1,26 @@
+// The keyboard unit: GetKey folds the platform's 0-then-scan-code pair into
+// one code with ExtendedKey set; the globals are what other parts test after a
+// key has been read.
+#pragma once
+#include <cstdint>
+#include <string>
+
+extern bool EscapePressed;
+extern bool ExtendedKey;
+extern bool InsertMode;
+extern uint8_t LastKey;
+extern std::string InputLine;
+
+void KeyboardStart();  // clears the flags
+uint8_t GetKey();
+void WaitKey();
+void Beep(uint16_t Duration, uint16_t Frequency);
+
+// Codes of the keys the program reacts to. Extended keys are scan codes.
+namespace Keys {
+constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, CtrlY = 25, Esc = 27;
+// extended
+constexpr uint8_t ShiftTab = 15, F1 = 59, F9 = 67, F10 = 68, Home = 71, Up = 72, PgUp = 73,
+                  Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,
+                  CtrlEnd = 117, CtrlHome = 119;
+}  // namespace Keys

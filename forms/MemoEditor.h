@@ -1,0 +1,43 @@
+// The memo text store: a memo held as a doubly linked list of lines, each
+// ending in a hard (0Dh) or soft (8Dh) return. The memo editor works on it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+constexpr uint8_t HardReturn = 0x0D;
+constexpr uint8_t SoftReturn = 0x8D;
+
+struct LineNode {
+  LineNode* Next = nullptr;
+  LineNode* Prev = nullptr;
+  uint8_t LineEnd = HardReturn;
+  uint16_t NodeSize = 0;
+  std::string Text;
+};
+
+class MemoEditor {
+ public:
+  MemoEditor();
+  ~MemoEditor();
+  MemoEditor(const MemoEditor&) = delete;
+  MemoEditor& operator=(const MemoEditor&) = delete;
+
+  void Clear();
+  LineNode* NewLine(uint16_t Width);
+  bool Find_Line(int16_t N);
+  void Rel_Line_Mem(int16_t N);
+  int32_t TextSize() const;
+
+  LineNode* FirstLine = nullptr;
+  LineNode* CurrentLine = nullptr;
+  int32_t CurrentLineNo = 0;
+  int32_t LineCount = 0;
+  int32_t TopLine = 0;
+  int16_t Column = 1;
+  int16_t Row = 1;
+  std::string Carry;
+  int16_t LineWidth = 32;
+  int16_t PageRows = 0;
+  uint8_t EditKey = 0;
+};

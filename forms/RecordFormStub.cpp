@@ -1,0 +1,4 @@
+// Stand-in until the record form lands.
+#include "table/dBaseFile.h"
+
+bool dBaseFile::RecordEdit() { return false; }

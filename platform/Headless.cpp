@@ -1,0 +1,27 @@
+#include "platform/Headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+uint8_t HeadlessBackend::ReadKey() {
+  if (Keys.empty()) {
+    if (OnExhausted) return OnExhausted();
+    std::fprintf(stderr, "headless machine: key script exhausted\n");
+    std::abort();
+  }
+  const uint8_t k = Keys.front();
+  Keys.pop_front();
+  return k;
+}
+
+void HeadlessBackend::Type(const std::string& text) {
+  for (char c : text) Keys.push_back(static_cast<uint8_t>(c));
+}
+
+std::string HeadlessMachine::Row(int Y) { return Text(1, Y, ScreenColumns); }
+
+std::string HeadlessMachine::Text(int X, int Y, int Count) {
+  std::string s;
+  for (int x = X; x < X + Count && x <= ScreenColumns; ++x) s += static_cast<char>(TheScreen().Char(x, Y));
+  return s;
+}

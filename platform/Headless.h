@@ -1,0 +1,49 @@
+// The headless machine of the tests: a script of keys in, presents and tones
+// counted, the cells read straight from TheScreen(). Reading past the end of
+// the script fails the test instead of hanging.
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+class HeadlessBackend : public Backend {
+ public:
+  void Present(const Screen&) override { ++Presents; }
+  uint8_t ReadKey() override;
+  void Tone(uint16_t Frequency, uint16_t Duration) override { Tones.push_back({Frequency, Duration}); }
+  CalendarDate Today() override { return Date; }
+  uint8_t StartMode() override { return Mode; }
+
+  // Script: plain characters as they are, extended keys as Ext(scan).
+  void Type(const std::string& text);       // each byte a plain key
+  void Key(uint8_t code) { Keys.push_back(code); }
+  void Ext(uint8_t scan) { Keys.push_back(0); Keys.push_back(scan); }
+  bool ScriptDone() const { return Keys.empty(); }
+
+  struct ToneRecord { uint16_t Frequency, Duration; };
+  std::deque<uint8_t> Keys;
+  std::vector<ToneRecord> Tones;
+  int Presents = 0;
+  CalendarDate Date{2026, 12, 20};
+  uint8_t Mode = 3;
+  // Called when the script runs dry; the default aborts the process with a
+  // message (a test must never hang on a key read).
+  std::function<uint8_t()> OnExhausted;
+};
+
+// Installs a fresh HeadlessBackend for the life of the object.
+class HeadlessMachine {
+ public:
+  HeadlessMachine() { InstallBackend(&backend); }
+  ~HeadlessMachine() { InstallBackend(nullptr); }
+  HeadlessBackend* operator->() { return &backend; }
+  HeadlessBackend& operator*() { return backend; }
+  // Row Y (1-based) of the screen as text, characters only.
+  static std::string Row(int Y);
+  // Characters X..X+Count-1 of row Y.
+  static std::string Text(int X, int Y, int Count);
+  HeadlessBackend backend;
+};

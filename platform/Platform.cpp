@@ -1,0 +1,33 @@
+#include "platform/Platform.h"
+
+#include "platform/Headless.h"
+
+namespace {
+Screen screen_;
+Backend* backend_ = nullptr;
+
+Backend& DefaultBackend() {
+  static HeadlessBackend headless;
+  return headless;
+}
+}  // namespace
+
+Screen& TheScreen() { return screen_; }
+
+Backend& TheBackend() { return backend_ ? *backend_ : DefaultBackend(); }
+
+void InstallBackend(Backend* backend) { backend_ = backend; }
+
+void PlatformPresent() { TheBackend().Present(screen_); }
+
+uint8_t PlatformReadKey() {
+  PlatformPresent();
+  return TheBackend().ReadKey();
+}
+
+void PlatformTone(uint16_t Frequency, uint16_t Duration) {
+  PlatformPresent();
+  TheBackend().Tone(Frequency, Duration);
+}
+
+CalendarDate PlatformToday() { return TheBackend().Today(); }

@@ -1,0 +1,58 @@
+// What stands in for the PC: the screen's cell array, the keyboard, the tone
+// and the clock. Everything above this layer reaches the outside world only
+// through these functions; a Backend (terminal or headless) realises them.
+#pragma once
+#include <cstdint>
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+// The 80 x 25 array of 16-bit cells (character low byte in CP437, attribute
+// high byte) and the hardware cursor. The single source of truth for what is
+// shown; a Display presents it.
+struct Screen {
+  uint16_t Cells[ScreenRows][ScreenColumns];
+  uint8_t Mode = 3;            // 3 colour, 7 monochrome
+  int CursorX = 1;             // 1-based screen column of the hardware cursor
+  int CursorY = 1;             // 1-based screen row
+  bool CursorVisible = true;
+  bool CursorTall = false;     // insert-mode block rather than the underline
+
+  uint16_t& Cell(int X, int Y) { return Cells[Y - 1][X - 1]; }  // 1-based
+  uint8_t Char(int X, int Y) const { return static_cast<uint8_t>(Cells[Y - 1][X - 1] & 0xFF); }
+  uint8_t Attr(int X, int Y) const { return static_cast<uint8_t>(Cells[Y - 1][X - 1] >> 8); }
+};
+
+struct CalendarDate {
+  int Year;
+  int Month;
+  int Day;
+};
+
+// The services one machine offers. The terminal backend and the headless
+// backend of the tests implement it.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Show the cell array and the cursor (only what changed since last time).
+  virtual void Present(const Screen& screen) = 0;
+  // One byte as DOS ReadKey delivers it: a character, or 0 then a scan code.
+  // Blocks. The caller presents first.
+  virtual uint8_t ReadKey() = 0;
+  // A tone of Frequency hertz for Duration milliseconds.
+  virtual void Tone(uint16_t Frequency, uint16_t Duration) = 0;
+  virtual CalendarDate Today() = 0;
+  // The video mode found at start (3 or 7).
+  virtual uint8_t StartMode() = 0;
+};
+
+Screen& TheScreen();
+// The machine in use; never null (a headless one until another is installed).
+Backend& TheBackend();
+void InstallBackend(Backend* backend);  // not owned; null restores the default
+
+// Convenience wrappers used by the layers above.
+uint8_t PlatformReadKey();  // presents, then reads one byte
+void PlatformPresent();
+void PlatformTone(uint16_t Frequency, uint16_t Duration);  // presents first
+CalendarDate PlatformToday();

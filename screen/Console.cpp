@@ -1,0 +1,130 @@
+#include "screen/Console.h"
+
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace {
+
+OutputArea area_{1, 1, ScreenColumns, ScreenRows};
+int cursorX_ = 1;  // relative to the area
+int cursorY_ = 1;
+uint8_t attr_ = 0x07;
+
+int Width() { return area_.X2 - area_.X1 + 1; }
+int Height() { return area_.Y2 - area_.Y1 + 1; }
+
+uint16_t Blank() { return static_cast<uint16_t>((attr_ << 8) | ' '); }
+
+// Keeps the hardware cursor on the console cursor, as the PC's console does.
+void SyncCursor() {
+  Screen& s = TheScreen();
+  s.CursorX = area_.X1 + cursorX_ - 1;
+  s.CursorY = area_.Y1 + cursorY_ - 1;
+}
+
+void BlankRow(int y) {
+  for (int x = area_.X1; x <= area_.X2; ++x) TheScreen().Cell(x, area_.Y1 + y - 1) = Blank();
+}
+
+void CopyRow(int from, int to) {
+  for (int x = area_.X1; x <= area_.X2; ++x)
+    TheScreen().Cell(x, area_.Y1 + to - 1) = TheScreen().Cell(x, area_.Y1 + from - 1);
+}
+
+void ScrollUp() {
+  for (int y = 1; y < Height(); ++y) CopyRow(y + 1, y);
+  BlankRow(Height());
+}
+
+void NextRow() {
+  cursorX_ = 1;
+  if (cursorY_ < Height()) {
+    ++cursorY_;
+  } else {
+    ScrollUp();
+  }
+}
+
+}  // namespace
+
+void SetOutputArea(int X1, int Y1, int X2, int Y2) {
+  area_ = {X1, Y1, X2, Y2};
+  cursorX_ = cursorY_ = 1;
+  SyncCursor();
+}
+
+OutputArea CurrentOutputArea() { return area_; }
+
+void MoveCursor(int X, int Y) {
+  if (X < 1 || Y < 1 || X > Width() || Y > Height()) return;
+  cursorX_ = X;
+  cursorY_ = Y;
+  SyncCursor();
+}
+
+int CursorColumn() { return cursorX_; }
+int CursorRow() { return cursorY_; }
+
+void SetTextColour(int C) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (C & 0x0F) | (C > 15 ? 0x80 : 0));
+}
+
+void SetTextBackground(int B) { attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((B & 0x07) << 4)); }
+
+uint8_t TextAttribute() { return attr_; }
+void SetTextAttribute(uint8_t Attr) { attr_ = Attr; }
+
+void ClearArea() {
+  for (int y = 1; y <= Height(); ++y) BlankRow(y);
+  cursorX_ = cursorY_ = 1;
+  SyncCursor();
+}
+
+void ClearToEndOfRow() {
+  for (int x = area_.X1 + cursorX_ - 1; x <= area_.X2; ++x)
+    TheScreen().Cell(x, area_.Y1 + cursorY_ - 1) = Blank();
+}
+
+void InsertRow() {
+  for (int y = Height(); y > cursorY_; --y) CopyRow(y - 1, y);
+  BlankRow(cursorY_);
+}
+
+void DeleteRow() {
+  for (int y = cursorY_; y < Height(); ++y) CopyRow(y + 1, y);
+  BlankRow(Height());
+}
+
+void Write(const std::string& Text) {
+  for (char c : Text) {
+    TheScreen().Cell(area_.X1 + cursorX_ - 1, area_.Y1 + cursorY_ - 1) =
+        static_cast<uint16_t>((attr_ << 8) | static_cast<uint8_t>(c));
+    if (cursorX_ < Width()) {
+      ++cursorX_;
+    } else {
+      NextRow();
+    }
+  }
+  SyncCursor();
+}
+
+void Write(const std::string& Text, int Width) {
+  if (static_cast<int>(Text.size()) < Width) Write(std::string(Width - Text.size(), ' '));
+  Write(Text);
+}
+
+void WriteNumber(long Number, int Width) { Write(std::to_string(Number), Width); }
+
+void EndLine() {
+  NextRow();
+  SyncCursor();
+}
+
+void SetTextMode(int Mode) {
+  TheScreen().Mode = static_cast<uint8_t>(Mode == 7 ? 7 : 3);
+  area_ = {1, 1, ScreenColumns, ScreenRows};
+  ClearArea();
+}
+
+int StartMode() { return TheBackend().StartMode(); }

@@ -1,0 +1,30 @@
+// The text console on the screen's cell array: an output area to which cursor
+// positions are relative, a current attribute, writing with wrap and scroll.
+#pragma once
+#include <cstdint>
+#include <string>
+
+void SetOutputArea(int X1, int Y1, int X2, int Y2);  // absolute, 1-based
+void MoveCursor(int X, int Y);                       // relative; outside is ignored
+int CursorColumn();
+int CursorRow();
+void SetTextColour(int C);      // colour C mod 16, blink when C > 15
+void SetTextBackground(int B);  // background B mod 8
+uint8_t TextAttribute();        // the current attribute byte
+void SetTextAttribute(uint8_t Attr);
+void ClearArea();
+void ClearToEndOfRow();
+void InsertRow();
+void DeleteRow();
+void Write(const std::string& Text);
+void Write(const std::string& Text, int Width);  // right-aligned
+void WriteNumber(long Number, int Width = 0);
+void EndLine();
+void SetTextMode(int Mode);  // 3 colour or 7 monochrome; clears the screen
+int StartMode();
+
+// The output area's corners, absolute.
+struct OutputArea {
+  int X1, Y1, X2, Y2;
+};
+OutputArea CurrentOutputArea();

@@ -1,0 +1,16 @@
+// Error reporting: a numbered message in the "[ ERROR ]" window, acknowledged
+// with any key. The report does not stop the program; the caller carries on.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+void ErrorReportStart();  // start-up: defines the error window
+void ReportError(int16_t Code, const std::string& Text);
+// The ErrorTable text of a code, empty when it has none.
+std::string ErrorTableText(int16_t Code);
+
+// Tests (and the engines' own tools) may take the reports instead of the
+// window: while a handler is set, ReportError calls it and shows nothing.
+using ErrorHandler = std::function<void(int16_t Code, const std::string& Text)>;
+void SetErrorHandler(ErrorHandler Handler);  // an empty handler restores the window

@@ -1,0 +1,118 @@
+// The table object: one dBase III table (DBF, optional DBT) with up to 16
+// attached NDX indexes. Derives from KeyInput so that the record form runs
+// its field input through the table, whose key hook adds F9 and F10.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/KeyInput.h"
+#include "forms/MemoEditor.h"
+#include "table/BufferedFile.h"
+
+struct NdxIndex;
+
+// Navigation codes given to RecordGet in place of a record number.
+constexpr int32_t NextRecord = -1;
+constexpr int32_t PrevRecord = -2;
+constexpr int32_t TopRecord = -3;
+constexpr int32_t BottomRecord = -4;
+
+constexpr int MaxIndexes = 16;
+
+// One 32-byte field descriptor as read; FieldOffset holds the offset within
+// the record (1 for the first field) instead of the file's bytes 12-15.
+#pragma pack(push, 1)
+struct FieldDescriptor {
+  char FieldName[11];
+  char FieldType;
+  uint32_t FieldOffset;
+  uint8_t FieldLength;
+  uint8_t FieldDecimals;
+  uint8_t Reserved[14];
+};
+#pragma pack(pop)
+static_assert(sizeof(FieldDescriptor) == 32);
+
+class dBaseFile : public KeyInput {
+ public:
+  explicit dBaseFile(const std::string& Name);
+  ~dBaseFile() override;
+  dBaseFile(const dBaseFile&) = delete;
+  dBaseFile& operator=(const dBaseFile&) = delete;
+
+  // Slot 1: F9 (while the record form runs) toggles the deletion mark, F10
+  // ends the input; other keys go to KeyInput's hook.
+  void KeyHook() override;
+  // Slot 2: the key text of the current record for Expression; sets KeyType
+  // to 'C', 'N' or 'D'.
+  virtual std::string KeyEvaluate(const std::string& Expression, char& KeyType);
+  // Slot 3: progress of long operations; the engine only calls it.
+  virtual void ReportProgress(int32_t Code, int32_t Value, int32_t Total);
+
+  // Open, close, indexes.
+  void TableOpen();
+  void TableClose();
+  void IndexAttach(const std::string& Names);
+  void HeaderRead();
+  void HeaderWrite();
+
+  // Records and navigation.
+  void RecordGet(int32_t N);
+  void RecordPut(int32_t N);
+  void RecordAppend() { RecordPut(0); }
+  void RecordBlank();
+  void RecordDelete();
+  void RecordUndelete();
+  bool RecordNew(bool Clear);
+
+  // Field values.
+  bool FieldLocate(const std::string& Name, int16_t& Number);
+  std::string FieldGet(const std::string& Name);
+  std::string FieldGetN(int16_t N);
+  void FieldPutN(int16_t N, const std::string& Text);
+  double NumberGetN(int16_t N);
+  void NumberPutN(int16_t N, double Value);
+
+  // Memo fields.
+  void MemoGet(const std::string& BlockText);
+  std::string MemoPut();
+  void SetMemoWidth(int16_t Width);
+
+  void TablePack();
+  void IndexOn(const std::string& IndexName, const std::string& Expression);
+
+  // The record form (forms/).
+  bool RecordEdit();
+
+  std::string FileName;
+  BufferedFile DataFile;
+  BufferedFile MemoFile;
+  uint8_t HeaderImage[32] = {};
+  uint8_t FileState = 0;  // 0 closed, 1 open, 2 open and changed
+  bool HasMemo = false;
+  int32_t RecordCount = 0;
+  int16_t HeaderLength = 0;
+  int16_t RecordLength = 0;
+  int16_t FieldCount = 0;
+  std::vector<FieldDescriptor> FieldList;  // FieldList[0] is field 1
+  std::vector<std::string> FieldNames;    // FieldNames[0] is field 1
+  int32_t RecordNumber = 0;  // 0 none yet, -1 a new record not yet written
+  std::vector<uint8_t> RecordBuffer;  // byte 0 is the deletion flag
+  bool Deleted = false;
+  bool AtEnd = false;
+  std::array<std::unique_ptr<NdxIndex>, MaxIndexes> IndexList;  // [0] is slot 1, the master
+  bool IndexActive = false;
+  char FieldType = ' ';
+  int16_t FieldDecimals = 0;
+  int16_t FieldLength = 0;
+  std::string FieldName;
+  int16_t FieldNumber = 0;
+  bool RecordChanged = false;
+  int32_t MemoBlock = 0;
+  int16_t MemoBlockCount = 0;
+  MemoEditor MemoText;
+  bool DeleteKeyActive = false;
+};

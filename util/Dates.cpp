@@ -1,0 +1,125 @@
+#include "util/Dates.h"
+
+#include <cstdio>
+
+bool IsLeapYear(uint16_t Year) {
+  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0) && Year % 4000 != 0;
+}
+
+bool IsValidDate(uint16_t Month, uint16_t Day, uint16_t Year) {
+  if (Day == 0 || Month == 0 || Month > 12) return false;
+  if (Year == 0 && Month <= 2) return false;
+  static const uint16_t length[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  uint16_t days = length[Month - 1];
+  if (Month == 2 && IsLeapYear(Year)) days = 29;
+  return Day <= days;
+}
+
+int32_t DaysFromDate(uint16_t Month, uint16_t Day, uint16_t Year) {
+  int32_t m, y;
+  if (Month > 2) {
+    m = Month - 3;
+    y = Year;
+  } else {
+    m = Month + 9;
+    y = static_cast<int32_t>(Year) - 1;
+  }
+  const int32_t c = (y / 4000) * 1460969;  // days in 4000 years
+  y = y % 4000;
+  const int32_t n = ((y / 100) * 146097) / 4 + c + ((y % 100) * 1461) / 4 + (153 * m + 2) / 5 +
+                    Day + 1721119;
+  if (n < FirstDayNumber || n > LastDayNumber) return -1;
+  return n;
+}
+
+void DateFromDays(int32_t N, uint16_t& Month, uint16_t& Day, uint16_t& Year) {
+  if (N < FirstDayNumber || N > LastDayNumber) {
+    Month = Day = Year = 0;
+    return;
+  }
+  int32_t j = N - 1721119;
+  int32_t year = ((j - 1) / 1460969) * 4000;
+  j = ((j - 1) % 1460969) + 1;
+  j = 4 * j - 1;
+  const int32_t x = ((j % 146097) / 4) * 4 + 3;
+  year += (j / 146097) * 100 + x / 1461;
+  const int32_t d = (((x % 1461) + 4) / 4) * 5 - 3;
+  int32_t month = d / 153;
+  Day = static_cast<uint16_t>(((d % 153) + 5) / 5);
+  if (month < 10) {
+    month += 3;
+  } else {
+    month -= 9;
+    ++year;
+  }
+  Month = static_cast<uint16_t>(month);
+  Year = static_cast<uint16_t>(year);
+}
+
+std::string StoredDateText(int32_t N) {
+  if (N < 0) return std::string(8, ' ');
+  uint16_t m, d, y;
+  DateFromDays(N, m, d, y);
+  char year[8];
+  std::snprintf(year, sizeof year, "%04u", static_cast<unsigned>(y));
+  char text[16];
+  std::snprintf(text, sizeof text, "%.4s%02u%02u", year, static_cast<unsigned>(m),
+                static_cast<unsigned>(d));
+  return text;
+}
+
+std::string DisplayDateText(int32_t N) {
+  if (N < 0) return "  /  /  ";
+  uint16_t m, d, y;
+  DateFromDays(N, m, d, y);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%02u", static_cast<unsigned>(m),
+                static_cast<unsigned>(d), static_cast<unsigned>(y % 100));
+  return text;
+}
+
+namespace {
+
+// A decimal part: leading spaces and a sign allowed, nothing after the digits.
+bool ReadPart(const std::string& s, int32_t& value) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i >= s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 1000000) return false;
+  }
+  value = static_cast<int32_t>(negative ? -v : v);
+  return true;
+}
+
+std::string Part(const std::string& t, std::size_t from, std::size_t count) {
+  return from < t.size() ? t.substr(from, count) : std::string();
+}
+
+}  // namespace
+
+int32_t DateToDayNumber(const std::string& Text) {
+  const std::string t = Text.substr(0, 10);
+  std::string ys, ms, ds;
+  if (t.size() >= 3 && t[2] >= '0' && t[2] <= '9') {
+    ys = Part(t, 0, 4);
+    ms = Part(t, 4, 2);
+    ds = Part(t, 6, 2);
+  } else {
+    ms = Part(t, 0, 2);
+    ds = Part(t, 3, 2);
+    ys = Part(t, 6, 4);
+    if (ys.size() == 2) ys = "19" + ys;
+  }
+  int32_t y, m, d;
+  if (!ReadPart(ys, y) || !ReadPart(ms, m) || !ReadPart(ds, d)) return -1;
+  if (y < 0 || y > 65535 || m < 0 || m > 65535 || d < 0 || d > 65535) return -1;
+  if (!IsValidDate(static_cast<uint16_t>(m), static_cast<uint16_t>(d), static_cast<uint16_t>(y)))
+    return -1;
+  return DaysFromDate(static_cast<uint16_t>(m), static_cast<uint16_t>(d), static_cast<uint16_t>(y));
+}

@@ -1,0 +1,56 @@
+#include "util/Strings.h"
+
+#include <cstring>
+
+std::string Capped(std::string Value, std::size_t Capacity) {
+  if (Value.size() > Capacity) Value.resize(Capacity);
+  return Value;
+}
+
+int CompareText(const std::string& A, const std::string& B) {
+  const std::size_t n = A.size() < B.size() ? A.size() : B.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(A[i]);
+    const auto b = static_cast<unsigned char>(B[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (A.size() == B.size()) return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+std::string UpperCase(std::string S) {
+  for (char& c : S)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return S;
+}
+
+std::string TrimLeft(const std::string& S) {
+  std::size_t i = 0;
+  while (i < S.size() && S[i] == ' ') ++i;
+  return S.substr(i);
+}
+
+std::string TrimRight(const std::string& S) {
+  std::size_t n = S.size();
+  while (n > 0 && S[n - 1] == ' ') --n;
+  return S.substr(0, n);
+}
+
+std::string SubText(const std::string& S, int16_t Start, int16_t Count) {
+  if (Start < 1) Start = 1;
+  if (Count < 0) Count = 0;
+  const auto from = static_cast<std::size_t>(Start - 1);
+  if (from >= S.size()) return std::string();
+  return S.substr(from, static_cast<std::size_t>(Count));
+}
+
+std::string CharsToText(const char* Source, uint16_t MaxLength) {
+  const void* nul = std::memchr(Source, 0, MaxLength);
+  const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - Source) : MaxLength;
+  return std::string(Source, n);
+}
+
+void TextToChars(const std::string& S, char* Dest, uint16_t Size) {
+  std::memset(Dest, 0, Size);
+  std::memcpy(Dest, S.data(), S.size() < Size ? S.size() : Size);
+}
