@@ -1,0 +1,10 @@
+// Choosers over arrays of fixed-size items, each beginning with a string (a
+// length byte and its characters): a scrolling list and a menu bar, drawn in
+// the window on top. They return the item number from 1, or 0 for ESC.
+#pragma once
+#include <cstdint>
+
+void PickListStart();  // start-up: the item comparator, ascending
+int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
+int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
+void SortItems(void* Items, uint16_t ItemSize, int32_t Count, bool Ascending);
