@@ -15,8 +15,11 @@ class KeyInput {
   // Slot 1. KeyCode holds the key; set KeyCode := 13 to end the input.
   virtual void KeyHook();
 
-  uint16_t Cursor = 1;
+  uint16_t Cursor = 1;  // 1-based position in InputLine
   uint8_t KeyCode = 0;
   bool FirstKey = true;
   bool StayInField = true;
+
+ protected:
+  void KeepCursorInLine();
 };
