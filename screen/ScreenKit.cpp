@@ -1,0 +1,13 @@
+#include "screen/ScreenKit.h"
+
+#include "forms/Keyboard.h"
+#include "screen/ErrorReport.h"
+#include "screen/ScreenServices.h"
+#include "screen/Windows.h"
+
+void ScreenKitStart() {
+  ScreenServicesStart();
+  KeyboardStart();
+  WindowsStart();
+  ErrorReportStart();
+}
