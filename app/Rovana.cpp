@@ -5,11 +5,9 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
-#include "forms/Keyboard.h"
 #include "screen/Console.h"
-#include "screen/ErrorReport.h"
 #include "screen/PickList.h"
-#include "screen/ScreenServices.h"
+#include "screen/ScreenKit.h"
 #include "screen/Windows.h"
 #include "util/Strings.h"
 
@@ -29,10 +27,7 @@ bool Refused(const dBaseFile& Table) { return Table.HeaderImage[0] != 0x03 && Ta
 void StartModules() {
   // Run-time support and the console need nothing here; the printer is
   // reached when a listing is printed.
-  ScreenServicesStart();
-  KeyboardStart();
-  WindowsStart();
-  ErrorReportStart();
+  ScreenKitStart();  // screen services, keyboard, windows, error window
   PickListStart();
   // There are no drives to list on this system, so the file picker's drive
   // table is empty; the memo editor defines its windows when it is added.
