@@ -6,7 +6,7 @@
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
 #include "screen/Console.h"
-#include "screen/PickList.h"
+#include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
 #include "screen/Windows.h"
 #include "util/Strings.h"
@@ -15,30 +15,20 @@ std::string DataFileName;
 std::string IndexFileName;
 
 namespace {
-
 AppTable* running_ = nullptr;
-
-// The table engine refuses a file that is not a dBase III table (after its
-// report); such a table cannot be used.
-bool Refused(const dBaseFile& Table) { return Table.HeaderImage[0] != 0x03 && Table.HeaderImage[0] != 0x83; }
-
-}  // namespace
+}
 
 void StartModules() {
   // Run-time support and the console need nothing here; the printer is
   // reached when a listing is printed.
-  ScreenKitStart();  // screen services, keyboard, windows, error window
-  PickListStart();
-  // There are no drives to list on this system, so the file picker's drive
-  // table is empty; the memo editor defines its windows when it is added.
+  ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
+  BuildDriveTable();
+  // The memo editor defines its windows when it is added.
 }
 
 std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {
-  (void)Path;
-  (void)Mask;
-  (void)Directories;
   OpenWindow(FileSelectWindow);
-  const std::string chosen = "-";  // no file picker yet: as if ESC was pressed
+  const std::string chosen = PickFile(Path, Mask, Directories);
   CloseWindow(FileSelectWindow);
   return chosen == "-" ? std::string() : chosen;
 }
@@ -61,7 +51,7 @@ int RovanaMain(int argc, const char* const* argv) {
   if (DataFileName.empty()) return 0;
 
   AppTable table(DataFileName);
-  if (Refused(table)) return 1;
+  if (table.Refused) return 1;  // reported by the table; it cannot be used
   table.TableOpen();
   running_ = &table;
   SetWindowTitle("[ INDEX ]", FileSelectWindow);

@@ -15,7 +15,7 @@ class KeyInput {
   // Slot 1. KeyCode holds the key; set KeyCode := 13 to end the input.
   virtual void KeyHook();
 
-  uint16_t Cursor = 1;
+  uint16_t Cursor = 1;  // 1-based position in InputLine
   uint8_t KeyCode = 0;
   bool FirstKey = true;
   bool StayInField = true;
@@ -23,4 +23,7 @@ class KeyInput {
   // shows the whole field. A narrower view scrolls sideways with the cursor,
   // so a wide field never runs past the edge of its window.
   int16_t ViewWidth = 0;
+
+ protected:
+  void KeepCursorInLine();
 };

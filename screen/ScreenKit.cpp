@@ -2,6 +2,7 @@
 
 #include "forms/Keyboard.h"
 #include "screen/ErrorReport.h"
+#include "screen/PickList.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
 
@@ -10,4 +11,5 @@ void ScreenKitStart() {
   KeyboardStart();
   WindowsStart();
   ErrorReportStart();
+  PickListStart();
 }

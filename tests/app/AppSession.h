@@ -4,58 +4,40 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/Rovana.h"
 #include "platform/Headless.h"
 #include "screen/ErrorReport.h"
+#include "support/DbfFixture.h"
+#include "support/ErrorCapture.h"
+#include "support/FaultFileEnv.h"
 #include "support/KeyScript.h"
 #include "support/TempDir.h"
-#include "table/dBaseFile.h"
-#include "tools/TableMaker.h"
 #include "util/Strings.h"
 
 class AppSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetErrorHandler([this](int16_t Code, const std::string& Text) {
-      errors.push_back(std::to_string(Code) + " " + Text);
-    });
-  }
-  void TearDown() override {
-    SetErrorHandler({});
-    EXPECT_TRUE(errors.empty()) << errors.front();
-  }
+  void TearDown() override { EXPECT_TRUE(errors.Errors.empty()) << errors.Describe(); }
 
   // A table T of NAME C(8), AGE N(3) with the given records.
-  void MakeTable(const std::vector<std::vector<std::string>>& Records,
-                 const std::vector<NewField>& Fields = {{"NAME", 'C', 8}, {"AGE", 'N', 3}}) {
-    ASSERT_TRUE(MakeEmptyTable(dir / "T", Fields));
-    dBaseFile t(dir / "T");
-    t.TableOpen();
-    for (const auto& record : Records) {
-      t.RecordBlank();
-      for (std::size_t i = 0; i < record.size(); ++i) t.FieldPutN(static_cast<int16_t>(i + 1), record[i]);
-      t.RecordAppend();
-    }
-    t.TableClose();
+  void MakeTable(const std::vector<std::vector<std::string>>& Records) {
+    DbfFixture fixture;
+    fixture.Fields = {{"NAME", 'C', 8}, {"AGE", 'N', 3}};
+    for (const auto& values : Records) fixture.Add(values);
+    fixture.Write(dir.Path("T.DBF"));
   }
 
   // Runs the program on table T; the banner's key is given first.
   int Run(std::vector<std::string> Arguments = {}) {
-    if (Arguments.empty()) Arguments = {dir / "T"};
+    if (Arguments.empty()) Arguments = {dir.Path("T")};
     std::vector<const char*> argv = {"rovana"};
     for (const std::string& a : Arguments) argv.push_back(a.c_str());
     return RovanaMain(static_cast<int>(argv.size()), argv.data());
   }
 
-  std::string FileBytes(const std::string& Name) {
-    std::ifstream f(dir / Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  std::string FileBytes(const std::string& Name) { return ReadFileBytes(dir.Path(Name)); }
 
   // The records as the file holds them, deletion flag first.
   std::vector<std::string> Records() {
@@ -71,11 +53,12 @@ class AppSessionTest : public ::testing::Test {
   static std::string Row(int Y) { return HeadlessMachine::Row(Y); }
   static std::string Text(int X, int Y, int Count) { return HeadlessMachine::Text(X, Y, Count); }
   // The form's status line (row 23 of the screen) and the label at the cursor.
-  static std::string FormStatus() { return TrimRight(Text(2, 23, 78)); }
+  static std::string FormStatus() { return TrimRight(Text(13, 23, 60)); }
   static std::string FormField(int Row) { return TrimRight(Text(14, Row + 1, 66)); }
 
   HeadlessMachine machine;
   KeySession keys{*machine};
   TempDir dir;
-  std::vector<std::string> errors;
+  ErrorCapture errors;
+  FaultFileEnv files;  // no faults: it keeps a refused table from ending the test
 };

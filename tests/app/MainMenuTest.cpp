@@ -23,7 +23,7 @@ class MainMenuTest : public AppSessionTest {
 
 TEST_F(MainMenuTest, TheBarShowsTheSevenCommands) {
   keys.Then("x").Then("{End}{Enter}", [] {
-    EXPECT_EQ(Row(25), " Edit      Append    Select    Print     Pack      Info      Exit" + std::string(16, ' '));
+    EXPECT_EQ(Row(25), " Edit      Append    Select    Print     Pack      Info      Exit" + std::string(15, ' '));
     EXPECT_EQ(Highlighted(), 1);
     EXPECT_EQ(TheScreen().Attr(11, 25), 0x4E);
   });

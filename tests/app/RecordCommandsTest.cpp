@@ -4,6 +4,7 @@
 #include "app/AppWindows.h"
 #include "app/MatchList.h"
 #include "app/RecordCommands.h"
+#include "table/dBaseFile.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(RecordCommandsTest, EscAfterAChangeAsksWithYOffered) {
   keys.Then("Zed{Enter}{Esc}").Then("n", [] {
     // DialogWindow 20,8 - 60,11: interior from 21,9.
     EXPECT_EQ(Text(21, 9, 26), " Record has been modified!");
-    EXPECT_EQ(Text(21, 10, 21), " Save before exit? Y");
+    EXPECT_EQ(Text(21, 10, 21), " Save before exit?  Y");
     EXPECT_EQ(TheScreen().Attr(21, 9), 0x71);
   });
   Exit();
@@ -176,7 +177,7 @@ TEST_F(RecordCommandsTest, EmptyTableShowsABlankRecordThatF10Appends) {
 TEST_F(RecordCommandsTest, AnAppendEmptiesTheMatchList) {
   StartModules();
   DefineAppWindows();
-  dBaseFile table(dir / "T");
+  dBaseFile table(dir.Path("T"));
   table.TableOpen();
   MatchList list;
   list.MatchItems.assign(20, 1);
@@ -191,7 +192,7 @@ TEST_F(RecordCommandsTest, AnAppendEmptiesTheMatchList) {
 TEST_F(RecordCommandsTest, EditSelectedIsOneFormThatSavesOnF10) {
   StartModules();
   DefineAppWindows();
-  dBaseFile table(dir / "T");
+  dBaseFile table(dir.Path("T"));
   table.TableOpen();
   table.RecordGet(2);
   MatchList list;

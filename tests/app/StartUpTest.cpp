@@ -3,6 +3,8 @@
 #include "AppSession.h"
 #include "app/CommandLine.h"
 
+#include <filesystem>
+
 namespace {
 
 // InfoWindow is 18,3 - 63,23: interior column c, row r is screen 18 + c, 3 + r.
@@ -16,7 +18,7 @@ TEST_F(StartUpTest, BannerShowsItsTextsUntilAKeyThenTheMenuRuns) {
         EXPECT_EQ(Banner(15, 2, 6), "Tavrin");
         EXPECT_EQ(Banner(18, 4, 6), "Rovana");
         EXPECT_EQ(Banner(4, 8, 34), "A program to read, write, and edit");
-        EXPECT_EQ(Banner(4, 9, 37), "dBase III files, including index and");
+        EXPECT_EQ(Banner(4, 9, 36), "dBase III files, including index and");
         EXPECT_EQ(Banner(4, 10, 11), "memo files.");
         EXPECT_EQ(Banner(4, 12, 37), "Usage:  ROVANA [filename [indexname]]");
         EXPECT_EQ(Banner(4, 13, 36), "Where:  filename is a dBase III file");
@@ -49,39 +51,68 @@ TEST_F(StartUpTest, MonochromeBannerIsLightGreyOnBlack) {
   EXPECT_EQ(Run(), 0);
 }
 
-TEST_F(StartUpTest, WithoutArgumentsTheRunEndsAfterTheBanner) {
-  keys.Then("x");
+// Runs in the test's directory while it lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& Dir) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(Dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST_F(StartUpTest, WithoutArgumentsEscInTheFilePickerEndsTheRun) {
+  MakeTable({{"Ann", "30"}});
+  InDirectory here(dir.Dir());
+  keys.Then("x").Then("{Esc}", [] {
+    EXPECT_EQ(Row(25), std::string(25, ' ') + "Select dBase File to Examine" + std::string(27, ' '));
+    EXPECT_EQ(Text(23, 5, 15), "[ FILE SELECT ]");  // FileSelectWindow 5,5 - 55,20
+  });
   const std::vector<const char*> argv = {"rovana"};
   EXPECT_EQ(RovanaMain(1, argv.data()), 0);
   EXPECT_TRUE(DataFileName.empty());
   EXPECT_EQ(Row(25), std::string(80, ' '));  // the status line is left cleared
+  EXPECT_EQ(Text(23, 5, 15), std::string(15, ' '));
+}
+
+TEST_F(StartUpTest, WithoutArgumentsTheTableIsPickedAndThenTheIndex) {
+  MakeTable({{"Ann", "30"}});
+  InDirectory here(dir.Dir());
+  // No index files beside the table: the index picker returns at once.
+  keys.Then("x").Then("{Enter}").Then("{End}{Enter}", [] { EXPECT_EQ(Row(25).substr(0, 5), " Edit"); });
+  const std::vector<const char*> argv = {"rovana"};
+  EXPECT_EQ(RovanaMain(1, argv.data()), 0);
+  EXPECT_EQ(DataFileName, std::filesystem::canonical(dir.Dir()).string() + "/T");
+  EXPECT_EQ(IndexFileName, "");
 }
 
 TEST_F(StartUpTest, ATableThatIsNotADbaseTableIsRefused) {
   MakeTable({{"Ann", "30"}});
   std::string dbf = FileBytes("T.DBF");
   dbf[0] = '\x8B';
-  std::ofstream(dir / "T.DBF", std::ios::binary) << dbf;
+  WriteFileBytes(dir.Path("T.DBF"), dbf);
   keys.Then("x");
   EXPECT_EQ(Run(), 1);
-  ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors.front().substr(0, 4), "157 ");
-  errors.clear();
+  EXPECT_TRUE(errors.Has(157));
+  EXPECT_EQ(files.Endings, std::vector<int>{1});
+  errors.Clear();
   EXPECT_EQ(FileBytes("T.DBF"), dbf);
 }
 
 TEST_F(StartUpTest, AMissingTableIsRefused) {
   keys.Then("x");
-  EXPECT_EQ(Run({dir / "NONE"}), 1);
-  EXPECT_FALSE(errors.empty());
-  errors.clear();
+  EXPECT_EQ(Run({dir.Path("NONE")}), 1);
+  EXPECT_FALSE(errors.Errors.empty());
+  errors.Clear();
 }
 
 TEST_F(StartUpTest, TheTableMayBeNamedWithItsExtension) {
   MakeTable({{"Ann", "30"}});
   keys.Then("x").Then("{Left}{Enter}");
-  EXPECT_EQ(Run({dir / "T.dbf"}), 0);
-  EXPECT_EQ(DataFileName, dir / "T");
+  EXPECT_EQ(Run({dir.Path("T.dbf")}), 0);
+  EXPECT_EQ(DataFileName, dir.Path("T"));
   EXPECT_EQ(IndexFileName, "");
 }
 

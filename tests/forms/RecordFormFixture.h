@@ -12,39 +12,41 @@
 #include "platform/Headless.h"
 #include "screen/ErrorReport.h"
 #include "screen/Windows.h"
+#include "support/DbfFixture.h"
+#include "support/ErrorCapture.h"
 #include "support/HeadlessScreen.h"
 #include "support/KeyScript.h"
 #include "support/TempDir.h"
 #include "table/dBaseFile.h"
-#include "tools/TableMaker.h"
 #include "util/Strings.h"
+
+// Writes table Base (.DBF, and an empty .DBT when a field is a memo) with
+// one record per list of values.
+inline void WriteTable(const std::string& Base, const std::vector<FieldSpec>& Fields,
+                       const std::vector<std::vector<std::string>>& Records) {
+  DbfFixture fixture;
+  fixture.Fields = Fields;
+  for (const auto& values : Records) fixture.Add(values);
+  for (const FieldSpec& f : Fields)
+    if (f.Type == 'M') fixture.Version = 0x83;
+  fixture.Write(Base + ".DBF");
+  if (fixture.Version == 0x83) WriteDbt(Base + ".DBT", {});
+}
 
 class RecordFormTest : public HeadlessScreenTest {
  protected:
-  void SetUp() override {
-    HeadlessScreenTest::SetUp();
-    SetErrorHandler([this](int16_t Code, const std::string& Text) {
-      errors.push_back(std::to_string(Code) + " " + Text);
-    });
-  }
   void TearDown() override {
     if (table) table->TableClose();
-    SetErrorHandler({});
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
   }
 
   // The table with its records (field texts in field order), and the form's
   // window: the program's main window, 1,1 - 80,24, framed, so the form has
   // 22 rows of 78 columns.
-  void Make(const std::vector<NewField>& Fields, const std::vector<std::vector<std::string>>& Records = {}) {
-    ASSERT_TRUE(MakeEmptyTable(dir / "T", Fields));
-    table = std::make_unique<dBaseFile>(dir / "T");
+  void Make(const std::vector<FieldSpec>& Fields, const std::vector<std::vector<std::string>>& Records = {}) {
+    WriteTable(dir.Path("T"), Fields, Records);
+    table = std::make_unique<dBaseFile>(dir.Path("T"));
     table->TableOpen();
-    for (const auto& record : Records) {
-      table->RecordBlank();
-      for (std::size_t i = 0; i < record.size(); ++i) table->FieldPutN(static_cast<int16_t>(i + 1), record[i]);
-      table->RecordAppend();
-    }
     DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "", true, window);
     OpenWindow(window);
   }
@@ -69,7 +71,7 @@ class RecordFormTest : public HeadlessScreenTest {
 
   // The bytes of record N as the file holds them.
   std::string RawRecord(int32_t N) {
-    std::ifstream f(dir / "T.DBF", std::ios::binary);
+    std::ifstream f(dir.Path("T.DBF"), std::ios::binary);
     std::string record(table->RecordLength, '\0');
     f.seekg(table->HeaderLength + (N - 1) * table->RecordLength);
     f.read(record.data(), table->RecordLength);
@@ -81,12 +83,12 @@ class RecordFormTest : public HeadlessScreenTest {
   std::unique_ptr<dBaseFile> table;
   ScreenWindow window;
   KeySession keys{*machine};
-  std::vector<std::string> errors;
+  ErrorCapture errors;
 };
 
 // Fields F01 ... Fnn, each C(5).
-inline std::vector<NewField> NumberedFields(int Count) {
-  std::vector<NewField> fields;
+inline std::vector<FieldSpec> NumberedFields(int Count) {
+  std::vector<FieldSpec> fields;
   for (int i = 1; i <= Count; ++i) fields.push_back({(i < 10 ? "F0" : "F") + std::to_string(i), 'C', 5});
   return fields;
 }
