@@ -88,8 +88,11 @@ class dBaseFile : public KeyInput {
   void TablePack();
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
-  // The record form (forms/).
+  // The record form (forms/): the whole form, and one field drawn or edited
+  // at column X, row Y of the current window after its Label.
   bool RecordEdit();
+  void FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
+  std::string FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
 
   std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
   bool Refused = false;  // the header was refused; the table cannot be used
