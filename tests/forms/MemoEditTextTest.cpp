@@ -39,6 +39,35 @@ TEST_F(MemoWrapTest, TypingPastTheMarginMovesTheLastWord) {
   EXPECT_EQ(Shot().CursorY, 2);
 }
 
+TEST_F(MemoWrapTest, AWrapOnTheLastRowScrollsTheWindow) {
+  std::vector<std::string> lines(21, "short");
+  lines.push_back(Words(14) + "ef");
+  Load(lines);
+  for (int i = 0; i < 21; ++i) machine->Ext(Keys::Down);
+  machine->Ext(Keys::End);
+  machine->Type("g");
+  Run();
+  EXPECT_EQ(Shot().TopLine, 2);
+  EXPECT_EQ(Shot().LineNo, 23);
+  EXPECT_EQ(ShotRow(Shot(), 21), Words(14).substr(0, 69));
+  EXPECT_EQ(ShotRow(Shot(), 22), "efg");
+  EXPECT_EQ(Shot().CursorY, 22);
+}
+
+// A character typed on column 72 leaves the cursor on column 73 of its line
+// even when the word it is in moves on; typing there appends to the line.
+TEST_F(MemoWrapTest, ACursorBehindTheMarginStaysOnItsLine) {
+  Load({Words(14) + "ab"});
+  machine->Ext(Keys::End);
+  machine->Ext(Keys::Left);
+  machine->Type("X");
+  Run();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{Words(14), "aXb"}));
+  EXPECT_EQ(Shot().LineNo, 1);
+  EXPECT_EQ(Shot().Column, 73);
+  EXPECT_EQ(Shot().CursorX, 73);
+}
+
 TEST_F(MemoWrapTest, AWordLongerThanTheLineIsCutAfterTheMargin) {
   Load({""});
   machine->Type(std::string(75, 'x'));
