@@ -19,11 +19,21 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
   InputLine = initial;
   SetCursorShape(true);
   Cursor = 1;
+  const bool scrolls = ViewWidth > 0 && ViewWidth < Width;
+  int first = 0;  // characters of the field scrolled out on the left
   do {
     MoveCursor(X, Y);
-    Write(InputLine);
-    if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
-    MoveCursor(X + Cursor - 1, Y);
+    if (scrolls) {
+      if (Cursor - 1 < first) first = Cursor - 1;
+      if (Cursor - first > ViewWidth) first = Cursor - ViewWidth;
+      std::string shown = InputLine.size() > static_cast<std::size_t>(first) ? InputLine.substr(first) : "";
+      shown.resize(ViewWidth, ' ');
+      Write(shown);
+    } else {
+      Write(InputLine);
+      if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
+    }
+    MoveCursor(X + Cursor - 1 - first, Y);
     KeyCode = GetKey();
     if (ExtendedKey || KeyCode < 32) {
       KeyHook();

@@ -60,7 +60,8 @@ class dBaseFile : public KeyInput {
   void HeaderRead();
   void HeaderWrite();
 
-  // Records and navigation.
+  // Records and navigation. RecordPut keeps every attached index up to date;
+  // an append writes the record with the end marker, then the new count.
   void RecordGet(int32_t N);
   void RecordPut(int32_t N);
   void RecordAppend() { RecordPut(0); }
@@ -85,11 +86,16 @@ class dBaseFile : public KeyInput {
   std::string MemoPut();
   void SetMemoWidth(int16_t Width);
 
+  // Copies the live records and their memos into new files in the table's
+  // directory and puts them in place by renames (see PackRecovery.h).
   void TablePack();
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
-  // The record form (forms/).
+  // The record form (forms/): the whole form, and one field drawn or edited
+  // at column X, row Y of the current window after its Label.
   bool RecordEdit();
+  void FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
+  std::string FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
 
   std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
   bool Refused = false;  // the header was refused; the table cannot be used

@@ -21,11 +21,16 @@ class FaultFileEnv : public FileEnv {
   void CrashAt(int K) { fault_ = Fault::Crash, at_ = K; }
 
   int Mutations = 0;         // changes attempted so far
+  int Reads = 0;             // read transfers
   bool Crashed = false;      // the crash point has been reached
   std::vector<int> Endings;  // codes given to EndProgram
   std::vector<std::string> Log;  // one line per change: "write path@offset+count", ...
 
   int Open(const std::string& Path, OpenKind Kind, int& Handle) override;
+  int Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done) override {
+    ++Reads;
+    return FileEnv::Read(Handle, Offset, Destination, Count, Done);
+  }
   int Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) override;
   int Truncate(int Handle, int64_t Length) override;
   int Rename(const std::string& From, const std::string& To) override;

@@ -212,6 +212,8 @@ TEST_F(RecordAccess, F9WithoutDeleteKeyIsAnOrdinaryExtendedKey) {
 TEST_F(RecordAccess, RecordNewPreparesAnUnwrittenRecord) {
   auto t = Open();
   t->RecordGet(2);
+  machine->Key(27);  // the record form opens on the new record: ESC leaves it
+  machine->Key(27);
   t->RecordNew(true);
   EXPECT_EQ(t->RecordNumber, -1);
   EXPECT_FALSE(t->Deleted);
