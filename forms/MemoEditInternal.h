@@ -11,7 +11,7 @@ int16_t ColumnWithin(const LineNode* Line, int16_t Column);
 
 // The row operations work on the console's current output area, which is the
 // text window while the editor runs; rows outside it are left alone.
-
+//
 // Writes Text from column 1 of Row and, when ClearRest, blanks the rest of the
 // row. At most one character less than the row is written, so that writing
 // never reaches the area's last cell and nothing scrolls.
