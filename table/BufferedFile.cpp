@@ -39,6 +39,21 @@ bool Open(BufferedFile& F, uint16_t RecordSize, OpenKind Kind) {
   return true;
 }
 
+// The bytes a fill at Start asks for (see read-ahead in BufferedFile.h); the
+// buffer grows to hold them.
+uint32_t FillSize(BufferedFile& F, int64_t Start) {
+  const bool inOrder = F.BufferValid > 0 && F.BufferValid == F.LastFill && Start > F.BufferStart &&
+                       Start <= F.BufferStart + static_cast<int64_t>(F.BufferValid);
+  uint32_t fill = F.BufferSize;
+  if (inOrder) fill = std::max(fill, std::min<uint32_t>(F.LastFill * 2, std::max(ReadAheadLimit, F.BufferSize)));
+  if (fill > F.BufferCapacity) {
+    F.BufferData = std::make_unique<uint8_t[]>(fill);
+    F.BufferCapacity = fill;
+  }
+  F.LastFill = fill;
+  return fill;
+}
+
 // The name the closed file was last known by on disk.
 std::string DiskPath(const BufferedFile& F) { return F.Path.empty() ? ResolveExisting(F.Name) : F.Path; }
 
@@ -48,7 +63,9 @@ void FileAssign(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {
   F.Name = Name;
   F.Path.clear();
   F.BufferSize = BufferSize;
-  F.BufferData = std::make_unique<uint8_t[]>(BufferSize == 0 ? 1 : BufferSize);
+  F.BufferCapacity = BufferSize == 0 ? 1 : BufferSize;
+  F.BufferData = std::make_unique<uint8_t[]>(F.BufferCapacity);
+  F.LastFill = 0;
   F.BufferValid = 0;
   F.BufferStart = 0;
   F.ReadPosition = 0;
@@ -90,7 +107,8 @@ uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t
     return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
   }
 
-  const int code = TheFileEnv().Read(F.Handle, start, F.BufferData.get(), F.BufferSize, done);
+  const uint32_t fill = FillSize(F, start);
+  const int code = TheFileEnv().Read(F.Handle, start, F.BufferData.get(), fill, done);
   if (code != 0) {
     F.BufferValid = 0;
     Report(F, code);
@@ -168,6 +186,7 @@ void FileClose(BufferedFile& F) {
   const int handle = F.Handle;
   F.Handle = -1;
   F.BufferData.reset();
+  F.BufferCapacity = 0;
   F.BufferValid = 0;
   if (handle < 0) return;
   const int code = TheFileEnv().Close(handle);

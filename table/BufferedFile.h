@@ -6,12 +6,18 @@
 //
 // Positions and counts are in records of the file's record size; byte
 // positions are 64-bit so that no file size can overflow them.
+//
+// Read-ahead: a fill that continues the held bytes (it starts inside them or
+// right after them: a file read in order) asks for twice the bytes of the fill before, up to
+// ReadAheadLimit; any other fill asks for BufferSize bytes, so that reads at
+// scattered places cost no more than the assigned size.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
 constexpr int32_t CurrentPosition = -1;
+constexpr uint32_t ReadAheadLimit = 1u << 20;
 
 struct BufferedFile {
   // platform file
@@ -25,6 +31,8 @@ struct BufferedFile {
   int64_t BufferStart = 0;
   int64_t ReadPosition = 0;
   std::unique_ptr<uint8_t[]> BufferData;
+  uint32_t BufferCapacity = 0;   // bytes allocated at BufferData (read-ahead grows it)
+  uint32_t LastFill = 0;         // bytes the last fill asked for
   int64_t PlatformPosition = 0;  // byte position after the last platform transfer
   uint32_t LastReadBytes = 0;    // bytes the last FileRead delivered (a partial last record included)
 

@@ -50,6 +50,31 @@ TEST_F(BufferedFileTest, ReadOnePastTheHeldBytesGoesToTheFile) {
   FileClose(f);
 }
 
+// A file read in order is fetched in growing transfers; a read elsewhere
+// goes back to the assigned size, and the held bytes still follow writes.
+TEST_F(BufferedFileTest, ReadingInOrderReadsAheadAndScatteredReadsDoNot) {
+  const int count = 26, size = 100;
+  FileAssign(f, MakeFile("data", count, size), 256);
+  FileReset(f, 1);
+  char record[100];
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(FileRead(f, i * size, record, size), size);
+    ASSERT_EQ(record[0], 'a' + i);
+  }
+  EXPECT_EQ(env.Reads, 4);  // 256 bytes, 512, 1024, then the rest
+  EXPECT_EQ(f.BufferStart, 1700);
+  const std::string x(size, 'X');
+  FileWrite(f, 20 * size, x.data(), size);
+  FileRead(f, 20 * size, record, size);
+  EXPECT_EQ(record[0], 'X');
+  EXPECT_EQ(env.Reads, 4);
+  FileRead(f, 2 * size, record, size);  // back to the start: the assigned size
+  EXPECT_EQ(env.Reads, 5);
+  EXPECT_EQ(f.BufferValid, 256u);
+  EXPECT_EQ(record[0], 'c');
+  FileClose(f);
+}
+
 TEST_F(BufferedFileTest, WritesGoThroughAndRefreshTheHeldCopy) {
   FileAssign(f, MakeFile("data", 8, 512), 2048);
   FileReset(f, 512);
