@@ -4,6 +4,13 @@
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
 
+// A hook may shorten InputLine under the cursor: the cursor is kept on the
+// text or just behind it before a character goes in or out.
+void KeyInput::KeepCursorInLine() {
+  if (Cursor < 1) Cursor = 1;
+  if (Cursor > InputLine.size() + 1) Cursor = static_cast<uint16_t>(InputLine.size() + 1);
+}
+
 std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Width) {
   const std::string initial = Initial;
   InsertMode = true;
@@ -12,16 +19,27 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
   InputLine = initial;
   SetCursorShape(true);
   Cursor = 1;
+  const bool scrolls = ViewWidth > 0 && ViewWidth < Width;
+  int first = 0;  // characters of the field scrolled out on the left
   do {
     MoveCursor(X, Y);
-    Write(InputLine);
-    if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
-    MoveCursor(X + Cursor - 1, Y);
+    if (scrolls) {
+      if (Cursor - 1 < first) first = Cursor - 1;
+      if (Cursor - first > ViewWidth) first = Cursor - ViewWidth;
+      std::string shown = InputLine.size() > static_cast<std::size_t>(first) ? InputLine.substr(first) : "";
+      shown.resize(ViewWidth, ' ');
+      Write(shown);
+    } else {
+      Write(InputLine);
+      if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
+    }
+    MoveCursor(X + Cursor - 1 - first, Y);
     KeyCode = GetKey();
     if (ExtendedKey || KeyCode < 32) {
       KeyHook();
     } else {
       if (FirstKey) InputLine.clear();
+      KeepCursorInLine();
       const char c = static_cast<char>(KeyCode);
       if (InsertMode) {
         InputLine.insert(Cursor - 1, 1, c);
@@ -34,7 +52,7 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
       ++Cursor;
     }
     FirstKey = false;
-    if (static_cast<int>(InputLine.size()) > Width) {
+    if (static_cast<int>(InputLine.size()) > Width && !InputLine.empty()) {
       // A character pushed into a full field: the last one falls out and the
       // cursor stays on the character typed.
       Beep(200, 600);
@@ -43,7 +61,7 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
     }
     if (Cursor > Width) {
       if (StayInField || (ExtendedKey && KeyCode == Keys::End)) {
-        Cursor = static_cast<uint16_t>(Width);
+        Cursor = static_cast<uint16_t>(Width > 1 ? Width : 1);
       } else {
         KeyCode = Keys::Enter;
       }
@@ -72,6 +90,7 @@ void KeyInput::KeyHook() {
       if (Cursor <= InputLine.size()) ++Cursor;
       break;
     case Keys::Backspace:
+      KeepCursorInLine();
       if (Cursor > 1) {
         InputLine.erase(Cursor - 2, 1);
         --Cursor;

@@ -15,8 +15,15 @@ class KeyInput {
   // Slot 1. KeyCode holds the key; set KeyCode := 13 to end the input.
   virtual void KeyHook();
 
-  uint16_t Cursor = 1;
+  uint16_t Cursor = 1;  // 1-based position in InputLine
   uint8_t KeyCode = 0;
   bool FirstKey = true;
   bool StayInField = true;
+  // Columns of the field shown on screen; 0, or a value not below Width,
+  // shows the whole field. A narrower view scrolls sideways with the cursor,
+  // so a wide field never runs past the edge of its window.
+  int16_t ViewWidth = 0;
+
+ protected:
+  void KeepCursorInLine();
 };

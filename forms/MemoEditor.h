@@ -24,9 +24,14 @@ class MemoEditor {
   MemoEditor& operator=(const MemoEditor&) = delete;
 
   void Clear();
+  // Inserts an empty line (hard return) after line CurrentLineNo and makes it
+  // current. Relies on CurrentLine being line CurrentLineNo, as every store
+  // operation leaves it, so that adding lines at the end costs no walk.
   LineNode* NewLine(uint16_t Width);
-  bool Find_Line(int16_t N);
-  void Rel_Line_Mem(int16_t N);
+  // Line numbers are 32-bit here: a memo read from a file may have more
+  // lines than a 16-bit number reaches.
+  bool Find_Line(int32_t N);
+  void Rel_Line_Mem(int32_t N);
   int32_t TextSize() const;
 
   LineNode* FirstLine = nullptr;

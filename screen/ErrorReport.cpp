@@ -1,23 +1,76 @@
-// Placeholder until the error window lands: reports go to the handler, or to
-// standard error. Replaced by the windowed implementation.
 #include "screen/ErrorReport.h"
 
-#include <cstdio>
+#include <array>
+
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/Windows.h"
+#include "util/Strings.h"
 
 namespace {
-ErrorHandler handler_;
-}
 
-void ErrorReportStart() {}
+struct ErrorTableRow {
+  int16_t Code;
+  const char* Text;  // at most 60 characters
+};
+
+// The codes that get a standard line of text, searched in this order.
+constexpr std::array<ErrorTableRow, 9> ErrorTable{{
+    {501, "Error in TQ_DB_IX numeric or date key field"},
+    {601, "Error in TQ_dBase formula assignment"},
+    {602, "Error in TQ_dBase FieldGet name assignment"},
+    {603, "Error in TQ_dBase FieldGetN number assignment"},
+    {604, "Error in TQ_dBase FieldPut name assignment"},
+    {605, "Error in TQ_dBase FieldPutN number assignment"},
+    {710, "Error in pointer for editor line"},
+    {901, "Error in TQ_dB_Tb index file assignment"},
+    {902, "Error in TQ_dB_Tb field name assignment"},
+}};
+
+ScreenWindow ErrorWindow;
+bool defined_ = false;
+ErrorHandler handler_;
+
+}  // namespace
+
+void ErrorReportStart() {
+  // Interior 64 x 5: yellow on black, the frame in yellow, highlight inverse.
+  DefineWindow(8, 10, 73, 16, 14, 0, 14, 0, 14, true, "[ ERROR ]", true, ErrorWindow);
+  defined_ = true;
+}
 
 void SetErrorHandler(ErrorHandler Handler) { handler_ = std::move(Handler); }
 
-std::string ErrorTableText(int16_t) { return {}; }
+std::string ErrorTableText(int16_t Code) {
+  for (const ErrorTableRow& row : ErrorTable)
+    if (row.Code == Code) return row.Text;
+  return {};
+}
 
 void ReportError(int16_t Code, const std::string& Text) {
+  const std::string text = Capped(Text);
   if (handler_) {
-    handler_(Code, Text);
+    handler_(Code, text);
     return;
   }
-  std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str());
+  if (!defined_) ErrorReportStart();
+  OpenWindow(ErrorWindow);
+  Write("Error ");
+  WriteNumber(Code);
+  EndLine();
+  for (const ErrorTableRow& row : ErrorTable) {
+    if (row.Code != Code) continue;
+    Write(row.Text);
+    EndLine();
+  }
+  Write(text);
+  EndLine();
+  // The key that acknowledges the report is not the caller's: the key that
+  // ended the caller's input stays in LastKey and ExtendedKey.
+  const uint8_t lastKey = LastKey;
+  const bool extendedKey = ExtendedKey;
+  WaitKey();
+  LastKey = lastKey;
+  ExtendedKey = extendedKey;
+  CloseWindow(ErrorWindow);
 }

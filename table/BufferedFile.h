@@ -1,7 +1,11 @@
 // The file access layer: a file of fixed-size records with its own read
 // buffer. Reads are served from the buffer when every byte is held; writes go
-// to the file at once and refresh the held copy. Failures are reported with
-// the DOS run-time code and the file's name.
+// to the file at once and refresh whatever part of the held copy they cover.
+// Failures are reported with the DOS run-time code and the file's name; a
+// failed close, size, truncate, erase or rename ends the program.
+//
+// Positions and counts are in records of the file's record size; byte
+// positions are 64-bit so that no file size can overflow them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,28 +15,37 @@ constexpr int32_t CurrentPosition = -1;
 
 struct BufferedFile {
   // platform file
-  std::string Name;       // as assigned
-  int Handle = -1;        // POSIX descriptor, -1 when closed
+  std::string Name;       // as assigned (used in reports)
+  std::string Path;       // the native path opened (resolved case-insensitively)
+  int Handle = -1;        // descriptor, -1 when closed
   uint16_t RecordSize = 1;
   // BufferDescriptor
   uint32_t BufferSize = 0;  // wider than the design's 16 bits: large buffers only cost memory
   uint32_t BufferValid = 0;
-  int32_t BufferStart = 0;
-  int32_t ReadPosition = 0;
+  int64_t BufferStart = 0;
+  int64_t ReadPosition = 0;
   std::unique_ptr<uint8_t[]> BufferData;
   int64_t PlatformPosition = 0;  // byte position after the last platform transfer
+  uint32_t LastReadBytes = 0;    // bytes the last FileRead delivered (a partial last record included)
 
   bool IsOpen() const { return Handle >= 0; }
 };
 
 void FileAssign(BufferedFile& F, const std::string& Name, uint32_t BufferSize);
+// Open the existing file (its name resolved case-insensitively) for reading and writing.
 void FileReset(BufferedFile& F, uint16_t RecordSize);
+// Create the file under the name as given, or empty it.
 void FileRewrite(BufferedFile& F, uint16_t RecordSize);
-uint16_t FileRead(BufferedFile& F, int32_t Position, void* Destination, uint16_t Count);
-uint16_t FileWrite(BufferedFile& F, int32_t Position, const void* Source, uint16_t Count);
-void FileTruncateAt(BufferedFile& F, int32_t Position);
-int32_t FileSizeGet(BufferedFile& F);
+// Create a new file under the name as given; fails when any entry of that
+// name exists (a link is never followed). Returns true when created.
+bool FileCreateNew(BufferedFile& F, uint16_t RecordSize);
+uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count);
+uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count);
+void FileTruncateAt(BufferedFile& F, int64_t Position);
+int64_t FileSizeGet(BufferedFile& F);       // whole records
+int64_t FileByteSizeGet(BufferedFile& F);   // bytes
+bool FileSync(BufferedFile& F);             // data on stable storage; reported
 void FileClose(BufferedFile& F);
-void FileErase(BufferedFile& F);
-void FileRename(BufferedFile& F, const std::string& NewName);
+bool FileErase(BufferedFile& F);
+bool FileRename(BufferedFile& F, const std::string& NewName);
 bool FileExists(BufferedFile& Scratch, const std::string& Name);

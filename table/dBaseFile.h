@@ -56,10 +56,12 @@ class dBaseFile : public KeyInput {
   void TableOpen();
   void TableClose();
   void IndexAttach(const std::string& Names);
+  void IndexCloseAll();  // closes and releases every attached index; IndexActive := false
   void HeaderRead();
   void HeaderWrite();
 
-  // Records and navigation.
+  // Records and navigation. RecordPut keeps every attached index up to date;
+  // an append writes the record with the end marker, then the new count.
   void RecordGet(int32_t N);
   void RecordPut(int32_t N);
   void RecordAppend() { RecordPut(0); }
@@ -67,6 +69,9 @@ class dBaseFile : public KeyInput {
   void RecordDelete();
   void RecordUndelete();
   bool RecordNew(bool Clear);
+  // The key of the current record for index X: KeyEvaluate of its expression,
+  // a date turned into its day number for a numeric index.
+  std::string IndexKey(NdxIndex& X);
 
   // Field values.
   bool FieldLocate(const std::string& Name, int16_t& Number);
@@ -81,13 +86,19 @@ class dBaseFile : public KeyInput {
   std::string MemoPut();
   void SetMemoWidth(int16_t Width);
 
+  // Copies the live records and their memos into new files in the table's
+  // directory and puts them in place by renames (see PackRecovery.h).
   void TablePack();
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
-  // The record form (forms/).
+  // The record form (forms/): the whole form, and one field drawn or edited
+  // at column X, row Y of the current window after its Label.
   bool RecordEdit();
+  void FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
+  std::string FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
 
-  std::string FileName;
+  std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
+  bool Refused = false;  // the header was refused; the table cannot be used
   BufferedFile DataFile;
   BufferedFile MemoFile;
   uint8_t HeaderImage[32] = {};
@@ -115,4 +126,11 @@ class dBaseFile : public KeyInput {
   int16_t MemoBlockCount = 0;
   MemoEditor MemoText;
   bool DeleteKeyActive = false;
+
+ private:
+  void Refuse(const std::string& Reason);
+  bool AppendRecord();
+  void UpdateIndexes(int32_t N, int32_t Given);
+  bool MemoCopy(BufferedFile& Target, int32_t& NextBlock, int64_t OldBytes);
+  bool PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo);
 };

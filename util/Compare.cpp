@@ -1,8 +1,6 @@
 #include "util/Compare.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "util/Strings.h"
 
@@ -29,6 +27,13 @@ std::string ItemText(const void* Item) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
+std::string ItemText(const void* Item, uint16_t ItemSize) {
+  if (ItemSize == 0) return {};
+  const auto* p = static_cast<const uint8_t*>(Item);
+  const std::size_t length = std::min<std::size_t>(p[0], ItemSize - 1u);
+  return std::string(reinterpret_cast<const char*>(p + 1), length);
+}
+
 namespace {
 
 struct SortState {
@@ -36,32 +41,40 @@ struct SortState {
   uint8_t* items;
   uint16_t size;
   uint8_t* At(int32_t i) const { return items + static_cast<std::size_t>(i) * size; }
+  std::string Text(int32_t i) const { return ItemText(At(i), size); }
 };
 
-// Hoare partition around the middle item, recursing into both sides.
+// Hoare partition around a copy of the middle item. The smaller side is
+// sorted by recursion and the larger one by the loop, so the depth stays
+// logarithmic however unbalanced the partitions are; the result is the same
+// as recursing into both sides in turn.
 void SortRange(SortState& s, int32_t L, int32_t R) {
-  std::vector<uint8_t> pivot(s.At((L + R) / 2), s.At((L + R) / 2) + s.size);
-  const std::string p = ItemText(pivot.data());
-  int32_t i = L, j = R;
-  do {
-    while (s.order.Compare(ItemText(s.At(i)), p) < 0) ++i;
-    while (s.order.Compare(p, ItemText(s.At(j))) < 0) --j;
-    if (i <= j) {
-      SwapBytes(s.At(i), s.At(j), s.size);
-      ++i;
-      --j;
+  while (L < R) {
+    const std::string pivot = s.Text(L + (R - L) / 2);
+    int32_t i = L, j = R;
+    do {
+      while (s.order.Compare(s.Text(i), pivot) < 0) ++i;
+      while (s.order.Compare(pivot, s.Text(j)) < 0) --j;
+      if (i <= j) {
+        SwapBytes(s.At(i), s.At(j), s.size);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - L < R - i) {
+      if (L < j) SortRange(s, L, j);
+      L = i;
+    } else {
+      if (i < R) SortRange(s, i, R);
+      R = j;
     }
-  } while (i <= j);
-  pivot.clear();
-  if (L < j) SortRange(s, L, j);
-  if (i < R) SortRange(s, i, R);
+  }
 }
 
 }  // namespace
 
 void SortByOrder(CompareOrder& Order, void* Items, uint16_t ItemSize, int32_t Count) {
   if (Count <= 1 || ItemSize == 0) return;
-  if (Count > 32767) Count = 32767;
   SortState s{Order, static_cast<uint8_t*>(Items), ItemSize};
   SortRange(s, 0, Count - 1);
 }

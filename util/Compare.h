@@ -21,8 +21,11 @@ void SwapBytes(void* A, void* B, uint16_t Size);
 
 // Sorts Count items of ItemSize bytes in place; each item begins with a
 // length-prefixed string (one length byte, then the bytes), which is what
-// Compare sees. Unstable; at most 32767 items are sorted.
+// Compare sees. Unstable. Not re-entrant: Compare must not start a sort.
 void SortByOrder(CompareOrder& Order, void* Items, uint16_t ItemSize, int32_t Count);
 
 // The text held in an item: its length byte and the bytes after it.
 std::string ItemText(const void* Item);
+// The same, never reading past an item of ItemSize bytes (a length byte above
+// ItemSize - 1 gives the ItemSize - 1 characters the item holds).
+std::string ItemText(const void* Item, uint16_t ItemSize);

@@ -1,0 +1,18 @@
+// The windows the application defines at start-up; the commands open and
+// close them in strict nesting.
+#pragma once
+#include "screen/Windows.h"
+
+extern ScreenWindow InfoWindow;
+extern ScreenWindow MainWindow;
+extern ScreenWindow DialogWindow;
+extern ScreenWindow StatusWindow;
+extern ScreenWindow FileSelectWindow;
+extern ScreenWindow FieldSelectWindow;
+extern ScreenWindow PrintFieldsWindow;
+
+// Defines the seven windows above, in this order.
+void DefineAppWindows();
+
+// Opens StatusWindow and writes 10 blanks and a command's two key-help texts.
+void OpenStatusHelp(const std::string& First, const std::string& Second);

@@ -1,0 +1,55 @@
+#include "app/MainMenu.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/AppTable.h"
+#include "app/AppWindows.h"
+#include "app/MatchList.h"
+#include "app/RecordCommands.h"
+#include "screen/PickList.h"
+
+namespace {
+
+constexpr uint16_t MenuItemSize = 10;  // a string of up to 9 characters
+constexpr int32_t MenuCount = 7;
+constexpr int32_t ExitChoice = 7;
+
+using MenuItem = std::array<uint8_t, MenuItemSize>;
+
+MenuItem Item(const char* Text) {
+  MenuItem item{};
+  const std::size_t n = std::strlen(Text);
+  item[0] = static_cast<uint8_t>(n);
+  std::memcpy(item.data() + 1, Text, n);
+  return item;
+}
+
+std::array<MenuItem, MenuCount> MenuItems = {Item(" Edit"), Item(" Append"), Item(" Select"), Item(" Print"),
+                                             Item(" Pack"),  Item(" Info"),   Item(" Exit")};
+
+}  // namespace
+
+void MainMenu(AppTable& Table) {
+  int32_t choice = 1;
+  while (choice < ExitChoice) {
+    OpenWindow(StatusWindow);
+    choice = PickFromBar(MenuItems.data(), MenuItemSize, MenuCount, choice);
+    CloseWindow(StatusWindow);
+    switch (choice) {
+      case 1:
+        EditCommand(Table);
+        break;
+      case 2:
+        AppendCommand(Table, Matches);
+        break;
+      case 6:
+        ShowInfo();
+        break;
+      default:  // Select, Print and Pack are not in yet; 0 is ESC
+        break;
+    }
+  }
+}

@@ -1,0 +1,92 @@
+#include "app/RecordCommands.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/AppWindows.h"
+#include "app/MatchList.h"
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+void CloseForm() {
+  CloseWindow(MainWindow);
+  CloseWindow(StatusWindow);
+}
+
+// After a form: store the record and step to the next one (the previous one
+// when the form was left with PgUp).
+void StoreAndStep(dBaseFile& Table) {
+  Table.RecordPut(Table.RecordNumber);
+  Table.RecordGet(LastKey == Keys::PgUp ? PrevRecord : NextRecord);
+}
+
+// One form on a new record; true when it was left to go on (F10, PgUp, PgDn).
+bool AppendOne(dBaseFile& Table, MatchList& Matches, bool First) {
+  const bool go_on = Table.RecordNew(First);
+  const bool save = !go_on && Table.RecordChanged && AskSave(Table);
+  if (go_on || save) {
+    Table.RecordAppend();
+    Matches.ClearMatches();  // the list no longer matches the table
+  }
+  return go_on;
+}
+
+}  // namespace
+
+bool AskSave(dBaseFile& Table) {
+  SetWindowTitle("", DialogWindow);
+  OpenWindow(DialogWindow);
+  MoveCursor(1, 1);
+  Write(" Record has been modified!");
+  EndLine();
+  Write(" Save before exit? ");
+  const std::string answer = Table.LineInput("Y", 21, 2, 1);
+  CloseWindow(DialogWindow);
+  return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;
+}
+
+void EditCommand(dBaseFile& Table) {
+  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", "  F9 to Delete/Undelete");
+  OpenWindow(MainWindow);
+  // A record read before is shown again as the file holds it.
+  Table.RecordGet(Table.RecordNumber < 1 ? TopRecord : Table.RecordNumber);
+  bool go_on;
+  do {
+    ClearArea();
+    go_on = Table.RecordEdit();
+    const bool save = !go_on && Table.RecordChanged && AskSave(Table);
+    if (go_on || save) StoreAndStep(Table);
+  } while (go_on);
+  CloseForm();
+}
+
+void AppendCommand(dBaseFile& Table, MatchList& Matches) {
+  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete");
+  OpenWindow(MainWindow);
+  Table.RecordGet(TopRecord);
+  bool first = true;
+  bool go_on;
+  do {
+    ClearArea();
+    go_on = AppendOne(Table, Matches, first);
+    first = false;
+  } while (go_on);
+  CloseForm();
+}
+
+void EditSelected(dBaseFile& Table, MatchList& Matches) {
+  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", "  F9 to Delete/Undelete");
+  OpenWindow(MainWindow);
+  ClearArea();
+  if (Matches.AppendChosen) {
+    AppendOne(Table, Matches, true);
+  } else {
+    const bool go_on = Table.RecordEdit();
+    const bool save = !go_on && Table.RecordChanged && AskSave(Table);
+    if (go_on || save) StoreAndStep(Table);
+  }
+  CloseForm();
+}

@@ -1,0 +1,82 @@
+#include "app/Rovana.h"
+
+#include "app/AppTable.h"
+#include "app/AppWindows.h"
+#include "app/CommandLine.h"
+#include "app/MainMenu.h"
+#include "app/MatchList.h"
+#include "screen/Console.h"
+#include "screen/FilePicker.h"
+#include "screen/ScreenKit.h"
+#include "screen/Windows.h"
+#include "util/Strings.h"
+
+std::string DataFileName;
+std::string IndexFileName;
+
+namespace {
+AppTable* running_ = nullptr;
+}
+
+void StartModules() {
+  // Run-time support and the console need nothing here; the printer is
+  // reached when a listing is printed.
+  ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
+  BuildDriveTable();
+  // The memo editor defines its windows when it is added.
+}
+
+std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {
+  OpenWindow(FileSelectWindow);
+  const std::string chosen = PickFile(Path, Mask, Directories);
+  CloseWindow(FileSelectWindow);
+  return chosen == "-" ? std::string() : chosen;
+}
+
+int RovanaMain(int argc, const char* const* argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  StartModules();
+  ClearArea();
+  DefineAppWindows();
+  ShowInfo();
+
+  OpenWindow(StatusWindow);
+  if (line.HasArguments) {
+    DataFileName = line.Table;
+  } else {
+    Write("Select dBase File to Examine", 53);
+    DataFileName = Capped(ChooseFile("", "*.DBF", true));
+    ClearArea();
+  }
+  if (DataFileName.empty()) return 0;
+
+  AppTable table(DataFileName);
+  if (table.Refused) return 1;  // reported by the table; it cannot be used
+  table.TableOpen();
+  running_ = &table;
+  SetWindowTitle("[ INDEX ]", FileSelectWindow);
+  if (line.HasArguments) {
+    IndexFileName = line.Index;
+  } else {
+    Write("Choose an index or [ESC]", 51);
+    IndexFileName = Capped(ChooseFile(DataFileName, "*.NDX", false));
+    ClearArea();
+  }
+  if (!IndexFileName.empty()) table.IndexAttach(IndexFileName);
+  CloseWindow(StatusWindow);
+  table.SetMemoWidth(72);
+  Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
+  Matches.SetAppendEntry(true);
+
+  MainMenu(table);
+  running_ = nullptr;
+  table.TableClose();
+  return 0;
+}
+
+void CloseRunningTable() {
+  if (running_ == nullptr) return;
+  AppTable* table = running_;
+  running_ = nullptr;  // once only, even if a second signal arrives
+  table->TableClose();
+}

@@ -1,0 +1,132 @@
+// One field of the record form edited by the rules of its type. All typing
+// goes through the table's LineInput, so F9 and F10 act in every field.
+#include <cstring>
+
+#include "forms/FieldText.h"
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/Windows.h"
+#include "table/dBaseFile.h"
+#include "util/Dates.h"
+#include "util/Strings.h"
+
+namespace {
+
+bool OneOf(const std::string& Text, const char* Letters) {
+  return !Text.empty() && std::strchr(Letters, Text[0]) != nullptr;
+}
+
+// The entry shared by the C, D, L and N rules: the text is typed in the
+// highlight colours and drawn again in the normal ones. A field wider than the
+// room right of C scrolls inside that room.
+std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, int Width) {
+  UseHighlightColours();
+  Table.ViewWidth = static_cast<int16_t>(RoomFrom(C));
+  const std::string typed = Table.LineInput(Value, C, Y, Width);
+  Table.ViewWidth = 0;
+  if (typed != Value) Table.RecordChanged = true;
+  UseNormalColours();
+  MoveCursor(C, Y);
+  WriteInRow(PaddedText(typed, Width));
+  return typed;
+}
+
+std::string EditDate(dBaseFile& Table, const std::string& Name, std::string Value, int C, int Y) {
+  if (Value.size() == 8) {
+    Value = DisplayDateText(DateToDayNumber(Value));
+  } else {
+    Value = DisplayDateText(-1);  // the empty mask
+  }
+  const std::string shown = Value;
+  const int width = static_cast<int>(Value.size());
+  for (;;) {
+    Value = TextEntry(Table, Value, C, Y, width);
+    if (EscapePressed) return Value;
+    const int32_t day = DateToDayNumber(Value);
+    if (day >= 0) return StoredDateText(day);
+    if (Value == shown) return Table.FieldGet(Name);  // left as it was, a blank date too
+    Beep(200, 600);
+  }
+}
+
+std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
+  const int width = Table.FieldLength;
+  for (;;) {
+    if (Value.empty()) Value.assign(1, 'F');
+    Value = TextEntry(Table, Value, C, Y, width);
+    if (OneOf(Value, "FNTYfnty")) break;
+    Beep(200, 600);
+  }
+  return OneOf(Value, "TYty") ? "T" : "F";
+}
+
+std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
+  const int width = Table.FieldLength;
+  const int decimals = Table.FieldDecimals;
+  for (;;) {
+    if (Value.empty()) Value = FormatNumber(0, width, decimals);
+    Value = TextEntry(Table, Value, C, Y, width);
+    const auto number = ParseNumber(Value);
+    if (number) {
+      Value = FormatNumber(*number, width, decimals);
+      if (static_cast<int>(Value.size()) <= width) break;
+    }
+    Beep(200, 600);
+    Value.clear();
+  }
+  MoveCursor(C, Y);
+  WriteInRow(PaddedText(Value, width));
+  return Value;
+}
+
+// The memo question; Y loads the memo into the editor, anything else keeps it.
+std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
+  UseHighlightColours();
+  MoveCursor(C, Y);
+  WriteInRow("  Edit ? ");
+  std::string answer = "N";
+  for (;;) {
+    answer = Table.LineInput(answer, C + 9, Y, 1);
+    if (OneOf(answer, "FNTYfnty")) break;
+    Beep(200, 600);
+  }
+  UseNormalColours();
+  MoveCursor(C, Y);
+  WriteInRow("---memo---");
+  if (!OneOf(answer, "TYty")) return Value;
+  // The memo editor is not part of the program yet: the memo is left as it
+  // is and the form moves on to the next field, as after an edit.
+  LastKey = 32;
+  return Value;
+}
+
+// A field of a type the form does not edit is shown as it is; one key moves
+// on from it (ESC and F10 leave the form as anywhere else).
+std::string PassOver(const std::string& Value) {
+  GetKey();
+  EscapePressed = false;
+  return Value;
+}
+
+}  // namespace
+
+std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
+  MoveCursor(X, Y);
+  WriteInRow(Label);
+  const int c = CursorColumn();
+  const std::string value = TrimRight(FieldGet(Name));
+  switch (FieldType) {
+    case 'C':
+      return TextEntry(*this, value, c, Y, FieldLength);
+    case 'D':
+      return EditDate(*this, Name, value, c, Y);
+    case 'L':
+      return EditLogical(*this, value, c, Y);
+    case 'N':
+      return EditNumber(*this, value, c, Y);
+    case 'M':
+      return EditMemo(*this, value, c, Y);
+    default:
+      return PassOver(value);
+  }
+}

@@ -1,0 +1,170 @@
+// The record form: every field of the current record on its own row, paged
+// when the fields outnumber the rows, with a status line on the last row.
+#include <algorithm>
+#include <string>
+
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/Windows.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+// The 12 label columns: the name ending in column 10, ":" and a blank.
+std::string FieldLabel(const std::string& Name) {
+  std::string name = Name.substr(0, 10);
+  return std::string(10 - name.size(), ' ') + name + ": ";
+}
+
+class RecordForm {
+ public:
+  explicit RecordForm(dBaseFile& Table) : t_(Table) {
+    const OutputArea a = CurrentOutputArea();
+    windowRows_ = static_cast<int16_t>(a.Y2 - a.Y1 + 1);
+    windowColumns_ = static_cast<int16_t>(a.X2 - a.X1 + 1);
+    fieldRows_ = std::max<int16_t>(1, std::min<int16_t>(t_.FieldCount, windowRows_ - 1));
+  }
+
+  bool Run() {
+    DrawStatusLine();
+    for (;;) {
+      DrawPage();
+      FieldLoop();
+      if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
+      if (LastKey == Keys::PgUp && fieldNo_ == 1) break;
+      if (LastKey == Keys::PgDn && fieldNo_ == t_.FieldCount) break;
+    }
+    return LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn;
+  }
+
+ private:
+  // Blanks from column 2 to the second-last column, the record's place at
+  // column 12 and the deletion mark at column 3, in the highlight colours.
+  void DrawStatusLine() {
+    UseHighlightColours();
+    MoveCursor(2, windowRows_);
+    Write(std::string(std::max(0, windowColumns_ - 2), ' '));
+    MoveCursor(12, windowRows_);
+    if (t_.RecordNumber < 0) {
+      Write("Append EOF/" + std::to_string(t_.RecordCount));
+    } else {
+      Write("Update " + std::to_string(t_.RecordNumber) + "/" + std::to_string(t_.RecordCount));
+    }
+    if (t_.Deleted) ShowDeleted();
+    UseNormalColours();
+  }
+
+  void ShowDeleted() {
+    UseHighlightColours();
+    MoveCursor(3, windowRows_);
+    Write(t_.Deleted ? "Deleted" : "        ");
+    UseNormalColours();
+  }
+
+  void DrawPage() {
+    for (int16_t r = 1; r <= fieldRows_; ++r) {
+      const int16_t i = static_cast<int16_t>(topField_ + r - 1);
+      const std::string& name = t_.FieldNames[i - 1];
+      t_.FieldShow(name, FieldLabel(name), 1, r);
+      // A new record must not share the memo of the record it was copied from.
+      if (t_.FieldType == 'M' && t_.RecordNumber < 0) t_.FieldPutN(t_.FieldNumber, " ");
+      if (CursorRow() == r) ClearToEndOfRow();  // a row filled to the edge has nothing left
+    }
+  }
+
+  int16_t LastOnPage() const { return static_cast<int16_t>(topField_ + fieldRows_ - 1); }
+
+  void BringOntoPage() {
+    if (fieldNo_ < topField_) fieldNo_ = topField_;
+    if (fieldNo_ > LastOnPage()) fieldNo_ = LastOnPage();
+  }
+
+  // Edits fields of one page until a new page is needed or ESC or F10 ends it.
+  void FieldLoop() {
+    BringOntoPage();
+    for (;;) {
+      const std::string value =
+          t_.FieldEdit(t_.FieldNames[fieldNo_ - 1], "", 13, static_cast<int16_t>(fieldNo_ - topField_ + 1));
+      // Only a field that could be read is stored: a failed lookup must not
+      // blank the field.
+      if (!EscapePressed && t_.FieldNumber == fieldNo_) t_.FieldPutN(fieldNo_, value);
+      // Typed full, or a memo handled: go on as after Enter.
+      if (!ExtendedKey && LastKey >= 32) LastKey = Keys::Enter;
+      bool newPage = false;
+      switch (LastKey) {
+        case Keys::F9:
+          ShowDeleted();
+          break;
+        case Keys::PgUp:
+          if (fieldNo_ == topField_) {
+            topField_ = std::max<int16_t>(1, topField_ - fieldRows_);
+            newPage = true;
+          } else {
+            fieldNo_ = topField_;
+          }
+          break;
+        case Keys::PgDn:
+          if (fieldNo_ == LastOnPage()) {
+            topField_ = std::min<int16_t>(topField_ + fieldRows_, t_.FieldCount - fieldRows_ + 1);
+            topField_ = std::max<int16_t>(1, topField_);
+            newPage = true;
+          } else {
+            fieldNo_ = LastOnPage();
+          }
+          break;
+        case Keys::Up:
+          --fieldNo_;
+          if (fieldNo_ < topField_) {
+            topField_ = std::max<int16_t>(1, topField_ - 1);
+            newPage = true;
+          }
+          break;
+        case Keys::Right:
+        case Keys::Tab:
+        case Keys::Enter:
+        case Keys::Down:
+          ++fieldNo_;
+          if (fieldNo_ > LastOnPage()) {
+            if (fieldNo_ > t_.FieldCount) {
+              fieldNo_ = t_.FieldCount;
+            } else {
+              ++topField_;
+              newPage = true;
+            }
+          }
+          break;
+        case Keys::Esc:
+        case Keys::F10:
+          return;
+        default:
+          break;
+      }
+      BringOntoPage();
+      if (newPage) return;
+    }
+  }
+
+  dBaseFile& t_;
+  int16_t windowRows_ = 0;
+  int16_t windowColumns_ = 0;
+  int16_t fieldRows_ = 1;
+  int16_t topField_ = 1;
+  int16_t fieldNo_ = 1;
+};
+
+}  // namespace
+
+bool dBaseFile::RecordEdit() {
+  UseNormalColours();
+  ClearArea();
+  RecordChanged = false;
+  if (FieldCount < 1) {  // nothing to show: any key leaves as ESC would
+    WaitKey();
+    LastKey = Keys::Esc;
+    return false;
+  }
+  DeleteKeyActive = true;
+  const bool result = RecordForm(*this).Run();
+  DeleteKeyActive = false;
+  return result;
+}

@@ -1,0 +1,133 @@
+#include "screen/FileListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/Cp437.h"
+#include "util/Strings.h"
+
+namespace {
+
+char FoldCase(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+
+// Glob matching with backtracking to the last '*' only: linear in practice,
+// never exponential.
+bool Glob(const std::string& Mask, const std::string& Name) {
+  std::size_t m = 0, n = 0;
+  std::size_t star = std::string::npos, resume = 0;
+  while (n < Name.size()) {
+    if (m < Mask.size() && Mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (m < Mask.size() && (Mask[m] == '?' || FoldCase(Mask[m]) == FoldCase(Name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::string::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < Mask.size() && Mask[m] == '*') ++m;
+  return m == Mask.size();
+}
+
+bool ByteOrder(const std::string& A, const std::string& B) { return CompareText(A, B) < 0; }
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+// The code point of the UTF-8 sequence at S[I], advancing I past it; -1 (and
+// one byte consumed) for a byte that does not begin a well-formed sequence.
+long NextCodePoint(const std::string& S, std::size_t& I) {
+  const auto b = static_cast<uint8_t>(S[I++]);
+  if (b < 0x80) return b;
+  int extra = 0;
+  long cp = 0;
+  long least = 0;
+  if ((b & 0xE0) == 0xC0) {
+    extra = 1, cp = b & 0x1F, least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2, cp = b & 0x0F, least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3, cp = b & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  if (I + extra > S.size()) return -1;
+  for (int k = 0; k < extra; ++k) {
+    const auto c = static_cast<uint8_t>(S[I + k]);
+    if ((c & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  I += extra;
+  return cp;
+}
+
+}  // namespace
+
+bool MaskMatches(const std::string& Mask, const std::string& Name) {
+  if (Mask == "*.*") return true;  // DOS: also the names without an extension
+  return Glob(Mask, Name);
+}
+
+std::string ScreenName(const std::string& Name, std::size_t Room) {
+  std::string shown;
+  for (std::size_t i = 0; i < Name.size();) {
+    const long cp = NextCodePoint(Name, i);
+    const int b = cp < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(cp));
+    shown += b < 0 ? '?' : static_cast<char>(b);
+  }
+  if (shown.size() > Room) {
+    shown.resize(Room > 0 ? Room - 1 : 0);
+    if (Room > 0) shown += '~';
+  }
+  return shown;
+}
+
+bool DirectoryReadable(const std::string& Directory) {
+  return std::unique_ptr<DIR, DirCloser>(opendir(Directory.c_str())) != nullptr;
+}
+
+FileListing ListDirectory(const std::string& Directory, const std::string& Mask,
+                          bool WithDirectories) {
+  FileListing listing;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(Directory.c_str()));
+  if (!dir) {
+    listing.Readable = false;
+    return listing;
+  }
+  std::vector<std::string> files, dirs;
+  const int fd = dirfd(dir.get());
+  while (const dirent* e = readdir(dir.get())) {
+    const std::string name = e->d_name;
+    if (name == ".") continue;
+    if (name == "..") {
+      if (WithDirectories && Directory != "/") dirs.push_back(name);
+      continue;
+    }
+    if (name[0] == '.') continue;  // hidden
+    struct stat st{};
+    if (fstatat(fd, e->d_name, &st, 0) != 0) continue;  // a dangling link, a vanished name
+    if (S_ISREG(st.st_mode)) {
+      if (MaskMatches(Mask, name)) files.push_back(name);
+    } else if (S_ISDIR(st.st_mode) && WithDirectories) {
+      dirs.push_back(name);
+    }
+  }
+  std::sort(files.begin(), files.end(), ByteOrder);
+  std::sort(dirs.begin(), dirs.end(), ByteOrder);
+  if (files.size() > MaxListEntries) files.resize(MaxListEntries);
+  if (dirs.size() > MaxListEntries - files.size()) dirs.resize(MaxListEntries - files.size());
+  listing.NFiles = static_cast<int32_t>(files.size());
+  listing.Names = std::move(files);
+  listing.Names.insert(listing.Names.end(), dirs.begin(), dirs.end());
+  return listing;
+}

@@ -1,0 +1,15 @@
+#include "screen/ScreenKit.h"
+
+#include "forms/Keyboard.h"
+#include "screen/ErrorReport.h"
+#include "screen/PickList.h"
+#include "screen/ScreenServices.h"
+#include "screen/Windows.h"
+
+void ScreenKitStart() {
+  ScreenServicesStart();
+  KeyboardStart();
+  WindowsStart();
+  ErrorReportStart();
+  PickListStart();
+}

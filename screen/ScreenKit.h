@@ -1,0 +1,6 @@
+// Start-up of the screen kit and the keyboard, in the order the program needs:
+// screen services (text mode), keyboard flags, windows (root window opened,
+// screen cleared), the error window, the pick lists' comparator.
+#pragma once
+
+void ScreenKitStart();

@@ -1,0 +1,203 @@
+#include "table/BufferedFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/ErrorReport.h"
+#include "table/PlatformFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr std::size_t ReportedNameLength = 64;
+
+void Report(const BufferedFile& F, int Code) { ReportError(static_cast<int16_t>(Code), Capped(F.Name, ReportedNameLength)); }
+
+// Close, size, truncate, erase and rename failures end the program.
+void Fatal(const BufferedFile& F, int Code) {
+  Report(F, Code);
+  TheFileEnv().EndProgram(Code);
+}
+
+bool CheckOpen(const BufferedFile& F) {
+  if (F.IsOpen()) return true;
+  Report(F, DosError::FileNotOpen);
+  return false;
+}
+
+bool Open(BufferedFile& F, uint16_t RecordSize, OpenKind Kind) {
+  F.Path = Kind == OpenKind::Existing ? ResolveExisting(F.Name) : NativePath(F.Name);
+  F.RecordSize = RecordSize == 0 ? 1 : RecordSize;
+  F.PlatformPosition = 0;
+  if (F.IsOpen()) TheFileEnv().Close(F.Handle);
+  const int code = TheFileEnv().Open(F.Path, Kind, F.Handle);
+  if (code != 0) {
+    F.Handle = -1;
+    Report(F, code);
+    return false;
+  }
+  return true;
+}
+
+// The name the closed file was last known by on disk.
+std::string DiskPath(const BufferedFile& F) { return F.Path.empty() ? ResolveExisting(F.Name) : F.Path; }
+
+}  // namespace
+
+void FileAssign(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {
+  F.Name = Name;
+  F.Path.clear();
+  F.BufferSize = BufferSize;
+  F.BufferData = std::make_unique<uint8_t[]>(BufferSize == 0 ? 1 : BufferSize);
+  F.BufferValid = 0;
+  F.BufferStart = 0;
+  F.ReadPosition = 0;
+  F.LastReadBytes = 0;
+}
+
+void FileReset(BufferedFile& F, uint16_t RecordSize) { Open(F, RecordSize, OpenKind::Existing); }
+void FileRewrite(BufferedFile& F, uint16_t RecordSize) { Open(F, RecordSize, OpenKind::Create); }
+bool FileCreateNew(BufferedFile& F, uint16_t RecordSize) { return Open(F, RecordSize, OpenKind::CreateExclusive); }
+
+uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count) {
+  F.LastReadBytes = 0;
+  if (!CheckOpen(F)) return 0;
+  const int64_t size = F.RecordSize;
+  const int64_t at = Position >= 0 ? Position * size : F.ReadPosition;
+  const int64_t want = static_cast<int64_t>(Count) * size;
+  auto* out = static_cast<uint8_t*>(Destination);
+
+  const int64_t offset = at - F.BufferStart;
+  if (F.BufferValid > 0 && offset >= 0 && offset + want <= static_cast<int64_t>(F.BufferValid)) {
+    std::memcpy(out, F.BufferData.get() + offset, static_cast<std::size_t>(want));
+    F.ReadPosition = at + want;
+    F.LastReadBytes = static_cast<uint32_t>(want);
+    return Count;
+  }
+
+  const int64_t start = at / size * size;
+  std::size_t done = 0;
+  if (want > static_cast<int64_t>(F.BufferSize) || !F.BufferData) {
+    // Larger than the buffer: straight into the destination.
+    const int code = TheFileEnv().Read(F.Handle, start, out, static_cast<std::size_t>(want), done);
+    if (code != 0) {
+      Report(F, code);
+      return 0;
+    }
+    F.ReadPosition = start + want;
+    F.PlatformPosition = start + static_cast<int64_t>(done);
+    F.LastReadBytes = static_cast<uint32_t>(done);
+    return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
+  }
+
+  const int code = TheFileEnv().Read(F.Handle, start, F.BufferData.get(), F.BufferSize, done);
+  if (code != 0) {
+    F.BufferValid = 0;
+    Report(F, code);
+    return 0;
+  }
+  F.BufferValid = static_cast<uint32_t>(done);
+  F.BufferStart = start;
+  F.ReadPosition = start + want;
+  F.PlatformPosition = start + static_cast<int64_t>(done);
+  const int64_t skip = at - start;
+  const int64_t held = std::max<int64_t>(0, static_cast<int64_t>(done) - skip);
+  const int64_t n = std::min(want, held);
+  if (n > 0) std::memcpy(out, F.BufferData.get() + skip, static_cast<std::size_t>(n));
+  F.LastReadBytes = static_cast<uint32_t>(n);
+  return static_cast<uint16_t>(n / size);
+}
+
+uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
+  if (!CheckOpen(F)) return 0;
+  const int64_t size = F.RecordSize;
+  const int64_t at = Position >= 0 ? Position * size : F.PlatformPosition;
+  const int64_t n = static_cast<int64_t>(Count) * size;
+  std::size_t done = 0;
+  const int code = TheFileEnv().Write(F.Handle, at, Source, static_cast<std::size_t>(n), done);
+  F.PlatformPosition = at + static_cast<int64_t>(done);
+  // Whatever part of the held bytes the write covered is refreshed, so the
+  // buffer never serves bytes older than the file.
+  if (F.BufferValid > 0) {
+    const int64_t from = std::max(at, F.BufferStart);
+    const int64_t to = std::min(at + static_cast<int64_t>(done), F.BufferStart + static_cast<int64_t>(F.BufferValid));
+    if (from < to)
+      std::memcpy(F.BufferData.get() + (from - F.BufferStart), static_cast<const uint8_t*>(Source) + (from - at),
+                  static_cast<std::size_t>(to - from));
+  }
+  if (code != 0) Report(F, code);
+  return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
+}
+
+void FileTruncateAt(BufferedFile& F, int64_t Position) {
+  if (!CheckOpen(F)) return;
+  if (Position != CurrentPosition) {
+    if (Position < 0) {
+      Report(F, DosError::SeekFault);
+      return;
+    }
+    F.PlatformPosition = Position * F.RecordSize;
+  }
+  const int code = TheFileEnv().Truncate(F.Handle, F.PlatformPosition);
+  if (code != 0) {
+    Fatal(F, code);
+    return;
+  }
+  const int64_t keep = std::max<int64_t>(0, F.PlatformPosition - F.BufferStart);
+  if (keep < static_cast<int64_t>(F.BufferValid)) F.BufferValid = static_cast<uint32_t>(keep);
+}
+
+int64_t FileByteSizeGet(BufferedFile& F) {
+  if (!CheckOpen(F)) return 0;
+  int64_t bytes = 0;
+  const int code = TheFileEnv().Size(F.Handle, bytes);
+  if (code != 0) Fatal(F, code);
+  return bytes;
+}
+
+int64_t FileSizeGet(BufferedFile& F) { return FileByteSizeGet(F) / F.RecordSize; }
+
+bool FileSync(BufferedFile& F) {
+  if (!CheckOpen(F)) return false;
+  const int code = TheFileEnv().Sync(F.Handle);
+  if (code != 0) Report(F, code);
+  return code == 0;
+}
+
+void FileClose(BufferedFile& F) {
+  const int handle = F.Handle;
+  F.Handle = -1;
+  F.BufferData.reset();
+  F.BufferValid = 0;
+  if (handle < 0) return;
+  const int code = TheFileEnv().Close(handle);
+  if (code != 0) Fatal(F, code);
+}
+
+bool FileErase(BufferedFile& F) {
+  const int code = TheFileEnv().Remove(DiskPath(F));
+  if (code != 0) Fatal(F, code);
+  return code == 0;
+}
+
+bool FileRename(BufferedFile& F, const std::string& NewName) {
+  const std::string to = NativePath(NewName);
+  const int code = TheFileEnv().Rename(DiskPath(F), to);
+  if (code != 0) {
+    Fatal(F, code);
+    return false;
+  }
+  F.Name = NewName;
+  F.Path = to;
+  return true;
+}
+
+bool FileExists(BufferedFile& Scratch, const std::string& Name) {
+  if (Name.empty()) return false;
+  Scratch.Name = Name;
+  Scratch.Path = ResolveExisting(Name);
+  int handle = -1;
+  if (TheFileEnv().Open(Scratch.Path, OpenKind::Existing, handle) != 0) return false;
+  TheFileEnv().Close(handle);
+  return true;
+}

@@ -1,0 +1,135 @@
+// Field values of the record in RecordBuffer: by name or number, as raw text
+// or as a number. Each access records the field it touched; a failed one
+// clears that record and reports.
+#include <charconv>
+#include <cstring>
+
+#include "screen/ErrorReport.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr int16_t FieldGetNameCode = 602;
+constexpr int16_t FieldGetNumberCode = 603;
+constexpr int16_t FieldPutNumberCode = 605;
+constexpr int16_t NotNumericCode = 620;
+constexpr int16_t NumberPutRangeCode = 627;
+constexpr std::size_t FieldNameCapacity = 11;
+
+// Decimal notation only: optional sign, digits with an optional point (at
+// least one digit), an optional exponent.
+bool IsDecimalNumber(const std::string& S) {
+  std::size_t i = 0, digits = 0;
+  if (i < S.size() && (S[i] == '+' || S[i] == '-')) ++i;
+  while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++digits;
+  if (i < S.size() && S[i] == '.') ++i;
+  while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < S.size() && (S[i] == 'e' || S[i] == 'E')) {
+    ++i;
+    if (i < S.size() && (S[i] == '+' || S[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == S.size();
+}
+
+}  // namespace
+
+bool dBaseFile::FieldLocate(const std::string& Name, int16_t& Number) {
+  const std::string wanted = TrimRight(UpperCase(Name));
+  for (int16_t i = 0; i < FieldCount; ++i) {
+    if (FieldNames[static_cast<std::size_t>(i)] == wanted) {
+      const FieldDescriptor& field = FieldList[static_cast<std::size_t>(i)];
+      Number = static_cast<int16_t>(i + 1);
+      FieldType = field.FieldType;
+      FieldDecimals = field.FieldDecimals;
+      FieldLength = field.FieldLength;
+      return true;
+    }
+  }
+  Number = static_cast<int16_t>(FieldCount + 1);
+  return false;
+}
+
+namespace {
+// The current-field record of the table after a failed access.
+void ClearCurrentField(dBaseFile& T) {
+  T.FieldType = ' ';
+  T.FieldDecimals = 0;
+  T.FieldLength = 0;
+  T.FieldName.clear();
+  T.FieldNumber = 0;
+}
+
+void SetCurrentField(dBaseFile& T, int16_t N) {
+  const FieldDescriptor& field = T.FieldList[static_cast<std::size_t>(N - 1)];
+  T.FieldType = field.FieldType;
+  T.FieldDecimals = field.FieldDecimals;
+  T.FieldLength = field.FieldLength;
+  T.FieldName = Capped(T.FieldNames[static_cast<std::size_t>(N - 1)], FieldNameCapacity);
+  T.FieldNumber = N;
+}
+}  // namespace
+
+std::string dBaseFile::FieldGet(const std::string& Name) {
+  int16_t number = 0;
+  if (FieldLocate(Name, number)) return FieldGetN(number);
+  ReportError(FieldGetNameCode, Capped(Name));
+  ClearCurrentField(*this);
+  return {};
+}
+
+std::string dBaseFile::FieldGetN(int16_t N) {
+  if (N < 1 || N > FieldCount) {
+    ReportError(FieldGetNumberCode, std::to_string(N));
+    ClearCurrentField(*this);
+    return {};
+  }
+  SetCurrentField(*this, N);
+  const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
+  return std::string(reinterpret_cast<const char*>(RecordBuffer.data()) + field.FieldOffset, field.FieldLength);
+}
+
+void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
+  if (N < 1 || N > FieldCount) {
+    ReportError(FieldPutNumberCode, std::to_string(N));
+    ClearCurrentField(*this);
+    return;
+  }
+  SetCurrentField(*this, N);
+  const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
+  uint8_t* target = RecordBuffer.data() + field.FieldOffset;
+  std::memset(target, ' ', field.FieldLength);
+  std::memcpy(target, Text.data(), std::min<std::size_t>(Text.size(), field.FieldLength));
+}
+
+double dBaseFile::NumberGetN(int16_t N) {
+  const std::string stored = TrimRight(FieldGetN(N));
+  if (stored.empty()) return 0;
+  const std::string text = TrimLeft(stored);
+  double value = 0;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  if (!IsDecimalNumber(text) || std::from_chars(first, last, value).ptr != last) {
+    ReportError(NotNumericCode, Capped("Not a valid numeric field in NumberGetN - " + stored));
+    return 0;
+  }
+  return value;
+}
+
+void dBaseFile::NumberPutN(int16_t N, double Value) {
+  if (N < 1 || N > FieldCount) {
+    ReportError(NumberPutRangeCode, "Field number out of range");
+    return;
+  }
+  const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
+  char digits[700];  // the widest double in fixed notation with 255 decimals
+  const auto result = std::to_chars(digits, digits + sizeof digits, Value, std::chars_format::fixed,
+                                    static_cast<int>(field.FieldDecimals));
+  std::string text = result.ec == std::errc() ? std::string(digits, result.ptr) : std::string();
+  if (text.size() < field.FieldLength) text.insert(0, field.FieldLength - text.size(), ' ');
+  FieldPutN(N, text);
+}

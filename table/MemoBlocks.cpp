@@ -1,0 +1,36 @@
+#include "table/MemoBlocks.h"
+
+#include <algorithm>
+
+#include "table/DbfFormat.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
+int32_t MemoBlockNumber(const std::string& FieldText) {
+  const std::string text = TrimLeft(TrimRight(FieldText));
+  if (text.empty() || text.size() > 10) return 0;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
+}
+
+std::string MemoBlockText(int32_t Block) {
+  std::string text = std::to_string(Block);
+  if (text.size() < 10) text.insert(0, 10 - text.size(), ' ');
+  return text;
+}
+
+int32_t MemoEndBlock(BufferedFile& Memo) {
+  const int64_t bytes = FileByteSizeGet(Memo);
+  const int64_t blocks = (bytes + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
+  return static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, INT32_MAX));
+}
+
+void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock) {
+  uint8_t block[Dbf::MemoBlockSize] = {};
+  PutLE32(block, static_cast<uint32_t>(NextFreeBlock));
+  FileWrite(Memo, 0, block, 1);
+}

@@ -1,0 +1,16 @@
+// Small pieces of the DBT format shared by the memo fields and the pack.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "table/BufferedFile.h"
+
+// The first block named by a memo field: a whole number between blanks; 0
+// (no memo) for blanks, anything else, negative or too large numbers.
+int32_t MemoBlockNumber(const std::string& FieldText);
+// Block right-aligned in 10 characters, as a memo field holds it.
+std::string MemoBlockText(int32_t Block);
+// The first block after the file's last (partly) used block, at least 1.
+int32_t MemoEndBlock(BufferedFile& Memo);
+// Block 0: the next free block, then 508 bytes of 00h.
+void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock);

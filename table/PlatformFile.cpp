@@ -1,0 +1,211 @@
+#include "table/PlatformFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Maps errno to the DOS code; Fault is the code of a failed transfer (100 on
+// reads, 101 on writes, 162 elsewhere).
+int DosCode(int Errno, int Fault) {
+  switch (Errno) {
+    case 0: return 0;
+    case ENOENT: return DosError::FileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: return DosError::PathNotFound;
+    case EMFILE: case ENFILE: return DosError::TooManyOpenFiles;
+    case EACCES: case EPERM: case EEXIST: case ELOOP: case EISDIR: case ETXTBSY:
+      return DosError::AccessDenied;
+    case EXDEV: return DosError::NotSameDevice;
+    case EROFS: return DosError::ReadOnlyFileSystem;
+    case ENOSPC: case EDQUOT: case EFBIG: return DosError::WriteFault;
+    case ESPIPE: case EOVERFLOW: return DosError::SeekFault;
+    case EINVAL: return Fault == DosError::OtherFault ? DosError::OtherFault : DosError::SeekFault;
+    case EIO: return Fault;
+    default: return DosError::OtherFault;
+  }
+}
+
+bool IsDirectory(const std::string& Path) {
+  struct stat st;
+  return ::stat(Path.empty() ? "." : Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT is "path not found" when the directory itself is missing.
+int OpenErrorCode(int Errno, const std::string& Path) {
+  if (Errno == ENOENT && !IsDirectory(DirectoryOf(Path))) return DosError::PathNotFound;
+  return DosCode(Errno, DosError::OtherFault);
+}
+
+bool SameIgnoringCase(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    char a = A[i], b = B[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+FileEnv posix_env;
+FileEnv* current_env = nullptr;
+
+}  // namespace
+
+int FileEnv::Open(const std::string& Path, OpenKind Kind, int& Handle) {
+  Handle = -1;
+  int flags = O_RDWR | O_CLOEXEC;
+  if (Kind == OpenKind::Create) flags |= O_CREAT | O_TRUNC;
+  if (Kind == OpenKind::CreateExclusive) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = ::open(Path.c_str(), flags, 0666);
+  if (fd < 0 && Kind == OpenKind::Existing && (errno == EACCES || errno == EROFS)) {
+    // A file we may only read can still be viewed; writes to it are refused
+    // and reported one by one.
+    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return OpenErrorCode(errno, Path);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return DosError::AccessDenied;
+  }
+  Handle = fd;
+  return 0;
+}
+
+int FileEnv::Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done) {
+  Done = 0;
+  if (Offset < 0) return DosError::SeekFault;
+  auto* out = static_cast<char*>(Destination);
+  while (Done < Count) {
+    const ssize_t n = ::pread(Handle, out + Done, Count - Done, static_cast<off_t>(Offset + Done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosCode(errno, DosError::ReadFault);
+    }
+    if (n == 0) break;
+    Done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int FileEnv::Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) {
+  Done = 0;
+  if (Offset < 0) return DosError::SeekFault;
+  const auto* in = static_cast<const char*>(Source);
+  while (Done < Count) {
+    const ssize_t n = ::pwrite(Handle, in + Done, Count - Done, static_cast<off_t>(Offset + Done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return DosError::AccessDenied;  // opened read only
+      return DosCode(errno, DosError::WriteFault);
+    }
+    if (n == 0) return DosError::WriteFault;
+    Done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int FileEnv::Truncate(int Handle, int64_t Length) {
+  if (Length < 0) return DosError::SeekFault;
+  if (::ftruncate(Handle, static_cast<off_t>(Length)) != 0) {
+    if (errno == EINVAL || errno == EBADF) return DosError::AccessDenied;
+    return DosCode(errno, DosError::WriteFault);
+  }
+  return 0;
+}
+
+int FileEnv::Size(int Handle, int64_t& Bytes) {
+  struct stat st;
+  Bytes = 0;
+  if (::fstat(Handle, &st) != 0) return DosCode(errno, DosError::OtherFault);
+  Bytes = st.st_size;
+  return 0;
+}
+
+int FileEnv::Sync(int Handle) {
+  if (::fsync(Handle) != 0 && errno != EINVAL && errno != EROFS) return DosCode(errno, DosError::WriteFault);
+  return 0;
+}
+
+int FileEnv::Close(int Handle) {
+  if (::close(Handle) != 0 && errno != EINTR) return DosCode(errno, DosError::WriteFault);
+  return 0;
+}
+
+int FileEnv::Rename(const std::string& From, const std::string& To) {
+  if (::rename(From.c_str(), To.c_str()) != 0) return OpenErrorCode(errno, From);
+  return 0;
+}
+
+int FileEnv::Remove(const std::string& Path) {
+  if (::unlink(Path.c_str()) != 0) return OpenErrorCode(errno, Path);
+  return 0;
+}
+
+int FileEnv::CopyPermissions(int FromHandle, int ToHandle) {
+  struct stat st;
+  if (::fstat(FromHandle, &st) != 0) return DosCode(errno, DosError::OtherFault);
+  if (::fchmod(ToHandle, st.st_mode & 07777) != 0) return DosCode(errno, DosError::OtherFault);
+  return 0;
+}
+
+int FileEnv::SyncDirectory(const std::string& Directory) {
+  const int fd = ::open(Directory.empty() ? "." : Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosCode(errno, DosError::OtherFault);
+  ::fsync(fd);  // not every file system can flush a directory; that is no failure
+  ::close(fd);
+  return 0;
+}
+
+bool FileEnv::Exists(const std::string& Path) {
+  struct stat st;
+  return ::lstat(Path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FileEnv::ListDirectory(const std::string& Directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(Directory.empty() ? "." : Directory.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void FileEnv::EndProgram(int Code) { std::exit(Code); }
+
+FileEnv& TheFileEnv() { return current_env ? *current_env : posix_env; }
+void InstallFileEnv(FileEnv* Env) { current_env = Env; }
+
+std::string NativePath(const std::string& Name) {
+  std::string path = Name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string DirectoryOf(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+std::string ResolveExisting(const std::string& Name) {
+  const std::string path = NativePath(Name);
+  FileEnv& env = TheFileEnv();
+  if (path.empty() || path.back() == '/' || env.Exists(path)) return path;
+  const std::string dir = DirectoryOf(path);
+  const std::string last = path.substr(dir.size());
+  for (const std::string& entry : env.ListDirectory(dir))
+    if (SameIgnoringCase(entry, last)) return dir + entry;
+  return path;
+}

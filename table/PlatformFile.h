@@ -1,0 +1,67 @@
+// What the file access layer needs of the operating system, behind one
+// replaceable environment object. The POSIX environment is the default; tests
+// install one that fails or "crashes" at a chosen write, rename or truncate.
+//
+// Every operation returns 0 on success or one of the DOS run-time error codes
+// the program reports:
+//   2 file not found        3 path not found        4 too many open files
+//   5 access denied        17 rename across file systems
+// 100 read error          101 write error (a full disk included)
+// 150 read-only file system  156 seek error       162 any other fault
+// Names are native paths ("/" separators); NativePath turns "\" into "/".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DosError {
+constexpr int FileNotFound = 2, PathNotFound = 3, TooManyOpenFiles = 4, AccessDenied = 5,
+              NotSameDevice = 17, ReadFault = 100, WriteFault = 101, FileNotOpen = 103,
+              ReadOnlyFileSystem = 150, SeekFault = 156, OtherFault = 162;
+}
+
+enum class OpenKind {
+  Existing,         // read and write (read only when writing is not allowed)
+  Create,           // create or empty
+  CreateExclusive,  // create a new file; never opens an existing file or follows a link
+};
+
+class FileEnv {
+ public:
+  virtual ~FileEnv() = default;
+  virtual int Open(const std::string& Path, OpenKind Kind, int& Handle);
+  // Transfers loop until Count bytes are done, the end of the file is met
+  // (reads) or an error occurs; Done tells the bytes transferred.
+  virtual int Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done);
+  virtual int Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done);
+  virtual int Truncate(int Handle, int64_t Length);
+  virtual int Size(int Handle, int64_t& Bytes);
+  virtual int Sync(int Handle);
+  virtual int Close(int Handle);
+  virtual int Rename(const std::string& From, const std::string& To);
+  virtual int Remove(const std::string& Path);
+  // The permission bits of one open file given to another.
+  virtual int CopyPermissions(int FromHandle, int ToHandle);
+  // Flushes a directory's entries (after renames).
+  virtual int SyncDirectory(const std::string& Directory);
+  // True when a directory entry of that name exists (links are not followed).
+  virtual bool Exists(const std::string& Path);
+  virtual std::vector<std::string> ListDirectory(const std::string& Directory);
+  // The program ends with Code as exit status (failed close, size, truncate,
+  // erase and rename; a refused table). Tests replace it.
+  virtual void EndProgram(int Code);
+};
+
+FileEnv& TheFileEnv();
+void InstallFileEnv(FileEnv* Env);  // not owned; null restores the POSIX environment
+
+// "\" stands for "/".
+std::string NativePath(const std::string& Name);
+// The name of an existing file: the exact name when it exists, otherwise the
+// entry of its directory whose name equals the last path component ignoring
+// the case of A-Z (the first in sorted order when several do). Names that
+// match nothing come back as NativePath(Name).
+std::string ResolveExisting(const std::string& Name);
+// Directory part of a path including its final "/", empty for a bare name.
+std::string DirectoryOf(const std::string& Path);

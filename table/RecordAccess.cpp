@@ -1,0 +1,176 @@
+// Records and navigation: reading by number or by navigation code (through
+// the master index when one is active), writing and appending, deletion
+// marks, new records, and the table's key hook (F9, F10).
+#include <algorithm>
+
+#include "forms/Keyboard.h"
+#include "index/NdxIndex.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/PlatformFile.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Dates.h"
+#include "util/Strings.h"
+
+namespace {
+using Dbf::OutOfRangeCode;
+constexpr int NdxOffsetKeyType = 16;  // header page: 0 character keys, else numeric
+}  // namespace
+
+void dBaseFile::RecordGet(int32_t N) {
+  if (RecordCount == 0) {
+    AtEnd = true;
+    return;
+  }
+  AtEnd = false;
+  int64_t target = N;
+  NdxIndex* master = IndexActive ? IndexList[0].get() : nullptr;
+  const bool navigation = N >= BottomRecord && N <= NextRecord;
+  if (master) {
+    if (navigation) {
+      target = Ndx_Skip(*master, N);
+      AtEnd = master->AtBoundary;
+      if (AtEnd) return;
+    } else if (N >= 1 && N <= RecordCount) {
+      if (!Ndx_GotoRecord(*master, N)) return;
+    }
+  } else if (navigation) {
+    switch (N) {
+      case NextRecord:
+        target = static_cast<int64_t>(RecordNumber) + 1;
+        if (target > RecordCount) {
+          AtEnd = true;
+          return;
+        }
+        break;
+      case PrevRecord:
+        target = std::max<int64_t>(static_cast<int64_t>(RecordNumber) - 1, 1);
+        break;
+      case TopRecord:
+        target = 1;
+        break;
+      default:
+        target = RecordCount;
+        break;
+    }
+  }
+  if (target >= 1 && target <= RecordCount) {
+    FileRead(DataFile, HeaderLength + (target - 1) * RecordLength, RecordBuffer.data(),
+             static_cast<uint16_t>(RecordLength));
+    RecordNumber = static_cast<int32_t>(target);
+    Deleted = RecordBuffer[0] == Dbf::DeletedFlag;
+  } else {
+    ReportError(OutOfRangeCode,
+                Capped("Record " + std::to_string(target) + " Out of Range for File " + FileName, 80));
+  }
+}
+
+// Appends RecordBuffer as record RecordCount + 1. The record and the end
+// marker go out in one write, then the new count goes into the header at
+// once, so that the files on disk always form a valid table: a crash before
+// the count is written leaves the old table, after it the new one.
+bool dBaseFile::AppendRecord() {
+  if (RecordCount == INT32_MAX) {
+    ReportError(OutOfRangeCode, Capped("Record " + std::to_string(RecordCount) + " Out of Range for File " + FileName, 80));
+    return false;
+  }
+  const int64_t at = HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength;
+  std::vector<uint8_t> bytes(RecordBuffer);
+  bytes.push_back(Dbf::EndMarker);
+  const auto length = static_cast<uint16_t>(bytes.size());
+  if (FileWrite(DataFile, at, bytes.data(), length) < length) {
+    // Nothing was added; the end marker goes back to its place.
+    const uint8_t marker = Dbf::EndMarker;
+    FileWrite(DataFile, at, &marker, 1);
+    return false;
+  }
+  ++RecordCount;
+  PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(RecordCount));
+  FileWrite(DataFile, Dbf::OffsetCount, HeaderImage + Dbf::OffsetCount, 4);
+  return true;
+}
+
+void dBaseFile::RecordPut(int32_t N) {
+  if (FileState == 0) {
+    ReportError(DosError::FileNotOpen, Capped(FileName, 64));
+    return;
+  }
+  const int32_t given = N;
+  if (N > RecordCount || N < 1) {
+    if (!AppendRecord()) return;
+    N = RecordCount;
+  } else {
+    FileWrite(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, RecordBuffer.data(),
+              static_cast<uint16_t>(RecordLength));
+  }
+  RecordNumber = N;
+  FileState = 2;
+  UpdateIndexes(N, given);
+}
+
+std::string dBaseFile::IndexKey(NdxIndex& X) {
+  char type = 'C';
+  std::string key = KeyEvaluate(X.KeyExpression, type);
+  if (type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) key = std::to_string(DateToDayNumber(key));
+  return key;
+}
+
+// Every attached index follows the record just written; the master alone
+// orders navigation. A rewrite replaces the record's entry, so an index must
+// stand on that entry first; one that has no entry for the record gets one.
+void dBaseFile::UpdateIndexes(int32_t N, int32_t Given) {
+  if (!IndexActive) return;
+  for (auto& slot : IndexList) {
+    if (!slot) break;
+    NdxIndex& index = *slot;
+    const std::string key = IndexKey(index);
+    if (N == Given && index.CurrentRecord != N && !Ndx_GotoRecord(index, N)) {
+      Ndx_KeyUpdate(index, key, N, 0);
+      continue;
+    }
+    Ndx_KeyUpdate(index, key, N, Given);
+  }
+}
+
+void dBaseFile::RecordBlank() { std::fill(RecordBuffer.begin(), RecordBuffer.end(), Dbf::LiveFlag); }
+
+void dBaseFile::RecordDelete() {
+  Deleted = true;
+  RecordBuffer[0] = Dbf::DeletedFlag;
+  RecordPut(RecordNumber);
+}
+
+void dBaseFile::RecordUndelete() {
+  Deleted = false;
+  RecordBuffer[0] = Dbf::LiveFlag;
+  RecordPut(RecordNumber);
+}
+
+bool dBaseFile::RecordNew(bool Clear) {
+  if (Clear) RecordBlank();
+  RecordBuffer[0] = Dbf::LiveFlag;
+  Deleted = false;
+  RecordNumber = -1;
+  return RecordEdit();
+}
+
+void dBaseFile::KeyHook() {
+  if (KeyCode == Keys::F9) {
+    if (!DeleteKeyActive) return KeyInput::KeyHook();
+    if (RecordNumber < 0) {
+      // A record not yet stored: the mark changes in memory only.
+      RecordBuffer[0] = Deleted ? Dbf::LiveFlag : Dbf::DeletedFlag;
+      Deleted = !Deleted;
+    } else if (Deleted) {
+      RecordUndelete();
+    } else {
+      RecordDelete();
+    }
+    KeyCode = Keys::Enter;
+  } else if (KeyCode == Keys::F10) {
+    KeyCode = Keys::Enter;
+  } else {
+    KeyInput::KeyHook();
+  }
+}

@@ -1,0 +1,193 @@
+// The table object: construction with the header and field list, open,
+// close with the header update, and the attaching of indexes.
+#include <algorithm>
+#include <cstring>
+
+#include "index/NdxIndex.h"
+#include "platform/Platform.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/PackRecovery.h"
+#include "table/PlatformFile.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr uint32_t HeaderBufferSize = 8192;
+constexpr uint32_t DataBufferSize = 4096;
+constexpr uint32_t MemoBufferSize = 2048;
+constexpr int16_t ConstructorMemoWidth = 50;
+constexpr std::size_t IndexNameCapacity = 255;
+constexpr int16_t RefusedCode = 157;
+constexpr int16_t ShortFileCode = 100;
+}  // namespace
+
+dBaseFile::dBaseFile(const std::string& Name) {
+  FileName = Name + ".DBF";
+  // A pack that was interrupted while it replaced the files is undone (or
+  // completed) before anything is read.
+  PackRecover(FileName, Name + ".DBT");
+  FileAssign(DataFile, FileName, HeaderBufferSize);
+  FileReset(DataFile, 1);
+  HeaderRead();
+  FileClose(DataFile);
+  RecordBuffer.assign(static_cast<std::size_t>(RecordLength), Dbf::LiveFlag);
+  FileState = 0;
+  IndexActive = false;
+  for (auto& slot : IndexList) slot.reset();
+  if (HasMemo) FileAssign(MemoFile, Name + ".DBT", MemoBufferSize);
+  SetMemoWidth(ConstructorMemoWidth);
+  StayInField = false;
+  DeleteKeyActive = false;
+  if (Refused) TheFileEnv().EndProgram(1);
+}
+
+dBaseFile::~dBaseFile() { TableClose(); }
+
+void dBaseFile::ReportProgress(int32_t, int32_t, int32_t) {}
+
+void dBaseFile::Refuse(const std::string& Reason) {
+  std::string text = FileName + " not a dBase III file";
+  text = Reason.empty() ? Capped(text, 80) : Capped(text + ": " + Reason);
+  ReportError(RefusedCode, text);
+  Refused = true;
+  HasMemo = false;
+  RecordCount = 0;
+  HeaderLength = Dbf::MinHeaderLength;
+  RecordLength = 1;
+  FieldCount = 0;
+  FieldList.clear();
+  FieldNames.clear();
+}
+
+void dBaseFile::HeaderRead() {
+  RecordNumber = 0;
+  AtEnd = false;
+  FileRead(DataFile, 0, HeaderImage, Dbf::HeaderSize);
+  if (DataFile.LastReadBytes < Dbf::HeaderSize) {
+    std::memset(HeaderImage, 0, sizeof HeaderImage);
+    return Refuse(DataFile.IsOpen() ? "shorter than its header" : "");
+  }
+  const uint8_t version = HeaderImage[0];
+  if (version != Dbf::VersionPlain && version != Dbf::VersionMemo) return Refuse("");
+  HasMemo = version == Dbf::VersionMemo;
+
+  const uint32_t count = GetLE32(HeaderImage + Dbf::OffsetCount);
+  const uint16_t headerLength = GetLE16(HeaderImage + Dbf::OffsetHeaderLength);
+  const uint16_t recordLength = GetLE16(HeaderImage + Dbf::OffsetRecordLength);
+  if (headerLength < Dbf::MinHeaderLength || headerLength > Dbf::MaxHeaderLength)
+    return Refuse("header length " + std::to_string(headerLength));
+  if (recordLength == 0 || recordLength > Dbf::MaxRecordLength)
+    return Refuse("record length " + std::to_string(recordLength));
+  HeaderLength = static_cast<int16_t>(headerLength);
+  RecordLength = static_cast<int16_t>(recordLength);
+
+  // The descriptors: (HeaderLength - 33) div 32 of them, ending early at a
+  // 0Dh terminator where a writer left spare header bytes.
+  int fields = (HeaderLength - Dbf::MinHeaderLength) / Dbf::DescriptorSize;
+  FieldList.assign(static_cast<std::size_t>(fields), FieldDescriptor{});
+  if (fields > 0) {
+    const auto bytes = static_cast<uint16_t>(fields * Dbf::DescriptorSize);
+    FileRead(DataFile, Dbf::HeaderSize, FieldList.data(), bytes);
+    if (DataFile.LastReadBytes < bytes) return Refuse("field list runs past the end of the file");
+  }
+  for (int i = 0; i < fields; ++i)
+    if (static_cast<uint8_t>(FieldList[static_cast<std::size_t>(i)].FieldName[0]) == Dbf::HeaderTerminator) {
+      fields = i;
+      FieldList.resize(static_cast<std::size_t>(i));
+      break;
+    }
+  FieldCount = static_cast<int16_t>(fields);
+
+  FieldNames.clear();
+  uint32_t offset = 1;
+  for (FieldDescriptor& field : FieldList) {
+    field.FieldOffset = offset;
+    offset += field.FieldLength;
+    FieldNames.push_back(TrimRight(CharsToText(field.FieldName, sizeof field.FieldName)));
+  }
+  if (offset > recordLength)
+    return Refuse("record length " + std::to_string(recordLength) + " smaller than its fields (" +
+                  std::to_string(offset) + ")");
+
+  // The records the file really holds decide; a larger count in the header
+  // (the mark of an interrupted write) is reported once.
+  const int64_t size = FileByteSizeGet(DataFile);
+  const int64_t held = size > headerLength ? (size - headerLength) / recordLength : 0;
+  const int64_t usable = std::min<int64_t>(held, INT32_MAX);
+  if (static_cast<int64_t>(count) > usable) {
+    ReportError(ShortFileCode, Capped(FileName + " holds " + std::to_string(usable) + " records, its header says " +
+                                      std::to_string(count)));
+    RecordCount = static_cast<int32_t>(usable);
+  } else {
+    RecordCount = static_cast<int32_t>(count);
+  }
+}
+
+void dBaseFile::TableOpen() {
+  if (FileState != 0 || Refused) return;
+  FileAssign(DataFile, FileName, DataBufferSize);
+  FileReset(DataFile, 1);
+  FileState = 1;
+  if (HasMemo) {
+    if (!MemoFile.BufferData) FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
+    FileReset(MemoFile, Dbf::MemoBlockSize);
+  }
+  RecordNumber = 0;
+  RecordBlank();
+}
+
+void dBaseFile::TableClose() {
+  if (FileState == 0) return;
+  if (FileState == 2) HeaderWrite();
+  FileClose(DataFile);
+  if (HasMemo) FileClose(MemoFile);
+  IndexCloseAll();
+  FileState = 0;
+}
+
+void dBaseFile::HeaderWrite() {
+  const CalendarDate today = PlatformToday();
+  HeaderImage[1] = static_cast<uint8_t>(today.Year - 1900);
+  HeaderImage[2] = static_cast<uint8_t>(today.Month);
+  HeaderImage[3] = static_cast<uint8_t>(today.Day);
+  PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(RecordCount));
+  FileWrite(DataFile, 0, HeaderImage, 8);
+  const uint8_t marker = Dbf::EndMarker;
+  FileWrite(DataFile, HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength, &marker, 1);
+}
+
+void dBaseFile::IndexCloseAll() {
+  for (auto& slot : IndexList) {
+    if (!slot) break;
+    Ndx_Close(*slot);
+    slot.reset();
+  }
+  IndexActive = false;
+}
+
+void dBaseFile::IndexAttach(const std::string& Names) {
+  IndexCloseAll();
+  std::size_t used = 0;
+  std::string name;
+  auto attach = [&] {
+    if (name.empty()) return;
+    if (used == IndexList.size()) {
+      ReportError(DosError::TooManyOpenFiles, Capped(name + ".NDX"));
+    } else {
+      auto index = std::make_unique<NdxIndex>();
+      if (Ndx_Open(*index, name)) IndexList[used++] = std::move(index);
+    }
+    name.clear();
+  };
+  for (const char c : Names) {
+    if (c == ' ' || c == ',') {
+      attach();
+    } else if (name.size() < IndexNameCapacity) {
+      name += c;
+    }
+  }
+  attach();
+  IndexActive = used > 0;
+}

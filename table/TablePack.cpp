@@ -1,0 +1,215 @@
+// The pack: the live records, and the memos they name, are copied into new
+// files in the table's directory, which then replace the old ones by renames
+// (see PackRecovery.h for the order). Until the first rename the old table is
+// untouched; a failure on the way leaves it as it was.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/MemoBlocks.h"
+#include "table/PackRecovery.h"
+#include "table/PlatformFile.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr uint32_t DataBufferSize = 4096;
+constexpr uint32_t MemoBufferSize = 2048;
+constexpr int32_t PackKind = 2;
+
+// A new, empty file of the pack: any stale file of that name (left by an
+// interrupted pack) is removed first, and the file is then created
+// exclusively, so that no existing file or link is ever written through.
+bool CreateTemporary(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize) {
+  FileAssign(F, Path, BufferSize);
+  if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
+  return FileCreateNew(F, RecordSize);
+}
+
+void Discard(BufferedFile& F) {
+  if (!F.IsOpen()) return;
+  FileClose(F);
+  FileErase(F);
+}
+
+bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
+  return FileWrite(F, Position, Source, Count) == Count;
+}
+
+bool IsWholeZero(const std::string& Text) {
+  const std::string t = TrimLeft(TrimRight(Text));
+  return !t.empty() && t.find_first_not_of('0') == std::string::npos;
+}
+
+}  // namespace
+
+void dBaseFile::TablePack() {
+  if (FileState == 0) return;
+  ReportProgress(-1, PackKind, RecordCount);
+  IndexCloseAll();
+  auto finish = [this] { ReportProgress(0, 0, 0); };
+  if (HasMemo && !MemoFile.IsOpen()) {
+    // Without the memo file its memos could not be copied: nothing is packed.
+    ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
+    return finish();
+  }
+
+  const std::string directory = DirectoryOf(DataFile.Path);
+  BufferedFile newData, newMemo;
+  bool ok = CreateTemporary(newData, directory + PackDataTemporary, 1, DataBufferSize);
+  if (ok && HasMemo) ok = CreateTemporary(newMemo, directory + PackMemoTemporary, Dbf::MemoBlockSize, MemoBufferSize);
+
+  std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
+  if (ok) {
+    FileRead(DataFile, 0, header.data(), static_cast<uint16_t>(HeaderLength));
+    ok = DataFile.LastReadBytes == header.size() && Put(newData, 0, header.data(), static_cast<uint16_t>(HeaderLength));
+  }
+  const int64_t oldMemoBytes = HasMemo && ok ? FileByteSizeGet(MemoFile) : 0;
+  int32_t nextBlock = 1;
+  if (ok && HasMemo) WriteMemoHeader(newMemo, nextBlock);
+
+  int32_t live = 0;
+  const int32_t count = RecordCount;
+  for (int32_t i = 1; i <= count && ok; ++i) {
+    RecordGet(i);
+    if (!Deleted) {
+      ++live;
+      if (HasMemo) ok = MemoCopy(newMemo, nextBlock, oldMemoBytes);
+      ok = ok && Put(newData, HeaderLength + static_cast<int64_t>(live - 1) * RecordLength, RecordBuffer.data(),
+                     static_cast<uint16_t>(RecordLength));
+    }
+    ReportProgress(2, i, 0);
+  }
+
+  if (ok) {
+    const uint8_t marker = Dbf::EndMarker;
+    uint8_t liveCount[4];
+    PutLE32(liveCount, static_cast<uint32_t>(live));
+    ok = Put(newData, HeaderLength + static_cast<int64_t>(live) * RecordLength, &marker, 1) &&
+         Put(newData, Dbf::OffsetCount, liveCount, 4);
+  }
+  if (ok && HasMemo) {
+    WriteMemoHeader(newMemo, nextBlock);
+    ok = FileSizeGet(newMemo) == nextBlock;
+  }
+  if (ok) {
+    TheFileEnv().CopyPermissions(DataFile.Handle, newData.Handle);
+    if (HasMemo) TheFileEnv().CopyPermissions(MemoFile.Handle, newMemo.Handle);
+    ok = FileSync(newData) && (!HasMemo || FileSync(newMemo));
+  }
+
+  RecordNumber = 0;
+  const bool unchanged = !HasMemo && live == count && count > 0;
+  if (!ok || unchanged) {
+    // A failure has been reported; the table stays as it was. A table
+    // without memos and without deleted records needs no new file.
+    Discard(newData);
+    Discard(newMemo);
+    if (ok) FileState = 2;
+    return finish();
+  }
+  if (PackSwitch(newData, newMemo)) {
+    RecordCount = live;
+    PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(live));
+    FileState = 2;
+  }
+  finish();
+}
+
+// Copies the memos named by the record in RecordBuffer to the end of Target
+// and renumbers the memo fields. A memo ends at its first 1Ah (or at the end
+// of the old file); its copy ends in 1Ah 1Ah, with 00h after.
+bool dBaseFile::MemoCopy(BufferedFile& Target, int32_t& NextBlock, int64_t OldBytes) {
+  uint8_t block[Dbf::MemoBlockSize];
+  for (int16_t f = 1; f <= FieldCount; ++f) {
+    if (FieldList[static_cast<std::size_t>(f - 1)].FieldType != 'M') continue;
+    const std::string text = FieldGetN(f);
+    if (TrimRight(text).empty() || IsWholeZero(text)) continue;
+    const double value = NumberGetN(f);
+    const double first = std::trunc(value);
+    if (!(first >= 1 && first * Dbf::MemoBlockSize < static_cast<double>(OldBytes))) {
+      // No memo can be found there: the field is cleared so that it never
+      // names a memo of the new file.
+      if (value != 0)
+        ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
+                                                " Out of Range for File " + MemoFile.Name, 80));
+      FieldPutN(f, "");
+      continue;
+    }
+    const std::string newText = std::to_string(NextBlock);
+    if (newText.size() > FieldList[static_cast<std::size_t>(f - 1)].FieldLength) {
+      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + newText + " does not fit field " + FieldName, 80));
+      return false;
+    }
+    NumberPutN(f, NextBlock);
+
+    const auto from = static_cast<int64_t>(first);
+    bool ended = false;
+    for (int64_t n = 0; !ended; ++n) {
+      FileRead(MemoFile, from + n, block, 1);
+      const uint32_t held = MemoFile.LastReadBytes;
+      std::memset(block + held, 0, Dbf::MemoBlockSize - held);
+      const auto* marker = static_cast<const uint8_t*>(std::memchr(block, Dbf::EndMarker, held));
+      // Where the terminator goes: after the first 1Ah, or after the last
+      // byte of a memo that runs to the end of the file.
+      uint32_t end = Dbf::MemoBlockSize;
+      if (marker) end = static_cast<uint32_t>(marker - block);
+      else if (held < Dbf::MemoBlockSize) end = held;
+      if (end < Dbf::MemoBlockSize) {
+        ended = true;
+        std::memset(block + end, 0, Dbf::MemoBlockSize - end);
+        block[end] = Dbf::EndMarker;
+        if (end + 1 < Dbf::MemoBlockSize) block[end + 1] = Dbf::EndMarker;
+      }
+      if (!Put(Target, NextBlock++, block, 1)) return false;
+      if (ended && end + 1 == Dbf::MemoBlockSize) {
+        // The first 1Ah is the block's last byte: the second needs a block.
+        std::memset(block, 0, sizeof block);
+        block[0] = Dbf::EndMarker;
+        if (!Put(Target, NextBlock++, block, 1)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Puts the new files in place of the old ones and opens them.
+bool dBaseFile::PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo) {
+  const std::string dataPath = DataFile.Path;
+  const std::string memoPath = MemoFile.Path;
+  const std::string temporaries[] = {NewData.Path, NewMemo.Path};
+  FileClose(DataFile);
+  FileClose(NewData);
+  bool switched = true;
+  if (!HasMemo) {
+    switched = FileRename(NewData, dataPath);
+  } else {
+    FileClose(MemoFile);
+    FileClose(NewMemo);
+    BufferedFile oldData, oldMemo;
+    oldData.Name = oldData.Path = dataPath;
+    oldMemo.Name = oldMemo.Path = memoPath;
+    switched = FileRename(oldMemo, memoPath + PackBackupSuffix) && FileRename(oldData, dataPath + PackBackupSuffix) &&
+               FileRename(NewData, dataPath) && FileRename(NewMemo, memoPath);
+    TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
+    if (switched && FileErase(oldData)) FileErase(oldMemo);
+    // Only reached when a failed rename or erase did not end the program (a
+    // test's environment): the table is put back together at once.
+    PackRecover(FileName, MemoFile.Name);
+  }
+  if (!switched)
+    for (const std::string& path : temporaries)
+      if (!path.empty() && TheFileEnv().Exists(path)) TheFileEnv().Remove(path);
+  TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
+  FileAssign(DataFile, FileName, DataBufferSize);
+  FileReset(DataFile, 1);
+  if (HasMemo) {
+    FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
+    FileReset(MemoFile, Dbf::MemoBlockSize);
+  }
+  return switched;
+}

@@ -1,0 +1,151 @@
+// The start of a run: the banner, the command line, a table that is refused,
+// a start without arguments.
+#include "AppSession.h"
+#include "app/CommandLine.h"
+
+#include <filesystem>
+
+namespace {
+
+// InfoWindow is 18,3 - 63,23: interior column c, row r is screen 18 + c, 3 + r.
+std::string Banner(int Column, int Row, int Count) { return HeadlessMachine::Text(18 + Column, 3 + Row, Count); }
+
+class StartUpTest : public AppSessionTest {};
+
+TEST_F(StartUpTest, BannerShowsItsTextsUntilAKeyThenTheMenuRuns) {
+  MakeTable({{"Ann", "30"}});
+  keys.Then("x", [] {
+        EXPECT_EQ(Banner(15, 2, 6), "Tavrin");
+        EXPECT_EQ(Banner(18, 4, 6), "Rovana");
+        EXPECT_EQ(Banner(4, 8, 34), "A program to read, write, and edit");
+        EXPECT_EQ(Banner(4, 9, 36), "dBase III files, including index and");
+        EXPECT_EQ(Banner(4, 10, 11), "memo files.");
+        EXPECT_EQ(Banner(4, 12, 37), "Usage:  ROVANA [filename [indexname]]");
+        EXPECT_EQ(Banner(4, 13, 36), "Where:  filename is a dBase III file");
+        EXPECT_EQ(Banner(4, 14, 38), "        indexname is a dBase III index");
+        EXPECT_EQ(Banner(4, 16, 38), "The filename is optional.  If omitted,");
+        EXPECT_EQ(Banner(4, 17, 40), "a menu of dBase files will be displayed.");
+        EXPECT_EQ(Row(25), std::string(27, ' ') + "Press any Key to continue" + std::string(28, ' '));
+        EXPECT_EQ(TheScreen().Attr(33, 5), 0x2E);  // yellow on green
+        EXPECT_EQ(TheScreen().Attr(1, 25), 0x4E);  // yellow on red
+        EXPECT_EQ(TheScreen().Char(18, 3), 0xD5);
+        EXPECT_EQ(TheScreen().Char(63, 23), 0xBE);
+      })
+      .Then("{Left}{Enter}", [] {
+        EXPECT_EQ(Row(25).substr(0, 20), " Edit      Append   ");
+        EXPECT_EQ(Row(3), std::string(80, ' '));  // the banner is gone
+      });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(keys.Done());
+}
+
+TEST_F(StartUpTest, MonochromeBannerIsLightGreyOnBlack) {
+  MakeTable({{"Ann", "30"}});
+  machine->Mode = 7;
+  keys.Then("x", [] {
+        EXPECT_EQ(TheScreen().Attr(33, 5), 0x07);
+        EXPECT_EQ(TheScreen().Attr(18, 3), 0x07);
+        EXPECT_EQ(TheScreen().Mode, 7);
+      })
+      .Then("{Left}{Enter}");
+  EXPECT_EQ(Run(), 0);
+}
+
+// Runs in the test's directory while it lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& Dir) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(Dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST_F(StartUpTest, WithoutArgumentsEscInTheFilePickerEndsTheRun) {
+  MakeTable({{"Ann", "30"}});
+  InDirectory here(dir.Dir());
+  keys.Then("x").Then("{Esc}", [] {
+    EXPECT_EQ(Row(25), std::string(25, ' ') + "Select dBase File to Examine" + std::string(27, ' '));
+    EXPECT_EQ(Text(23, 5, 15), "[ FILE SELECT ]");  // FileSelectWindow 5,5 - 55,20
+  });
+  const std::vector<const char*> argv = {"rovana"};
+  EXPECT_EQ(RovanaMain(1, argv.data()), 0);
+  EXPECT_TRUE(DataFileName.empty());
+  EXPECT_EQ(Row(25), std::string(80, ' '));  // the status line is left cleared
+  EXPECT_EQ(Text(23, 5, 15), std::string(15, ' '));
+}
+
+TEST_F(StartUpTest, WithoutArgumentsTheTableIsPickedAndThenTheIndex) {
+  MakeTable({{"Ann", "30"}});
+  InDirectory here(dir.Dir());
+  // No index files beside the table: the index picker returns at once.
+  keys.Then("x").Then("{Enter}").Then("{End}{Enter}", [] { EXPECT_EQ(Row(25).substr(0, 5), " Edit"); });
+  const std::vector<const char*> argv = {"rovana"};
+  EXPECT_EQ(RovanaMain(1, argv.data()), 0);
+  EXPECT_EQ(DataFileName, std::filesystem::canonical(dir.Dir()).string() + "/T");
+  EXPECT_EQ(IndexFileName, "");
+}
+
+TEST_F(StartUpTest, ATableThatIsNotADbaseTableIsRefused) {
+  MakeTable({{"Ann", "30"}});
+  std::string dbf = FileBytes("T.DBF");
+  dbf[0] = '\x8B';
+  WriteFileBytes(dir.Path("T.DBF"), dbf);
+  keys.Then("x");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(errors.Has(157));
+  EXPECT_EQ(files.Endings, std::vector<int>{1});
+  errors.Clear();
+  EXPECT_EQ(FileBytes("T.DBF"), dbf);
+}
+
+TEST_F(StartUpTest, AMissingTableIsRefused) {
+  keys.Then("x");
+  EXPECT_EQ(Run({dir.Path("NONE")}), 1);
+  EXPECT_FALSE(errors.Errors.empty());
+  errors.Clear();
+}
+
+TEST_F(StartUpTest, TheTableMayBeNamedWithItsExtension) {
+  MakeTable({{"Ann", "30"}});
+  keys.Then("x").Then("{Left}{Enter}");
+  EXPECT_EQ(Run({dir.Path("T.dbf")}), 0);
+  EXPECT_EQ(DataFileName, dir.Path("T"));
+  EXPECT_EQ(IndexFileName, "");
+}
+
+TEST(CommandLineTest, NamesLoseTheirExtensionAndFurtherArgumentsAreIgnored) {
+  struct Case {
+    std::vector<const char*> Argv;
+    bool HasArguments;
+    std::string Table, Index;
+  };
+  const std::vector<Case> cases = {
+      {{"rovana"}, false, "", ""},
+      {{"rovana", "people"}, true, "people", ""},
+      {{"rovana", "people.dbf", "byname.ndx"}, true, "people", "byname"},
+      {{"rovana", "dir/People.DbF", "X.NDX", "third"}, true, "dir/People", "X"},
+      {{"rovana", ".dbf"}, true, ".dbf", ""},  // nothing would be left
+      {{"rovana", "a.dbf.dbf", "b.dbf"}, true, "a.dbf", "b.dbf"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(static_cast<int>(c.Argv.size()), c.Argv.data());
+    EXPECT_EQ(line.What, CommandLine::Action::Run);
+    EXPECT_EQ(line.HasArguments, c.HasArguments) << c.Table;
+    EXPECT_EQ(line.Table, c.Table);
+    EXPECT_EQ(line.Index, c.Index);
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersion) {
+  const char* help[] = {"rovana", "T", "--help"};
+  EXPECT_EQ(ParseCommandLine(3, help).What, CommandLine::Action::Help);
+  const char* version[] = {"rovana", "--version"};
+  EXPECT_EQ(ParseCommandLine(2, version).What, CommandLine::Action::Version);
+  EXPECT_NE(UsageText().find("rovana [table [index]]"), std::string::npos);
+  EXPECT_EQ(VersionText(), std::string("rovana ") + ROVANA_VERSION + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The record form's rules for each field type, its status line and the keys
+// that end it.
+#include "RecordFormFixture.h"
+
+namespace {
+
+// Form column 13 is where every value starts.
+constexpr int ValueColumn = 13;
+
+// ---- leaving the form, storing, the status line
+
+class RecordFormTextTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    Make({{"NAME", 'C', 5}, {"CITY", 'C', 8}, {"ZIP", 'C', 5}}, {{"Ann", "Oslo", "0150"}, {"Bob", "Rome", "00100"}});
+  }
+};
+
+TEST_F(RecordFormTextTest, ShowsLabelsValuesAndTheStatusLine) {
+  keys.Then("{Esc}", [] {
+    EXPECT_EQ(FormRow(1).substr(0, 17), "      NAME: Ann  ");
+    EXPECT_EQ(FormRow(2).substr(0, 20), "      CITY: Oslo    ");
+    EXPECT_EQ(FormRow(3), "       ZIP: 0150 " + std::string(61, ' '));
+    EXPECT_EQ(StatusLine(), std::string(11, ' ') + "Update 1/2" + std::string(57, ' '));
+    // Blanks from column 2 to the second-last column in the highlight colours (1 on 7).
+    EXPECT_EQ(FormAttr(1, 22), 0x1E);
+    for (int x = 2; x <= 77; ++x) EXPECT_EQ(FormAttr(x, 22), 0x71) << x;
+    EXPECT_EQ(FormAttr(78, 22), 0x1E);
+  });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_FALSE(table->RecordChanged);
+}
+
+TEST_F(RecordFormTextTest, TypingAFieldFullGoesOnToTheNext) {
+  keys.Then("Carla").Then("{Esc}", [this] {
+    EXPECT_EQ(CurrentField(), "CITY");
+    EXPECT_EQ(Field(1), "Carla");
+  });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_TRUE(table->RecordChanged);
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(RecordFormTextTest, F10StoresTheFieldBeingEdited) {
+  keys.Then("{Enter}Bergen{F10}");
+  EXPECT_TRUE(EditRecord(1));
+  EXPECT_EQ(LastKey, Keys::F10);
+  EXPECT_EQ(Field(2), "Bergen");
+  EXPECT_TRUE(table->RecordChanged);
+  EXPECT_EQ(RawRecord(1).substr(6, 8), "Oslo    ");  // the form writes nothing itself
+}
+
+TEST_F(RecordFormTextTest, EscDropsOnlyTheFieldBeingEdited) {
+  keys.Then("Al{Enter}Bergen{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(Field(1), "Al");
+  EXPECT_EQ(Field(2), "Oslo");
+}
+
+TEST_F(RecordFormTextTest, FieldsLeftUntouchedAreNoChange) {
+  keys.Then("{Enter}{Down}{Up}{F10}");
+  EXPECT_TRUE(EditRecord(1));
+  EXPECT_FALSE(table->RecordChanged);
+}
+
+TEST_F(RecordFormTextTest, F9TogglesTheMarkOfAStoredRecordAndWritesItAtOnce) {
+  keys.Then("{Enter}X{F9}")
+      .Then("{F9}", [this] {
+        EXPECT_EQ(StatusLine().substr(2, 7), "Deleted");
+        EXPECT_EQ(CurrentField(), "CITY");  // the cursor stays on the field
+        EXPECT_EQ(RawRecord(1)[0], '*');
+        EXPECT_EQ(Field(2), "X");  // the value typed so far is kept
+      })
+      .Then("{Esc}", [this] {
+        EXPECT_EQ(StatusLine().substr(2, 8), "        ");
+        EXPECT_EQ(RawRecord(1)[0], ' ');
+      });
+  EXPECT_FALSE(EditRecord(1));
+}
+
+TEST_F(RecordFormTextTest, F9OnANewRecordMarksItInMemoryOnly) {
+  table->RecordGet(1);
+  keys.Then("{F9}", [] { EXPECT_EQ(StatusLine().substr(11, 10), "Append EOF"); })
+      .Then("{Esc}", [this] {
+        EXPECT_EQ(StatusLine().substr(2, 7), "Deleted");
+        EXPECT_EQ(table->RecordBuffer[0], '*');
+      });
+  EXPECT_FALSE(table->RecordNew(true));
+  EXPECT_EQ(StatusLine().substr(11, 12), "Append EOF/2");
+  EXPECT_EQ(table->RecordCount, 2);
+  EXPECT_EQ(RawRecord(1)[0], ' ');
+  EXPECT_EQ(RawRecord(2)[0], ' ');
+}
+
+TEST_F(RecordFormTextTest, DeletedRecordShowsTheMarkFromTheStart) {
+  table->RecordGet(2);
+  table->RecordDelete();
+  keys.Then("{Esc}", [] { EXPECT_EQ(StatusLine().substr(2, 7), "Deleted"); });
+  EXPECT_FALSE(EditRecord(2));
+}
+
+// ---- numeric fields
+
+class RecordFormNumberTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    Make({{"AMOUNT", 'N', 8, 2}, {"COUNT", 'N', 3}}, {{"", "  7"}});
+  }
+  static std::string Amount() { return FormText(ValueColumn, 1, 8); }
+};
+
+TEST_F(RecordFormNumberTest, BlankShowsZeroAndEntryOffersTheFormattedZero) {
+  table->RecordGet(1);
+  keys.Then("12.5{Enter}", [] { EXPECT_EQ(Amount(), "    0.00"); })
+      .Then("{Esc}", [this] {
+        EXPECT_EQ(Field(1), "   12.50");
+        EXPECT_EQ(Amount(), "   12.50");
+        EXPECT_EQ(FormText(ValueColumn, 2, 3), "  7");
+      });
+  // FieldShow alone: "0" at the right of the 8 columns.
+  table->FieldShow("AMOUNT", "", ValueColumn, 1);
+  EXPECT_EQ(Amount(), "       0");
+  EXPECT_FALSE(table->RecordEdit());
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_TRUE(table->RecordChanged);
+}
+
+TEST_F(RecordFormNumberTest, RefusedNumbersBeepAndStartAgainFromZero) {
+  struct Case {
+    const char* Typed;
+    const char* Why;
+  };
+  for (const Case& c : {Case{"123456.7", "needs 9 columns"}, Case{"12,5{Enter}", "a comma"},
+                        Case{"{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Enter}", "empty"},
+                        Case{"1e{Enter}", "half an exponent"}, Case{"abc{Enter}", "letters"}}) {
+    machine->Tones.clear();
+    keys.Then(c.Typed).Then("{Esc}", [&] {
+      EXPECT_EQ(Beeps(), 1) << c.Why;
+      if (Beeps() == 1) {
+        EXPECT_EQ(machine->Tones[0].Frequency, 600);
+      }
+      EXPECT_EQ(Amount(), "    0.00") << c.Why;
+    });
+    EXPECT_FALSE(EditRecord(1));
+    EXPECT_EQ(Field(1), "") << c.Why;
+  }
+}
+
+TEST_F(RecordFormNumberTest, AcceptedNumbersAreStoredFormatted) {
+  struct Case {
+    const char* Typed;
+    const char* Stored;
+  };
+  for (const Case& c : {Case{"-3{Enter}", "   -3.00"}, Case{"  42{Enter}", "   42.00"}, Case{"1.005e2{Enter}", "  100.50"},
+                        Case{"99999.99", "99999.99"}, Case{"0.125{Enter}", "    0.12"}, Case{".5{Enter}", "    0.50"}}) {
+    keys.Then(c.Typed).Then("{Esc}");
+    EXPECT_FALSE(EditRecord(1));
+    EXPECT_EQ(table->FieldGetN(1), c.Stored) << c.Typed;
+  }
+  keys.Then("{Enter}12{Enter}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), " 12");  // no decimals: no point
+  EXPECT_EQ(Beeps(), 0);
+}
+
+// ---- date fields
+
+class RecordFormDateTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    Make({{"BORN", 'D', 8}, {"NAME", 'C', 5}}, {{"", "x"}, {"19910305", "y"}});
+  }
+  static std::string Born() { return FormText(ValueColumn, 1, 8); }
+};
+
+TEST_F(RecordFormDateTest, BlankDateOffersTheMaskAndEnterKeepsTheBlanks) {
+  keys.Then("{Enter}", [] { EXPECT_EQ(Born(), "  /  /  "); })
+      .Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "NAME"); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(1), "        ");
+  EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(RecordFormDateTest, InvalidDateBeepsAndIsAskedAgain) {
+  keys.Then("02/30/91")
+      .Then("12/31/91", [this] {
+        EXPECT_EQ(Beeps(), 1);
+        EXPECT_EQ(CurrentField(), "BORN");
+        EXPECT_EQ(Born(), "02/30/91");
+      })
+      .Then("{Esc}", [this] {
+        EXPECT_EQ(CurrentField(), "NAME");
+        EXPECT_EQ(Born(), "12/31/91");
+      });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(1), "19911231");
+}
+
+TEST_F(RecordFormDateTest, StoredDateIsShownAndOfferedInDisplayForm) {
+  keys.Then("{Enter}", [] { EXPECT_EQ(Born(), "03/05/91"); }).Then("{Esc}");
+  EXPECT_FALSE(EditRecord(2));
+  EXPECT_EQ(table->FieldGetN(1), "19910305");
+  EXPECT_FALSE(table->RecordChanged);
+}
+
+// ---- logical fields
+
+class RecordFormLogicalTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    Make({{"PAID", 'L', 1}, {"NAME", 'C', 5}}, {{"T", "x"}, {"", "y"}});
+  }
+};
+
+TEST_F(RecordFormLogicalTest, LettersAreNormalisedToTOrF) {
+  struct Case {
+    const char* Typed;
+    const char* Stored;
+    bool Changed;
+  };
+  for (const Case& c : {Case{"n", "F", true}, Case{"y", "T", true}, Case{"T", "T", false}, Case{"{Enter}", "T", false},
+                        Case{"f", "F", true}}) {
+    table->RecordGet(1);
+    table->FieldPutN(1, "T");
+    keys.Then(c.Typed).Then("{Esc}", [&] { EXPECT_EQ(CurrentField(), "NAME") << c.Typed; });
+    EXPECT_FALSE(table->RecordEdit());
+    EXPECT_EQ(Field(1), c.Stored) << c.Typed;
+    EXPECT_EQ(table->RecordChanged, c.Changed) << c.Typed;
+  }
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(RecordFormLogicalTest, OtherLettersAndEmptyEntriesBeep) {
+  keys.Then("x")
+      .Then("{Del}{Enter}", [this] {
+        EXPECT_EQ(Beeps(), 1);
+        EXPECT_EQ(CurrentField(), "PAID");
+      })
+      .Then("{Esc}", [this] {
+        EXPECT_EQ(Beeps(), 2);
+        EXPECT_EQ(FormText(ValueColumn, 1, 1), "F");  // offered again as F
+      });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(Field(1), "T");
+}
+
+TEST_F(RecordFormLogicalTest, BlankLogicalShowsBlankAndOffersF) {
+  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 1, 1), "F"); }).Then("{Esc}");
+  table->RecordGet(2);
+  table->FieldShow("PAID", "", ValueColumn, 1);
+  EXPECT_EQ(FormText(ValueColumn, 1, 1), " ");
+  EXPECT_FALSE(table->RecordEdit());
+  EXPECT_EQ(Field(1), "F");
+}
+
+// ---- memo fields
+
+class RecordFormMemoTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "         5", "Oslo"}});
+  }
+};
+
+TEST_F(RecordFormMemoTest, QuestionIsAskedWithNOffered) {
+  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 10), "---memo---"); })
+      .Then("{Enter}", [] {
+        EXPECT_EQ(FormText(ValueColumn, 2, 10), "  Edit ? N");
+        EXPECT_EQ(FormAttr(ValueColumn, 2), 0x71);
+      })
+      .Then("{Esc}", [] {
+        EXPECT_EQ(CurrentField(), "CITY");
+        EXPECT_EQ(FormText(ValueColumn, 2, 10), "---memo---");
+      });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), "         5");
+  EXPECT_FALSE(table->RecordChanged);
+}
+
+TEST_F(RecordFormMemoTest, AnswersOtherThanTheLettersBeep) {
+  keys.Then("{Enter}x").Then("n", [this] { EXPECT_EQ(Beeps(), 1); }).Then("{Esc}", [] {
+    EXPECT_EQ(CurrentField(), "CITY");
+  });
+  EXPECT_FALSE(EditRecord(1));
+}
+
+TEST_F(RecordFormMemoTest, YesLeavesTheMemoAsItIsAndGoesOn) {
+  keys.Then("{Enter}y").Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), "         5");
+}
+
+TEST_F(RecordFormMemoTest, NewRecordHasItsMemoBlanked) {
+  table->RecordGet(1);
+  keys.Then("{Esc}", [] { EXPECT_EQ(StatusLine().substr(11, 12), "Append EOF/1"); });
+  EXPECT_FALSE(table->RecordNew(false));  // the values of record 1 are carried over
+  EXPECT_EQ(Field(1), "Ann");
+  EXPECT_EQ(table->FieldGetN(2), std::string(10, ' '));
+}
+
+// ---- a field wider than the room right of the label
+
+class RecordFormWideTest : public RecordFormTest {
+ protected:
+  void SetUp() override {
+    RecordFormTest::SetUp();
+    std::string digits;
+    for (int i = 0; i < 20; ++i) digits += "0123456789";
+    Make({{"CODE", 'C', 5}, {"REMARK", 'C', 200}, {"LAST", 'C', 5}}, {{"c", digits, "z"}, {"d", std::string(100, 'a'), "w"}});
+  }
+  // The room: form columns 13 to 78, 66 columns.
+  static std::string Remark() { return FormText(ValueColumn, 2, 66); }
+};
+
+TEST_F(RecordFormWideTest, ShowsTheFirstColumnsWithinTheWindow) {
+  keys.Then("{Esc}", [] {
+    EXPECT_EQ(Remark(), std::string("0123456789").append("0123456789").append("0123456789")
+                            .append("0123456789").append("0123456789").append("0123456789").append("012345"));
+    EXPECT_EQ(HeadlessMachine::Text(80, 3, 1), "\xB3");  // the frame is whole
+    EXPECT_EQ(FormRow(3).substr(0, 13), "      LAST: z");
+  });
+  EXPECT_FALSE(EditRecord(1));
+}
+
+TEST_F(RecordFormWideTest, ScrollsSidewaysWhileEdited) {
+  keys.Then("{Enter}{End}XYZ")
+      .Then("{Enter}", [] {
+        // 103 characters, the cursor behind them: the last 65 and the cursor's cell.
+        EXPECT_EQ(Remark(), std::string(62, 'a') + "XYZ ");
+        EXPECT_EQ(TheScreen().CursorX, 79);
+        EXPECT_EQ(HeadlessMachine::Text(80, 3, 1), "\xB3");
+        EXPECT_EQ(FormRow(3).substr(0, 13), "      LAST: w");
+        EXPECT_EQ(FormRow(1).substr(0, 13), "      CODE: d");
+      })
+      .Then("{Esc}", [] {
+        EXPECT_EQ(CurrentField(), "LAST");
+        EXPECT_EQ(Remark(), std::string(66, 'a'));  // drawn again from its start
+      });
+  EXPECT_FALSE(EditRecord(2));
+  EXPECT_EQ(Field(2), std::string(100, 'a') + "XYZ");
+}
+
+TEST_F(RecordFormWideTest, HomeScrollsBack) {
+  keys.Then("{Enter}{End}")
+      .Then("{Home}", [] { EXPECT_EQ(Remark().substr(0, 10), "4567890123"); })
+      .Then("{Esc}", [] { EXPECT_EQ(Remark().substr(0, 10), "0123456789"); });
+  EXPECT_FALSE(EditRecord(1));
+}
+
+// ---- fields the form does not edit
+
+class RecordFormOtherTypeTest : public RecordFormTest {};
+
+TEST_F(RecordFormOtherTypeTest, FieldOfAnotherTypeIsPassedOverWithOneKey) {
+  Make({{"NAME", 'C', 5}, {"RATE", 'F', 6}, {"CITY", 'C', 5}}, {{"Ann", "  1.25", "Oslo"}});
+  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 6), "      "); })
+      .Then("{Up}", [] { EXPECT_EQ(CurrentField(), "RATE"); })
+      .Then("{Enter}{Enter}", [] { EXPECT_EQ(CurrentField(), "NAME"); })
+      .Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), "  1.25");
+}
+
+}  // namespace

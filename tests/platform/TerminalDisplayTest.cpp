@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/TerminalDisplay.h"
+
+namespace {
+
+// A display writing into a list of sends, over a screen of its own.
+struct DisplayFixture : testing::Test {
+  explicit DisplayFixture(TerminalTraits traits = {}) : display(traits, [this](const std::string& b) { sends.push_back(b); }) {
+    for (auto& row : screen.Cells)
+      for (uint16_t& cell : row) cell = 0x0720;  // grey on black spaces
+  }
+  // What the next Present sends ("" when it sends nothing at all).
+  std::string Present() {
+    const size_t before = sends.size();
+    display.Present(screen);
+    EXPECT_LE(sends.size(), before + 1) << "one write per present";
+    return sends.size() > before ? sends.back() : std::string();
+  }
+  void Put(int x, int y, const std::string& text, uint8_t attr = 0x07) {
+    for (char c : text) screen.Cell(x++, y) = static_cast<uint16_t>((attr << 8) | static_cast<uint8_t>(c));
+  }
+  Screen screen{};
+  std::vector<std::string> sends;
+  TerminalDisplay display;
+};
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(DisplayFixture, FirstPresentClearsAndDrawsEverything) {
+  Put(1, 1, "\xd5\xcd\xb8\xb3\xd4\xbe");  // ╒═╕│╘╛
+  const std::string out = Present();
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_TRUE(Contains(out, "\xe2\x95\x92\xe2\x95\x90\xe2\x95\x95\xe2\x94\x82\xe2\x95\x98\xe2\x95\x9b"));
+  EXPECT_TRUE(Contains(out, "\x1b[0;37;40m"));
+  EXPECT_TRUE(Contains(out, "\x1b[?25h"));
+}
+
+TEST_F(DisplayFixture, NoChangeSendsNothing) {
+  Present();
+  EXPECT_EQ(Present(), "");
+  EXPECT_EQ(sends.size(), 1u);
+}
+
+TEST_F(DisplayFixture, OneChangedCellSendsOnlyThatCell) {
+  Present();
+  Put(10, 5, "X");
+  // The cell, then the cursor back to its place (1,1); the attribute is already in force.
+  EXPECT_EQ(Present(), "\x1b[5;10HX\x1b[1;1H");
+}
+
+TEST_F(DisplayFixture, ARunOfCellsNeedsOnePositionAndTheCursorIsTracked) {
+  Present();
+  screen.CursorX = 8, screen.CursorY = 3;
+  Put(5, 3, "ABC");
+  EXPECT_EQ(Present(), "\x1b[3;5HABC");  // the cursor ends up at 8,3 by itself
+  Put(79, 3, "YZ");
+  EXPECT_EQ(Present(), "\x1b[3;79HYZ\x1b[3;8H");  // after column 80 the position is not trusted
+}
+
+TEST_F(DisplayFixture, AttributesAreSentOnlyWhenTheyChange) {
+  Present();
+  Put(1, 2, "ab", 0x1E);  // yellow on blue
+  Put(4, 2, "c", 0x1E);
+  EXPECT_EQ(Present(), "\x1b[2;1H\x1b[0;93;44mab\x1b[2;4Hc\x1b[1;1H");
+  Put(1, 3, "d", 0x9C);  // light red on blue, blinking
+  EXPECT_EQ(Present(), "\x1b[3;1H\x1b[0;91;44;5md\x1b[1;1H");
+}
+
+TEST(TerminalAttributes, ColoursBrightAndBlink) {
+  EXPECT_EQ(AttributeSgr(0x07, 3, false), "\x1b[0;37;40m");
+  EXPECT_EQ(AttributeSgr(0x1E, 3, false), "\x1b[0;93;44m");
+  EXPECT_EQ(AttributeSgr(0x1E, 3, true), "\x1b[0;1;33;44m");  // Linux console: bold for bright
+  EXPECT_EQ(AttributeSgr(0x71, 3, false), "\x1b[0;34;47m");
+  EXPECT_EQ(AttributeSgr(0x4E, 3, false), "\x1b[0;93;41m");
+  EXPECT_EQ(AttributeSgr(0x36, 3, false), "\x1b[0;33;46m");  // brown on cyan
+  EXPECT_EQ(AttributeSgr(0x8F, 3, false), "\x1b[0;97;40;5m");
+}
+
+TEST(TerminalAttributes, Monochrome) {
+  EXPECT_EQ(AttributeSgr(0x07, 7, false), "\x1b[0m");
+  EXPECT_EQ(AttributeSgr(0x70, 7, false), "\x1b[0;7m");
+  EXPECT_EQ(AttributeSgr(0x0F, 7, false), "\x1b[0;1m");
+  EXPECT_EQ(AttributeSgr(0x01, 7, false), "\x1b[0;4m");
+  EXPECT_EQ(AttributeSgr(0x87, 7, false), "\x1b[0;5m");
+  EXPECT_EQ(AttributeSgr(0x71, 7, false), "\x1b[0;7m");  // dark text on light grey
+}
+
+TEST_F(DisplayFixture, ModeChangeRedrawsInFull) {
+  Present();
+  screen.Mode = 7;
+  const std::string out = Present();
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_FALSE(Contains(out, "\x1b[0;37;40m"));
+}
+
+TEST_F(DisplayFixture, CursorVisibilityAndShape) {
+  Present();
+  screen.CursorVisible = false;
+  EXPECT_EQ(Present(), "\x1b[?25l");
+  EXPECT_EQ(Present(), "");
+  screen.CursorVisible = true;
+  screen.CursorTall = true;
+  EXPECT_EQ(Present(), "\x1b[1 q\x1b[?25h");
+  screen.CursorTall = false;
+  screen.CursorX = 4;
+  EXPECT_EQ(Present(), "\x1b[3 q\x1b[1;4H");
+}
+
+struct LinuxConsoleDisplay : DisplayFixture {
+  LinuxConsoleDisplay() : DisplayFixture(TerminalTraits{true, true, true}) {}
+};
+
+TEST_F(LinuxConsoleDisplay, CursorShapeHasItsOwnSequence) {
+  screen.CursorTall = true;
+  EXPECT_TRUE(Contains(Present(), "\x1b[?6c"));
+  screen.CursorTall = false;
+  EXPECT_EQ(Present(), "\x1b[?2c");
+  display.Leave();
+  EXPECT_TRUE(Contains(sends.back(), "\x1b[?0c"));
+}
+
+struct AsciiDisplay : DisplayFixture {
+  AsciiDisplay() : DisplayFixture(TerminalTraits{true, false, false}) {}
+};
+
+TEST_F(AsciiDisplay, FramesBecomeAsciiStandIns) {
+  Present();
+  Put(1, 1, "\xd5\xcd\xb8\x82");
+  EXPECT_EQ(Present(), "+=+e\x1b[1;1H");  // the cursor already stood on 1,1
+}
+
+TEST_F(DisplayFixture, SmallTerminalShowsTheNoticeUntilEnlarged) {
+  Present();
+  display.Resize(60, 20);
+  const std::string notice = Present();
+  EXPECT_TRUE(Contains(notice, "\x1b[2J"));
+  EXPECT_TRUE(Contains(notice, "Please enlarge the terminal to at least 80 x 25"));
+  EXPECT_TRUE(Contains(notice, "\x1b[?25l"));
+  Put(1, 1, "changed");
+  EXPECT_EQ(Present(), "");  // nothing else while it is too small
+  display.Resize(100, 30);
+  const std::string full = Present();
+  EXPECT_EQ(full.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_TRUE(Contains(full, "changed"));
+  EXPECT_TRUE(Contains(full, "\x1b[?25h"));
+}
+
+TEST_F(DisplayFixture, NoticeIsCutToANarrowTerminal) {
+  display.Resize(20, 30);
+  EXPECT_TRUE(Contains(Present(), "\x1b[2JPlease enlarge the "));
+  EXPECT_FALSE(Contains(sends.back(), "terminal"));
+}
+
+TEST_F(DisplayFixture, LeaveResetsShowsTheCursorAndGoesBelowTheScreen) {
+  screen.CursorVisible = false;
+  screen.CursorTall = true;
+  Present();
+  display.Leave();
+  EXPECT_EQ(sends.back(), "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  screen.CursorVisible = true;
+  Present();
+  display.Leave();
+  EXPECT_EQ(sends.back(), "\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n");
+}
+
+TEST_F(DisplayFixture, LeaveSendsNothingWhenNothingWasShown) {
+  display.Leave();
+  EXPECT_TRUE(sends.empty());
+}
+
+TEST_F(DisplayFixture, InvalidateRedrawsInFull) {
+  Present();
+  display.Invalidate();
+  EXPECT_EQ(Present().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/ErrorReport.h"
+#include "screen/ScreenServices.h"
+#include "screen/Windows.h"
+#include "support/HeadlessScreen.h"
+
+namespace {
+
+// The error window is 8,10 - 73,16; its interior 9,11 - 72,15 (64 x 5).
+constexpr int InteriorX = 9, InteriorY = 11, InteriorWidth = 64;
+
+class ErrorReportTest : public HeadlessScreenTest {
+ protected:
+  // Reports and returns the screen as it stood while the report waited for
+  // its key (the key given then ends the wait).
+  CellImage ReportAndCapture(int16_t Code, const std::string& Text, uint8_t Key = 13) {
+    CellImage shown{};
+    machine->OnExhausted = [&shown, Key] {
+      shown = TakeCells();
+      return Key;
+    };
+    ReportError(Code, Text);
+    machine->OnExhausted = nullptr;
+    return shown;
+  }
+  static std::string Line(const CellImage& image, int Row) {
+    std::string s;
+    for (int x = InteriorX; x < InteriorX + InteriorWidth; ++x)
+      s += static_cast<char>(image[InteriorY + Row - 2][x - 1] & 0xFF);
+    return s;
+  }
+  static std::string Padded(const std::string& s) {
+    return s + std::string(InteriorWidth - s.size(), ' ');
+  }
+};
+
+TEST_F(ErrorReportTest, TableHasItsNineTexts) {
+  const std::vector<std::pair<int16_t, std::string>> rows = {
+      {501, "Error in TQ_DB_IX numeric or date key field"},
+      {601, "Error in TQ_dBase formula assignment"},
+      {602, "Error in TQ_dBase FieldGet name assignment"},
+      {603, "Error in TQ_dBase FieldGetN number assignment"},
+      {604, "Error in TQ_dBase FieldPut name assignment"},
+      {605, "Error in TQ_dBase FieldPutN number assignment"},
+      {710, "Error in pointer for editor line"},
+      {901, "Error in TQ_dB_Tb index file assignment"},
+      {902, "Error in TQ_dB_Tb field name assignment"},
+  };
+  for (const auto& [code, text] : rows) EXPECT_EQ(ErrorTableText(code), text) << code;
+  for (int16_t code : {0, 2, 100, 157, 620, 750, 851, -1}) EXPECT_EQ(ErrorTableText(code), "");
+}
+
+TEST_F(ErrorReportTest, CodeWithoutTableLineShowsTwoLines) {
+  const CellImage shown = ReportAndCapture(851, "Error in TQ_Pick_Line_Item Length");
+  EXPECT_EQ(Line(shown, 1), Padded("Error 851"));
+  EXPECT_EQ(Line(shown, 2), Padded("Error in TQ_Pick_Line_Item Length"));
+  EXPECT_EQ(Line(shown, 3), Padded(""));
+  // The window itself: framed, titled, yellow on black.
+  auto cell = [&](int x, int y) { return shown[y - 1][x - 1]; };
+  EXPECT_EQ(cell(8, 10) & 0xFF, 213);
+  EXPECT_EQ(cell(73, 16) & 0xFF, 190);
+  std::string top;
+  for (int x = 8; x <= 73; ++x) top += static_cast<char>(cell(x, 10) & 0xFF);
+  EXPECT_EQ(top.substr((66 - 9) / 2, 9), "[ ERROR ]");
+  EXPECT_EQ(cell(8, 10) >> 8, 0x0E);
+  EXPECT_EQ(cell(InteriorX, InteriorY), 0x0E00 | 'E');
+}
+
+TEST_F(ErrorReportTest, CodeWithTableLineShowsThreeLines) {
+  const CellImage shown = ReportAndCapture(602, "LASTNAME");
+  EXPECT_EQ(Line(shown, 1), Padded("Error 602"));
+  EXPECT_EQ(Line(shown, 2), Padded("Error in TQ_dBase FieldGet name assignment"));
+  EXPECT_EQ(Line(shown, 3), Padded("LASTNAME"));
+  EXPECT_EQ(Line(shown, 4), Padded(""));
+}
+
+TEST_F(ErrorReportTest, NegativeCodeIsWrittenWithItsSign) {
+  const CellImage shown = ReportAndCapture(-3, "x");
+  EXPECT_EQ(Line(shown, 1), Padded("Error -3"));
+}
+
+TEST_F(ErrorReportTest, LongTextWrapsAtSixtyFourColumns) {
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += static_cast<char>('a' + i % 26);
+  const CellImage shown = ReportAndCapture(2, text);
+  EXPECT_EQ(Line(shown, 2), text.substr(0, 64));
+  EXPECT_EQ(Line(shown, 3), Padded(text.substr(64)));
+}
+
+TEST_F(ErrorReportTest, ScreenUnderTheWindowIsRestoredAfterTheKey) {
+  ScreenWindow w;
+  DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "", true, w);
+  OpenWindow(w);
+  FillPattern();
+  MoveCursor(5, 6);
+  HideCursor();
+  const CellImage before = TakeCells();
+  machine->Ext(72);  // any key, extended too, ends the wait
+  ReportError(100, "PEOPLE.DBF");
+  EXPECT_TRUE(machine->ScriptDone());
+  EXPECT_EQ(TakeCells(), before);
+  EXPECT_EQ(CurrentWindow(), &w);
+  EXPECT_EQ(CursorColumn(), 5);
+  EXPECT_EQ(CursorRow(), 6);
+  EXPECT_EQ(TextAttribute(), 0x1E);
+  EXPECT_FALSE(TheScreen().CursorVisible);  // the hidden cursor stays hidden
+}
+
+TEST_F(ErrorReportTest, AcknowledgingKeyLeavesTheCallersKeyInPlace) {
+  machine->Ext(80);
+  GetKey();  // the caller's key: Down
+  machine->Key(27);
+  ReportError(605, "3");
+  EXPECT_EQ(LastKey, 80);
+  EXPECT_TRUE(ExtendedKey);
+}
+
+TEST_F(ErrorReportTest, HandlerTakesTheReportsInsteadOfTheWindow) {
+  std::vector<std::pair<int16_t, std::string>> got;
+  SetErrorHandler([&](int16_t code, const std::string& text) { got.emplace_back(code, text); });
+  const CellImage before = TakeCells();
+  ReportError(157, std::string(300, 'n'));  // no key is read: the script is empty
+  SetErrorHandler(nullptr);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, 157);
+  EXPECT_EQ(got[0].second, std::string(255, 'n'));  // cut to the text's capacity
+  EXPECT_EQ(TakeCells(), before);
+}
+
+}  // namespace

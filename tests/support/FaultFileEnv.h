@@ -1,0 +1,48 @@
+// A file environment for recovery tests: it counts the operations that change
+// files (create, write, truncate, rename, remove) and can make the k-th one
+// fail with an error code, or "crash" there: that operation and every later
+// change are silently dropped, as if the program had died at that moment
+// (reads still see the files as they are on disk). EndProgram is recorded
+// instead of ending the test.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "table/PlatformFile.h"
+
+class FaultFileEnv : public FileEnv {
+ public:
+  enum class Fault { None, Fail, Crash };
+
+  FaultFileEnv();  // installs itself
+  ~FaultFileEnv() override;
+
+  void FailAt(int K, int Code = DosError::WriteFault) { fault_ = Fault::Fail, at_ = K, code_ = Code; }
+  void CrashAt(int K) { fault_ = Fault::Crash, at_ = K; }
+
+  int Mutations = 0;         // changes attempted so far
+  int Reads = 0;             // read transfers
+  bool Crashed = false;      // the crash point has been reached
+  std::vector<int> Endings;  // codes given to EndProgram
+  std::vector<std::string> Log;  // one line per change: "write path@offset+count", ...
+
+  int Open(const std::string& Path, OpenKind Kind, int& Handle) override;
+  int Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done) override {
+    ++Reads;
+    return FileEnv::Read(Handle, Offset, Destination, Count, Done);
+  }
+  int Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) override;
+  int Truncate(int Handle, int64_t Length) override;
+  int Rename(const std::string& From, const std::string& To) override;
+  int Remove(const std::string& Path) override;
+  int Close(int Handle) override;
+  void EndProgram(int Code) override { Endings.push_back(Code); }
+
+ private:
+  enum class Step { Do, Drop, Fail };
+  Step Next(const std::string& What);
+  Fault fault_ = Fault::None;
+  int at_ = 0;
+  int code_ = 0;
+  std::vector<std::string> paths_;  // by handle, for the log
+};
