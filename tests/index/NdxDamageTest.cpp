@@ -7,7 +7,8 @@
 
 #include "index/NdxIndex.h"
 #include "support/NdxImage.h"
-#include "support/NdxTestDir.h"
+#include "support/ErrorCapture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -99,9 +100,9 @@ class NdxDamagedTree : public ::testing::TestWithParam<DamageCase> {
   void SetUp() override {
     NdxImage image;
     GetParam().Build(image);
-    image.Save(dir / "I.NDX");
-    before = NdxReadBytes(dir / "I.NDX");
-    ASSERT_TRUE(Ndx_Open(X(), dir / "I"));
+    image.Save(dir.Path("I.NDX"));
+    before = NdxFileBytes(dir.Path("I.NDX"));
+    ASSERT_TRUE(Ndx_Open(X(), dir.Path("I")));
   }
   void TearDown() override { Ndx_Close(X()); }
   // The walk that meets the damage: every record in key order, then a
@@ -111,15 +112,15 @@ class NdxDamagedTree : public ::testing::TestWithParam<DamageCase> {
     Ndx_GotoRecord(X(), 12345);
   }
   void ExpectOneReport() {
-    ASSERT_EQ(reports.List.size(), 1u);
-    EXPECT_EQ(reports.List[0].Code, NdxDamagedCode);
-    EXPECT_NE(reports.List[0].Text.find("I.NDX damaged: "), std::string::npos) << reports.List[0].Text;
-    EXPECT_NE(reports.List[0].Text.find(GetParam().Detail), std::string::npos) << reports.List[0].Text;
+    ASSERT_EQ(reports.Errors.size(), 1u);
+    EXPECT_EQ(reports.Errors[0].Code, NdxDamagedCode);
+    EXPECT_NE(reports.Errors[0].Text.find("I.NDX damaged: "), std::string::npos) << reports.Errors[0].Text;
+    EXPECT_NE(reports.Errors[0].Text.find(GetParam().Detail), std::string::npos) << reports.Errors[0].Text;
     EXPECT_TRUE(X().Damaged);
   }
   NdxIndex& X() { return *ix; }
-  NdxTestDir dir;
-  NdxReports reports;
+  TempDir dir;
+  ErrorCapture reports;
   std::unique_ptr<NdxIndex> ix = std::make_unique<NdxIndex>();
   std::vector<uint8_t> before;
   int seen = 0;
@@ -135,8 +136,8 @@ TEST_P(NdxDamagedTree, WalkStopsWithOneReport) {
   EXPECT_EQ(Ndx_Find(X(), "K101"), 0);
   EXPECT_FALSE(Ndx_GotoRecord(X(), 1));
   Ndx_KeyUpdate(X(), "K999", 50, 0);
-  EXPECT_EQ(reports.List.size(), 1u);
-  EXPECT_EQ(NdxReadBytes(dir / "I.NDX"), before);
+  EXPECT_EQ(reports.Errors.size(), 1u);
+  EXPECT_EQ(NdxFileBytes(dir.Path("I.NDX")), before);
 }
 
 TEST_P(NdxDamagedTree, UpdateStopsWithOneReport) {

@@ -4,7 +4,9 @@
 
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
-#include "support/NdxTestDir.h"
+#include "support/ErrorCapture.h"
+#include "support/NdxImage.h"
+#include "support/TempDir.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -19,11 +21,11 @@ class NdxCreateShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(NdxCreateShape, HeaderValuesFollowKeyLengthAndLetter) {
   const ShapeCase c = GetParam();
-  NdxTestDir dir;
+  TempDir dir;
   NdxIndex x;
-  ASSERT_TRUE(Ndx_Create(x, dir / "I", "FIELD", c.GivenLength, c.Letter));
+  ASSERT_TRUE(Ndx_Create(x, dir.Path("I"), "FIELD", c.GivenLength, c.Letter));
   Ndx_Close(x);
-  const auto bytes = NdxReadBytes(dir / "I.NDX");
+  const auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   ASSERT_EQ(bytes.size(), 1024u);
   EXPECT_EQ(GetLE32(&bytes[0]), 1u);  // RootPage
   EXPECT_EQ(GetLE32(&bytes[4]), 2u);  // NextPage
@@ -45,18 +47,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, NdxCreateShape,
                                            ShapeCase{'M', 10, 10, 18, 28, 0}));
 
 TEST(NdxCreate, ExpressionIsStoredUntrimmedAndReadBackTrimmed) {
-  NdxTestDir dir;
+  TempDir dir;
   const std::string expression = "  NAME + CITY  ";
   NdxIndex x;
-  ASSERT_TRUE(Ndx_Create(x, dir / "I", expression, 30, 'C'));
+  ASSERT_TRUE(Ndx_Create(x, dir.Path("I"), expression, 30, 'C'));
   EXPECT_EQ(x.KeyExpression, "NAME + CITY");
   Ndx_Close(x);
-  const auto bytes = NdxReadBytes(dir / "I.NDX");
+  const auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[24])), expression);
   EXPECT_EQ(bytes[24 + expression.size()], 0);
 
   NdxIndex y;
-  ASSERT_TRUE(Ndx_Open(y, dir / "I"));
+  ASSERT_TRUE(Ndx_Open(y, dir.Path("I")));
   EXPECT_EQ(y.KeyExpression, "NAME + CITY");
   EXPECT_EQ(y.KeyLength, 30);
   EXPECT_EQ(y.EntrySize, 38);
@@ -67,48 +69,49 @@ TEST(NdxCreate, ExpressionIsStoredUntrimmedAndReadBackTrimmed) {
 }
 
 TEST(NdxCreate, LongExpressionFitsAndOnlyHundredCharactersAreReadBack) {
-  NdxTestDir dir;
+  TempDir dir;
   const std::string expression(255, 'A');
   NdxIndex x;
-  ASSERT_TRUE(Ndx_Create(x, dir / "I", expression, 10, 'C'));
+  ASSERT_TRUE(Ndx_Create(x, dir.Path("I"), expression, 10, 'C'));
   Ndx_Close(x);
-  const auto bytes = NdxReadBytes(dir / "I.NDX");
+  const auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[24])), expression);
   NdxIndex y;
-  ASSERT_TRUE(Ndx_Open(y, dir / "I"));
+  ASSERT_TRUE(Ndx_Open(y, dir.Path("I")));
   EXPECT_EQ(y.KeyExpression, std::string(100, 'A'));
   Ndx_Close(y);
 }
 
 TEST(NdxCreate, KeyLongerThanHundredBytesIsRefused) {
-  NdxTestDir dir;
-  NdxReports reports;
+  TempDir dir;
+  ErrorCapture reports;
   NdxIndex x;
-  EXPECT_FALSE(Ndx_Create(x, dir / "I", "LONG", 101, 'C'));
-  EXPECT_EQ(reports.Codes(), std::vector<int16_t>{601});
+  EXPECT_FALSE(Ndx_Create(x, dir.Path("I"), "LONG", 101, 'C'));
+  ASSERT_EQ(reports.Errors.size(), 1u);
+  EXPECT_EQ(reports.Errors[0].Code, 601);
 }
 
 TEST(NdxOpen, MissingFileReportsItsNameWithExtension) {
-  NdxTestDir dir;
-  NdxReports reports;
+  TempDir dir;
+  ErrorCapture reports;
   NdxIndex x;
-  EXPECT_FALSE(Ndx_Open(x, dir / "NONE"));
-  ASSERT_EQ(reports.List.size(), 1u);
-  EXPECT_EQ(reports.List[0].Code, 2);
-  EXPECT_EQ(reports.List[0].Text, dir / "NONE.NDX");
+  EXPECT_FALSE(Ndx_Open(x, dir.Path("NONE")));
+  ASSERT_EQ(reports.Errors.size(), 1u);
+  EXPECT_EQ(reports.Errors[0].Code, 2);
+  EXPECT_EQ(reports.Errors[0].Text, dir.Path("NONE.NDX"));
 }
 
 TEST(NdxOpen, ExtensionIsAlwaysAppended) {
-  NdxTestDir dir;
+  TempDir dir;
   NdxIndex x;
-  ASSERT_TRUE(Ndx_Create(x, dir / "I.NDX", "F", 4, 'C'));
-  EXPECT_EQ(x.NdxFileName, dir / "I.NDX.NDX");
+  ASSERT_TRUE(Ndx_Create(x, dir.Path("I.NDX"), "F", 4, 'C'));
+  EXPECT_EQ(x.NdxFileName, dir.Path("I.NDX.NDX"));
   Ndx_Close(x);
-  NdxReports reports;
+  ErrorCapture reports;
   NdxIndex y;
-  EXPECT_FALSE(Ndx_Open(y, dir / "I"));
+  EXPECT_FALSE(Ndx_Open(y, dir.Path("I")));
   NdxIndex z;
-  EXPECT_TRUE(Ndx_Open(z, dir / "I.NDX"));
+  EXPECT_TRUE(Ndx_Open(z, dir.Path("I.NDX")));
   Ndx_Close(z);
 }
 
@@ -125,24 +128,24 @@ class NdxDamagedHeader : public ::testing::TestWithParam<HeaderDamage> {};
 
 TEST_P(NdxDamagedHeader, IsRefusedWithAClearReport) {
   const HeaderDamage c = GetParam();
-  NdxTestDir dir;
+  TempDir dir;
   {
     NdxIndex x;
-    ASSERT_TRUE(Ndx_Create(x, dir / "I", "F", 10, 'C'));
+    ASSERT_TRUE(Ndx_Create(x, dir.Path("I"), "F", 10, 'C'));
     Ndx_Close(x);
   }
-  auto bytes = NdxReadBytes(dir / "I.NDX");
+  auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   if (c.Width == 2)
     PutLE16(&bytes[static_cast<std::size_t>(c.Offset)], static_cast<uint16_t>(c.Value));
   else
     PutLE32(&bytes[static_cast<std::size_t>(c.Offset)], c.Value);
-  NdxWriteBytes(dir / "I.NDX", bytes);
-  NdxReports reports;
+  NdxSaveBytes(dir.Path("I.NDX"), bytes);
+  ErrorCapture reports;
   NdxIndex y;
-  EXPECT_FALSE(Ndx_Open(y, dir / "I"));
-  ASSERT_EQ(reports.List.size(), 1u);
-  EXPECT_EQ(reports.List[0].Code, NdxDamagedCode);
-  EXPECT_NE(reports.List[0].Text.find("I.NDX damaged: "), std::string::npos) << reports.List[0].Text;
+  EXPECT_FALSE(Ndx_Open(y, dir.Path("I")));
+  ASSERT_EQ(reports.Errors.size(), 1u);
+  EXPECT_EQ(reports.Errors[0].Code, NdxDamagedCode);
+  EXPECT_NE(reports.Errors[0].Text.find("I.NDX damaged: "), std::string::npos) << reports.Errors[0].Text;
   EXPECT_FALSE(y.NdxFile.IsOpen());
 }
 
@@ -160,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NdxOpen, FileShorterThanTwoPagesIsRefused) {
-  NdxTestDir dir;
-  NdxWriteBytes(dir / "I.NDX", std::vector<uint8_t>(100, 0));
-  NdxReports reports;
+  TempDir dir;
+  NdxSaveBytes(dir.Path("I.NDX"), std::vector<uint8_t>(100, 0));
+  ErrorCapture reports;
   NdxIndex y;
-  EXPECT_FALSE(Ndx_Open(y, dir / "I"));
-  ASSERT_FALSE(reports.List.empty());
-  EXPECT_EQ(reports.List.back().Code, NdxDamagedCode);
+  EXPECT_FALSE(Ndx_Open(y, dir.Path("I")));
+  ASSERT_FALSE(reports.Errors.empty());
+  EXPECT_EQ(reports.Errors.back().Code, NdxDamagedCode);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
-#include "support/NdxTestDir.h"
+#include "support/ErrorCapture.h"
+#include "support/NdxImage.h"
+#include "support/TempDir.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -72,7 +74,7 @@ class NdxRandom : public ::testing::TestWithParam<RandomCase> {
     return {};
   }
   void ExpectModel(const std::string& Step) {
-    const auto check = NdxCheck(dir / "I.NDX", records);
+    const auto check = NdxCheck(dir.Path("I.NDX"), records);
     ASSERT_EQ(check.Problems, "") << Step;
     ASSERT_EQ(check.Entries.size(), model.size()) << Step;
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -83,7 +85,7 @@ class NdxRandom : public ::testing::TestWithParam<RandomCase> {
   NdxIndex& X() { return *ix; }
   void TearDown() override { Ndx_Close(X()); }
 
-  NdxTestDir dir;
+  TempDir dir;
   std::unique_ptr<NdxIndex> ix = std::make_unique<NdxIndex>();
   std::mt19937 rng{GetParam().Seed};
   std::vector<NdxCheckEntry> model;
@@ -92,7 +94,7 @@ class NdxRandom : public ::testing::TestWithParam<RandomCase> {
 
 TEST_P(NdxRandom, AppendsAndRewritesMatchTheModel) {
   const RandomCase& c = GetParam();
-  ASSERT_TRUE(Ndx_Create(X(), dir / "I", "F", c.KeyLength, c.Letter));
+  ASSERT_TRUE(Ndx_Create(X(), dir.Path("I"), "F", c.KeyLength, c.Letter));
   for (int step = 1; step <= c.Steps; ++step) {
     const std::string text = KeyText();
     const std::string key = Prepared(text);
@@ -127,7 +129,7 @@ TEST_P(NdxRandom, AppendsAndRewritesMatchTheModel) {
 
 TEST_P(NdxRandom, BuildOrderAppendsMatchTheModel) {
   const RandomCase& c = GetParam();
-  ASSERT_TRUE(Ndx_Create(X(), dir / "I", "F", c.KeyLength, c.Letter));
+  ASSERT_TRUE(Ndx_Create(X(), dir.Path("I"), "F", c.KeyLength, c.Letter));
   for (int step = 1; step <= c.Steps; ++step) {
     const std::string text = KeyText();
     ModelInsert(Prepared(text), ++records);

@@ -5,7 +5,9 @@
 
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
-#include "support/NdxTestDir.h"
+#include "support/ErrorCapture.h"
+#include "support/NdxImage.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -14,13 +16,13 @@ constexpr int32_t Next = -1, Prev = -2, Top = -3, Bottom = -4;
 class NdxSearch : public ::testing::Test {
  protected:
   void Make(int16_t KeyLength, char Letter) {
-    ASSERT_TRUE(Ndx_Create(X(), dir / "I", "F", KeyLength, Letter));
+    ASSERT_TRUE(Ndx_Create(X(), dir.Path("I"), "F", KeyLength, Letter));
   }
   void Add(const std::string& Key, int32_t Record) { Ndx_KeyUpdate(X(), Key, Record, 0); }
   void Reopen() {
     Ndx_Close(X());
     ix = std::make_unique<NdxIndex>();
-    ASSERT_TRUE(Ndx_Open(X(), dir / "I"));
+    ASSERT_TRUE(Ndx_Open(X(), dir.Path("I")));
   }
   std::vector<int32_t> Forward() {
     std::vector<int32_t> r;
@@ -33,7 +35,7 @@ class NdxSearch : public ::testing::Test {
     return r;
   }
   void TearDown() override { Ndx_Close(X()); }
-  NdxTestDir dir;
+  TempDir dir;
   std::unique_ptr<NdxIndex> ix = std::make_unique<NdxIndex>();
   NdxIndex& X() { return *ix; }
 };
@@ -115,13 +117,13 @@ TEST_F(NdxSearch, BytesFromEightyHexSortAfterTheOthers) {
 
 TEST_F(NdxSearch, NumericKeysSortByValue) {
   Make(12, 'N');
-  NdxReports reports;
+  ErrorCapture reports;
   Add("  10", 1);
   Add("-2.5", 2);
   Add("  9.75", 3);
   Add("1e3", 4);
   Add("+0", 5);
-  EXPECT_TRUE(reports.List.empty());
+  EXPECT_TRUE(reports.Errors.empty());
   EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 5, 3, 1, 4}));
   EXPECT_EQ(Ndx_Find(X(), "9.750"), 3);
   EXPECT_EQ(Ndx_Find(X(), "1000"), 4);
@@ -130,11 +132,11 @@ TEST_F(NdxSearch, NumericKeysSortByValue) {
 TEST_F(NdxSearch, NumericKeyTextThatIsNoNumberReportsAndCountsAsZero) {
   Make(12, 'N');
   for (const char* text : {"12 ", "", "   ", "1,5", "abc", "1e", "-", "0x10", "nan"}) {
-    NdxReports reports;
+    ErrorCapture reports;
     const std::string key = Ndx_KeyPrepare(X(), text);
-    ASSERT_EQ(reports.List.size(), 1u) << text;
-    EXPECT_EQ(reports.List[0].Code, 501);
-    EXPECT_EQ(reports.List[0].Text, text);
+    ASSERT_EQ(reports.Errors.size(), 1u) << text;
+    EXPECT_EQ(reports.Errors[0].Code, 501);
+    EXPECT_EQ(reports.Errors[0].Text, text);
     EXPECT_EQ(NdxKeyValue(key), 0.0) << text;
   }
 }
@@ -161,7 +163,7 @@ TEST_F(NdxSearch, PositioningByKeyAndByScanAgreeInADeepTree) {
     keys[r] = std::to_string((r * 7919) % 500);  // many equal keys
     Add(keys[r], r);
   }
-  const auto check = NdxCheck(dir / "I.NDX", n);
+  const auto check = NdxCheck(dir.Path("I.NDX"), n);
   ASSERT_EQ(check.Problems, "");
   ASSERT_GE(check.Depth, 3);
   std::vector<int32_t> order;

@@ -8,7 +8,8 @@
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
 #include "support/NdxImage.h"
-#include "support/NdxTestDir.h"
+#include "support/ErrorCapture.h"
+#include "support/TempDir.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -19,16 +20,16 @@ std::string Key2(int n) { return std::string(1, static_cast<char>('A' + n / 26))
 
 class NdxUpdate : public ::testing::Test {
  protected:
-  void Make(int16_t KeyLength) { ASSERT_TRUE(Ndx_Create(X(), dir / "I", "F", KeyLength, 'C')); }
+  void Make(int16_t KeyLength) { ASSERT_TRUE(Ndx_Create(X(), dir.Path("I"), "F", KeyLength, 'C')); }
   void Add(const std::string& Key, int32_t Record) { Ndx_KeyUpdate(X(), Key, Record, 0); }
   // Rewrites Record with Key, the index first positioned on it as the table does.
   void Rewrite(const std::string& Key, int32_t Record) {
     ASSERT_TRUE(Ndx_GotoRecord(X(), Record));
     Ndx_KeyUpdate(X(), Key, Record, Record);
   }
-  NdxCheckResult Check(int32_t Records = -1) { return NdxCheck(dir / "I.NDX", Records); }
+  NdxCheckResult Check(int32_t Records = -1) { return NdxCheck(dir.Path("I.NDX"), Records); }
   std::vector<uint8_t> Page(int32_t N) {
-    const auto bytes = NdxReadBytes(dir / "I.NDX");
+    const auto bytes = NdxFileBytes(dir.Path("I.NDX"));
     return std::vector<uint8_t>(bytes.begin() + N * 512, bytes.begin() + (N + 1) * 512);
   }
   std::string EntryKey(const std::vector<uint8_t>& P, int I, int KeyLength) {
@@ -36,14 +37,14 @@ class NdxUpdate : public ::testing::Test {
   }
   void TearDown() override { Ndx_Close(X()); }
   NdxIndex& X() { return *ix; }
-  NdxTestDir dir;
+  TempDir dir;
   std::unique_ptr<NdxIndex> ix = std::make_unique<NdxIndex>();
 };
 
 TEST_F(NdxUpdate, FullPageDoesNotSplitAndTheNextKeyMakesTheFirstSplit) {
   Make(10);
   for (int r = 1; r <= 28; ++r) Add(Key2(r), r);
-  EXPECT_EQ(NdxReadBytes(dir / "I.NDX").size(), 1024u);
+  EXPECT_EQ(NdxFileBytes(dir.Path("I.NDX")).size(), 1024u);
   EXPECT_EQ(GetLE32(Page(1).data()), 28u);
 
   Add(Key2(29), 29);
@@ -97,11 +98,11 @@ TEST_F(NdxUpdate, RewriteWithUnchangedKeyWritesNoPage) {
   }();
   // Marks in bytes no entry covers: any page written from the engine's
   // buffer would lose them.
-  auto bytes = NdxReadBytes(dir / "I.NDX");
+  auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   for (std::size_t p = 0; p < bytes.size(); p += 512) bytes[p + 511] = 0xA5;
-  NdxWriteBytes(dir / "I.NDX", bytes);
+  NdxSaveBytes(dir.Path("I.NDX"), bytes);
   Ndx_KeyUpdate(X(), Key2(12 % 7), 12, 12);
-  EXPECT_EQ(NdxReadBytes(dir / "I.NDX"), bytes);
+  EXPECT_EQ(NdxFileBytes(dir.Path("I.NDX")), bytes);
   EXPECT_EQ(X().CurrentRecord, 12);
   EXPECT_EQ(Ndx_Skip(X(), Next), following);
 }
@@ -168,8 +169,8 @@ TEST_F(NdxUpdate, RootLosingItsLastEntryBecomesAnEmptyLeaf) {
   NdxImage image;
   const int32_t leaf = image.Leaf({{"ONLY", 1}});
   image.RootPage = image.Branch({leaf}, {});
-  image.Save(dir / "I.NDX");
-  ASSERT_TRUE(Ndx_Open(X(), dir / "I"));
+  image.Save(dir.Path("I.NDX"));
+  ASSERT_TRUE(Ndx_Open(X(), dir.Path("I")));
   Rewrite("NEW", 1);
   const auto check = Check(1);
   ASSERT_EQ(check.Problems, "");
@@ -194,9 +195,9 @@ TEST_F(NdxUpdate, WideEntriesAreReadAndUpdatedWithTheStoredEntrySize) {
   for (int r = 21; r <= 30; ++r) entries.push_back({Key2(2 * r), r});
   const int32_t right = image.Leaf(entries);
   image.RootPage = image.Branch({left, right}, {Key2(40)});
-  image.Save(dir / "I.NDX");
+  image.Save(dir.Path("I.NDX"));
 
-  ASSERT_TRUE(Ndx_Open(X(), dir / "I"));
+  ASSERT_TRUE(Ndx_Open(X(), dir.Path("I")));
   EXPECT_EQ(X().EntrySize, 20);
   EXPECT_EQ(Ndx_Find(X(), Key2(22)), 11);
   EXPECT_EQ(Ndx_Skip(X(), Next), 12);
@@ -210,7 +211,7 @@ TEST_F(NdxUpdate, WideEntriesAreReadAndUpdatedWithTheStoredEntrySize) {
   ASSERT_EQ(check.Entries.size(), 60u);
   EXPECT_EQ(check.Entries.back().Record, 5);
   // The entries that came with the file keep their extra bytes.
-  const auto bytes = NdxReadBytes(dir / "I.NDX");
+  const auto bytes = NdxFileBytes(dir.Path("I.NDX"));
   int kept = 0;
   for (std::size_t p = 1; p < bytes.size() / 512; ++p) {
     const uint8_t* page = &bytes[p * 512];

@@ -1,8 +1,8 @@
-#include "NdxCheck.h"
+#include "support/NdxCheck.h"
 
 #include <cstring>
 
-#include "NdxTestDir.h"
+#include "support/NdxImage.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -106,7 +106,7 @@ double NdxKeyValue(const std::string& Key) {
 
 NdxCheckResult NdxCheck(const std::string& Path, int32_t RecordCount) {
   Checker c;
-  c.bytes = NdxReadBytes(Path);
+  c.bytes = NdxFileBytes(Path);
   NdxCheckResult& r = c.r;
   if (c.bytes.size() < 1024) {
     c.Fault("file of " + std::to_string(c.bytes.size()) + " bytes");

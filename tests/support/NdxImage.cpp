@@ -1,9 +1,18 @@
-#include "NdxImage.h"
+#include "support/NdxImage.h"
 
 #include <cstring>
 
-#include "NdxTestDir.h"
+#include "support/TempDir.h"
 #include "util/Bytes.h"
+
+std::vector<uint8_t> NdxFileBytes(const std::string& Path) {
+  const std::string s = ReadFileBytes(Path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void NdxSaveBytes(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+  WriteFileBytes(Path, std::string(Bytes.begin(), Bytes.end()));
+}
 
 namespace {
 void PutKey(uint8_t* E, const std::string& Key, int16_t KeyLength) {
@@ -54,5 +63,5 @@ void NdxImage::Save(const std::string& Path) const {
   std::memcpy(h.data() + 24, Expression.data(), Expression.size());
   bytes.insert(bytes.end(), h.begin(), h.end());
   for (std::size_t i = 1; i < Pages.size(); ++i) bytes.insert(bytes.end(), Pages[i].begin(), Pages[i].end());
-  NdxWriteBytes(Path, bytes);
+  NdxSaveBytes(Path, bytes);
 }

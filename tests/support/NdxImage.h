@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// A file's bytes as unsigned bytes, and back.
+std::vector<uint8_t> NdxFileBytes(const std::string& Path);
+void NdxSaveBytes(const std::string& Path, const std::vector<uint8_t>& Bytes);
+
 struct NdxImage {
   int16_t KeyLength = 10;
   int16_t EntrySize = 18;
