@@ -1,6 +1,29 @@
+// rovana [table [index]]: the program on the terminal it is started in.
 #include <cstdio>
 
-int main() {
-  std::puts("rovana");
-  return 0;
+#include "app/CommandLine.h"
+#include "app/Rovana.h"
+#include "platform/Terminal.h"
+
+int main(int argc, char** argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (line.What == CommandLine::Action::Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (line.What == CommandLine::Action::Version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  if (!TerminalStart()) {
+    std::fputs("rovana: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  // A signal that ends the run closes the table first: the header is brought
+  // up to date, so every stored record is in the file's count.
+  SetTerminationHook(CloseRunningTable);
+  const int code = RovanaMain(argc, argv);
+  SetTerminationHook({});
+  TerminalStop();
+  return code;
 }

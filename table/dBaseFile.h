@@ -60,7 +60,8 @@ class dBaseFile : public KeyInput {
   void HeaderRead();
   void HeaderWrite();
 
-  // Records and navigation.
+  // Records and navigation. RecordPut keeps every attached index up to date;
+  // an append writes the record with the end marker, then the new count.
   void RecordGet(int32_t N);
   void RecordPut(int32_t N);
   void RecordAppend() { RecordPut(0); }
@@ -85,6 +86,8 @@ class dBaseFile : public KeyInput {
   std::string MemoPut();
   void SetMemoWidth(int16_t Width);
 
+  // Copies the live records and their memos into new files in the table's
+  // directory and puts them in place by renames (see PackRecovery.h).
   void TablePack();
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 

@@ -38,6 +38,9 @@ class CrashConsistency : public TableTestBase {
     f.Write(Base() + ".DBF");
   }
 
+  // Writes the table every run starts from.
+  std::function<void()> make = [this] { MakeTable(); };
+
   // Runs Op on a fresh table under Env, then closes the table.
   void Run(FaultFileEnv& Env, const Operation& Op) {
     auto t = std::make_unique<dBaseFile>(Base());
@@ -58,7 +61,7 @@ class CrashConsistency : public TableTestBase {
   }
 
   void Check(const Operation& Op, FaultFileEnv::Fault Kind, int FailCode = DosError::WriteFault) {
-    MakeTable();
+    make();
     const TableView before = TableView::Engine(Base());
     int changes = 0;
     {
@@ -73,11 +76,11 @@ class CrashConsistency : public TableTestBase {
     const std::string dbf = ResolveExisting(Base() + ".DBF");
     if (readers) {
       ASSERT_TRUE(after.Reader("dbfread", dbf) == after);
-      MakeTable();
+      make();
       ASSERT_TRUE(before.Reader("dbfread", dbf) == before);
     }
     for (int k = 1; k <= changes; ++k) {
-      MakeTable();
+      make();
       errors.Clear();
       {
         FaultFileEnv faulty;
@@ -100,11 +103,6 @@ class CrashConsistency : public TableTestBase {
         ASSERT_TRUE(acceptable(theirs)) << "change " << k << "\nthey:\n" << theirs.Show() << "we:\n" << left.Show();
       }
     }
-  }
-
-  static void SetMemo(dBaseFile& t, const std::vector<std::string>& Lines) {
-    t.MemoText.Clear();
-    for (const auto& line : Lines) t.MemoText.NewLine(252)->Text = line;
   }
 };
 
@@ -160,27 +158,8 @@ TEST_F(CrashConsistency, FailedChangesOfAPack) { Check(Pack, FaultFileEnv::Fault
 
 TEST_F(CrashConsistency, PackWithoutMemoFile) {
   // A table without memos replaces its data file with one rename.
-  DbfFixture f = People();
-  const auto make = [&] { f.Write(Base() + ".DBF"); };
-  make();
-  const TableView before = TableView::Engine(Base());
-  int changes = 0;
-  {
-    FaultFileEnv counting;
-    Run(counting, Pack);
-    changes = counting.Mutations;
-  }
-  const TableView after = TableView::Engine(Base());
-  for (int k = 1; k <= changes; ++k) {
-    make();
-    {
-      FaultFileEnv faulty;
-      faulty.CrashAt(k);
-      Run(faulty, Pack);
-    }
-    const TableView left = TableView::Engine(Base());
-    EXPECT_TRUE(left == before || left == after) << k << "\n" << left.Show();
-  }
+  make = [this] { People().Write(Base() + ".DBF"); };
+  Check(Pack, FaultFileEnv::Fault::Crash);
 }
 
 TEST_F(CrashConsistency, InterruptedPackIsUndoneWithItsBackups) {

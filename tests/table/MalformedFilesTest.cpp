@@ -227,7 +227,9 @@ TEST_F(MalformedMemos, NewMemosNeverOverwriteWhatTheFileHolds) {
     t->MemoText.NewLine(72)->Text = "new";
     EXPECT_EQ(t->MemoPut(), std::string(9, ' ') + std::to_string(c.block)) << c.what;
     const std::string dbt = ReadFileBytes(Base() + ".DBT");
-    if (c.block == 2) EXPECT_EQ(dbt.substr(512, 4), "keep") << c.what;
+    if (c.block == 2) {
+      EXPECT_EQ(dbt.substr(512, 4), "keep") << c.what;
+    }
     EXPECT_EQ(GetLE32(reinterpret_cast<const uint8_t*>(dbt.data())), static_cast<uint32_t>(c.block + 1)) << c.what;
     EXPECT_EQ(dbt.size(), static_cast<std::size_t>(c.block + 1) * 512) << c.what;
     t.reset();

@@ -88,7 +88,9 @@ TEST_F(MemoFields, RewrapsAt72And50Columns) {
       const Line& l = lines[i];
       EXPECT_LE(static_cast<int>(l.text.size()), width);
       EXPECT_EQ(l.end, i + 2 < lines.size() ? S : H) << i;
-      if (i + 2 < lines.size()) EXPECT_TRUE(l.text.back() == ' ' || l.text.back() == '-') << l.text;
+      if (i + 2 < lines.size()) {
+        EXPECT_TRUE(l.text.back() == ' ' || l.text.back() == '-') << l.text;
+      }
       joined += l.text;
     }
     EXPECT_EQ(joined, paragraph.substr(0, joined.size()));
