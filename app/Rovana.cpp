@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
@@ -19,8 +20,9 @@ AppTable* running_ = nullptr;
 }
 
 void StartModules() {
-  // Run-time support and the console need nothing here; the printer is
-  // reached when a listing is printed.
+  // Run-time support and the console need nothing here; each listing opens
+  // the printer chosen now.
+  PrinterStart();
   ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
   BuildDriveTable();
   // The memo editor defines its windows when it is added.
