@@ -16,6 +16,9 @@ struct LineNode {
   std::string Text;
 };
 
+// Start-up of the memo editor: defines its three windows.
+void MemoEditorStart();
+
 class MemoEditor {
  public:
   MemoEditor();
@@ -33,6 +36,30 @@ class MemoEditor {
   bool Find_Line(int32_t N);
   void Rel_Line_Mem(int32_t N);
   int32_t TextSize() const;
+
+  // The memo editor (forms/MemoEdit*.cpp): a full-screen editing run on the
+  // store. On return EscapePressed tells whether it ended with ESC (abandon)
+  // rather than Ctrl-End (keep); InsertMode is false.
+  void Edit();
+  // The editor's own operations, each on the current line and cursor.
+  void DoCommand();  // one extended or control key (EditKey)
+  void TypeChar();   // one printable key (EditKey)
+  void Backspace();
+  void DeleteChar();
+  void SplitLine();   // Enter
+  void DeleteLine();  // Ctrl-Y
+  void Pressed_PgDn();
+  void Pressed_PgUp();
+  void Pressed_UpAr();
+  void Pressed_DnAr();
+  // Redraws the text window with lines First..Last from its first row.
+  void Show_Lines(int32_t First, int32_t Last);
+  // Re-wraps Line, the text that stands for the current line, pushing what
+  // does not fit into the following lines of its paragraph.
+  void WordWrap(const std::string& Line);
+  // Cuts W at its break for the margin, the rest in Carry; true for a break.
+  bool FindBreak(std::string& W);
+  void ShowHelp();
 
   LineNode* FirstLine = nullptr;
   LineNode* CurrentLine = nullptr;
