@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "forms/MemoEditor.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
@@ -23,7 +24,7 @@ void StartModules() {
   // reached when a listing is printed.
   ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
   BuildDriveTable();
-  // The memo editor defines its windows when it is added.
+  MemoEditorStart();
 }
 
 std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {

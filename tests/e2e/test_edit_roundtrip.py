@@ -78,5 +78,32 @@ def test_changed_fields_are_read_back_by_dbfread(program, directory):
     assert header_date(table) == datetime.date.today(), header_date(table)
 
 
+def test_memo_edited_in_the_editor_is_read_back_by_dbfread(program, directory):
+    table = make_people(directory)
+    with Terminal(program, [table]) as t:
+        open_edit(t)
+        t.press("Down", "Down", "Down", "Down", "Down")
+        t.wait_for("  Edit ? N", row=7)
+        t.press("y")
+        t.wait_for("CTRL-END to Quit", row=24)
+        t.wait_for("Walks on Sundays.", row=1)
+        t.press("End")
+        t.type(" And on rainy Mondays.")
+        t.press("CtrlEnd")
+        # Back in the form; NOTES is the last field, so its question comes again.
+        t.wait_for("      NAME: Ann Berg", row=2)
+        t.wait_for("     NOTES:   Edit ? N", row=7)
+        t.press("F10")
+        t.wait_for("Update 2/3", row=23)
+        t.press("Esc")
+        t.wait_for(" Edit      Append", row=25)
+        t.press("End", "Enter")
+        assert t.wait_exit() == 0
+        t.assert_restored()
+    records = read_records(table)
+    assert records[0]["NOTES"] == "Walks on Sundays. And on rainy Mondays.", records[0]
+    assert [r["NOTES"] for r in records[1:]] == ["", ""], records
+
+
 if __name__ == "__main__":
     sys.exit(run_tests(globals()))
