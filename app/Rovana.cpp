@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "forms/MemoEditor.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
@@ -25,7 +26,7 @@ void StartModules() {
   PrinterStart();
   ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
   BuildDriveTable();
-  // The memo editor defines its windows when it is added.
+  MemoEditorStart();
 }
 
 std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {

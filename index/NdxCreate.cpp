@@ -7,6 +7,7 @@
 
 namespace {
 constexpr std::size_t FileNameCapacity = 64;
+constexpr std::size_t ExpressionCapacity = 127;  // of KeyExpression; the header holds 255
 }
 
 bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
@@ -52,6 +53,6 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
   X.CurrentKey.clear();
   X.AtBoundary = false;
   X.Damaged = false;
-  X.KeyExpression = TrimLeft(TrimRight(text));
+  X.KeyExpression = Capped(TrimLeft(TrimRight(text)), ExpressionCapacity);
   return true;
 }

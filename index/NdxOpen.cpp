@@ -1,5 +1,6 @@
 // Opening and closing an index file. The header is taken as it stands, but
 // checked first: its numbers decide every later buffer access.
+#include <algorithm>
 #include <cstring>
 
 #include "index/NdxTree.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::size_t FileNameCapacity = 64;
 constexpr std::size_t ExpressionReadLength = 100;
+
 
 // Empty when the header's values can be used; otherwise what is wrong.
 std::string HeaderFault(const NdxIndex& X) {
@@ -29,8 +31,7 @@ std::string HeaderFault(const NdxIndex& X) {
     return "root page " + std::to_string(root) + " outside the file's " +
            std::to_string(X.FilePages) + " pages";
   const int32_t next = NdxNextPage(X);
-  if (next < 2 || next > INT32_MAX / NdxPageSize - 1)
-    return "next page " + std::to_string(next);
+  if (next < 2 || next == INT32_MAX) return "next page " + std::to_string(next);
   return {};
 }
 
@@ -48,7 +49,7 @@ bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
     X.NdxFile.BufferData.reset();
     return false;
   }
-  X.FilePages = FileSizeGet(X.NdxFile) / NdxPageSize;
+  X.FilePages = static_cast<int32_t>(std::min<int64_t>(FileSizeGet(X.NdxFile) / NdxPageSize, INT32_MAX));
   if (X.FilePages > 0) Ndx_Get(X, 0);
   std::memcpy(X.Header, X.PageBuffer, NdxPageSize);
   X.KeyLength = GetLE16S(X.Header + NdxKeyLengthOffset);
@@ -64,8 +65,7 @@ bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
   X.AtBoundary = false;
   X.Damaged = false;
   X.KeyExpression = TrimLeft(TrimRight(
-      CharsToText(reinterpret_cast<const char*>(X.Header + NdxExpressionOffset),
-                  ExpressionReadLength)));
+      CharsToText(reinterpret_cast<const char*>(X.Header + NdxExpressionOffset), ExpressionReadLength)));
 
   const std::string fault = HeaderFault(X);
   if (!fault.empty()) {

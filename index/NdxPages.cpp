@@ -5,15 +5,9 @@
 #include "screen/ErrorReport.h"
 #include "util/Strings.h"
 
-namespace {
-// Positions are 32-bit byte offsets: the last page that can be addressed.
-constexpr int32_t LastAddressablePage = INT32_MAX / NdxPageSize - 1;
-}  // namespace
-
 bool Ndx_Get(NdxIndex& X, int32_t Page) {
   uint16_t n = 0;
-  if (Page >= 0 && Page <= LastAddressablePage)
-    n = FileRead(X.NdxFile, Page * NdxPageSize, X.PageBuffer, NdxPageSize);
+  if (Page >= 0) n = FileRead(X.NdxFile, static_cast<int64_t>(Page) * NdxPageSize, X.PageBuffer, NdxPageSize);
   if (n < NdxPageSize) {
     ReportError(100, "Ndx_Get");
     return false;
@@ -23,8 +17,7 @@ bool Ndx_Get(NdxIndex& X, int32_t Page) {
 
 bool Ndx_Put(NdxIndex& X, int32_t Page) {
   uint16_t n = 0;
-  if (Page >= 0 && Page <= LastAddressablePage)
-    n = FileWrite(X.NdxFile, Page * NdxPageSize, X.PageBuffer, NdxPageSize);
+  if (Page >= 0) n = FileWrite(X.NdxFile, static_cast<int64_t>(Page) * NdxPageSize, X.PageBuffer, NdxPageSize);
   if (n < NdxPageSize) {
     ReportError(101, "Ndx_Put");
     return false;
