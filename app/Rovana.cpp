@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "forms/MemoEditor.h"
+#include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
@@ -19,11 +21,12 @@ AppTable* running_ = nullptr;
 }
 
 void StartModules() {
-  // Run-time support and the console need nothing here; the printer is
-  // reached when a listing is printed.
+  // Run-time support and the console need nothing here; each listing opens
+  // the printer chosen now.
+  PrinterStart();
   ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
   BuildDriveTable();
-  // The memo editor defines its windows when it is added.
+  MemoEditorStart();
 }
 
 std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {

@@ -79,7 +79,15 @@ std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
   return Value;
 }
 
-// The memo question; Y loads the memo into the editor, anything else keeps it.
+// After a memo the field loop goes on to the next field: the key is a plain
+// blank, also when the editor was left with the extended Ctrl-End.
+void MoveOnAfterMemo() {
+  LastKey = 32;
+  ExtendedKey = false;
+}
+
+// The memo question; Y opens the memo in the memo editor and stores it back
+// unless the edit is abandoned; any other answer keeps it.
 std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   UseHighlightColours();
   MoveCursor(C, Y);
@@ -94,10 +102,20 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   MoveCursor(C, Y);
   WriteInRow("---memo---");
   if (!OneOf(answer, "TYty")) return Value;
-  // The memo editor is not part of the program yet: the memo is left as it
-  // is and the form moves on to the next field, as after an edit.
-  LastKey = 32;
-  return Value;
+  MoveOnAfterMemo();
+  if (!Table.HasMemo) return Value;  // a memo field without a memo file: nothing to edit
+  const std::string saved = Value;
+  Table.MemoGet(Value);
+  Table.MemoText.Edit();
+  MoveOnAfterMemo();
+  if (EscapePressed) {  // abandoned: the edited lines are dropped
+    EscapePressed = false;
+    Table.MemoGet(Value);
+    return Value;
+  }
+  const std::string stored = Table.MemoPut();
+  if (stored != saved) Table.RecordChanged = true;
+  return stored;
 }
 
 // A field of a type the form does not edit is shown as it is; one key moves

@@ -1,13 +1,19 @@
 // One open NDX index file together with a position in it: the path from the
-// root page to the current leaf entry.
+// root page to the current leaf entry. The file format is in NdxFormat.h.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "index/NdxFormat.h"
 #include "table/BufferedFile.h"
 
 constexpr int NdxPageSize = 512;
 constexpr int NdxMaxLevels = 26;  // path levels 0..25
+// Deepest tree level the path holds; level 0 only serves a new root.
+constexpr int16_t NdxMaxDepth = NdxMaxLevels - 1;
+
+// Reported when an index file's structure is damaged; the operation stops.
+constexpr int16_t NdxDamagedCode = 502;
 
 struct PathLevel {
   int32_t Page = 0;
@@ -21,14 +27,34 @@ struct NdxIndex {
   uint8_t Header[NdxPageSize] = {};
   BufferedFile NdxFile;
   PathLevel Path[NdxMaxLevels];
-  int16_t Depth = 0;
-  uint8_t PageBuffer[768] = {};
+  int16_t Depth = 0;  // deepest valid level; 0 means no position
+  uint8_t PageBuffer[NdxBufferSize] = {};
   uint8_t* CurrentEntry = nullptr;
   std::string CurrentKey;
-  int32_t CurrentRecord = 0;
+  int32_t CurrentRecord = 0;  // 0 when there is no current entry
   std::string KeyExpression;
   bool AtBoundary = false;
+
+  // The prepared key of the operation under way and, for a numeric index,
+  // its value. Kept per index (no state is shared between indexes).
+  std::string SearchKey;
+  double SearchValue = 0;
+
+  // Header fields as opened; they never change after creation. Entries are
+  // addressed with the stored EntrySize, keys moved with the stored KeyLength.
+  int16_t KeyLength = 0;
+  int16_t KeysPerPage = 0;
+  int16_t KeyType = 0;  // 0 character, anything else numeric
+  int16_t EntrySize = 0;
+
+  int32_t FilePages = 0;   // pages the file holds; no child may point beyond
+  int32_t LeafVisits = 0;  // leaves reached by the walk under way
+  bool Damaged = false;    // damage was met and reported: the index is refused
 };
+
+// Header values that change while the index is updated (kept in Header).
+inline int32_t NdxRootPage(const NdxIndex& X) { return GetLE32S(X.Header + NdxRootPageOffset); }
+inline int32_t NdxNextPage(const NdxIndex& X) { return GetLE32S(X.Header + NdxNextPageOffset); }
 
 bool Ndx_Open(NdxIndex& X, const std::string& FileName);
 void Ndx_Close(NdxIndex& X);
@@ -37,7 +63,11 @@ bool Ndx_Put(NdxIndex& X, int32_t Page);
 std::string Ndx_KeyPrepare(NdxIndex& X, const std::string& KeyText);
 int32_t Ndx_Find(NdxIndex& X, const std::string& KeyText);
 int32_t Ndx_Skip(NdxIndex& X, int32_t Code);
+// Makes the entry of Record current by walking the whole index in key order.
 bool Ndx_GotoRecord(NdxIndex& X, int32_t Record);
+// The same, knowing the record's key text: searches the key, walks the
+// equal keys, and falls back to the walk when the entry is not among them.
+bool Ndx_GotoRecord(NdxIndex& X, int32_t Record, const std::string& KeyText);
 void Ndx_KeyUpdate(NdxIndex& X, const std::string& KeyText, int32_t Record, int32_t Given);
 bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
                 int16_t KeyLength, char KeyType);

@@ -33,7 +33,7 @@ void dBaseFile::RecordGet(int32_t N) {
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {
-      if (!Ndx_GotoRecord(*master, N)) return;
+      if (!IndexGotoRecord(*master, N)) return;
     }
   } else if (navigation) {
     switch (N) {
@@ -101,6 +101,11 @@ void dBaseFile::RecordPut(int32_t N) {
     if (!AppendRecord()) return;
     N = RecordCount;
   } else {
+    // Each index onto the record's entry while its old key is still on disk.
+    for (auto& slot : IndexList) {
+      if (!IndexActive || !slot) break;
+      IndexGotoRecord(*slot, N);
+    }
     FileWrite(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, RecordBuffer.data(),
               static_cast<uint16_t>(RecordLength));
   }

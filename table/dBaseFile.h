@@ -72,6 +72,9 @@ class dBaseFile : public KeyInput {
   // The key of the current record for index X: KeyEvaluate of its expression,
   // a date turned into its day number for a numeric index.
   std::string IndexKey(NdxIndex& X);
+  // Positions index X on record N's entry: by the key of the record as stored,
+  // the walk through the index only as the fallback (index/IndexPosition.cpp).
+  bool IndexGotoRecord(NdxIndex& X, int32_t N);
 
   // Field values.
   bool FieldLocate(const std::string& Name, int16_t& Number);

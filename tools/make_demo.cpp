@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
   const bool indexed = table.IndexActive;
   table.TableClose();
   if (failed) return 1;
-  std::printf("make_demo: wrote %s.DBF and %s.DBT", name.c_str(), name.c_str());
-  if (indexed) std::printf(" and %s/DEMONAME.NDX", dir.c_str());
+  std::printf("make_demo: wrote %s.DBF, %s.DBT", name.c_str(), name.c_str());
+  if (indexed) std::printf(", %s/DEMONAME.NDX", dir.c_str());
   std::printf("\n");
   return 0;
 }

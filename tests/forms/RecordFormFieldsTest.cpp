@@ -1,6 +1,7 @@
 // The record form's rules for each field type, its status line and the keys
 // that end it.
 #include "RecordFormFixture.h"
+#include "forms/MemoEditor.h"
 
 namespace {
 
@@ -264,11 +265,16 @@ class RecordFormMemoTest : public RecordFormTest {
  protected:
   void SetUp() override {
     RecordFormTest::SetUp();
-    Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "         5", "Oslo"}});
+    MemoEditorStart();
+    table_memo_ = MemoBytes({"Hello there"});
+    Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "1", "Oslo"}}, {table_memo_});
   }
+  std::string Dbt() { return ReadFileBytes(dir.Path("T.DBT")); }
+  std::string table_memo_;
 };
 
 TEST_F(RecordFormMemoTest, QuestionIsAskedWithNOffered) {
+  const std::string before = Dbt();
   keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 10), "---memo---"); })
       .Then("{Enter}", [] {
         EXPECT_EQ(FormText(ValueColumn, 2, 10), "  Edit ? N");
@@ -279,8 +285,9 @@ TEST_F(RecordFormMemoTest, QuestionIsAskedWithNOffered) {
         EXPECT_EQ(FormText(ValueColumn, 2, 10), "---memo---");
       });
   EXPECT_FALSE(EditRecord(1));
-  EXPECT_EQ(table->FieldGetN(2), "         5");
+  EXPECT_EQ(table->FieldGetN(2), "         1");
   EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(Dbt(), before);
 }
 
 TEST_F(RecordFormMemoTest, AnswersOtherThanTheLettersBeep) {
@@ -290,18 +297,53 @@ TEST_F(RecordFormMemoTest, AnswersOtherThanTheLettersBeep) {
   EXPECT_FALSE(EditRecord(1));
 }
 
-TEST_F(RecordFormMemoTest, YesLeavesTheMemoAsItIsAndGoesOn) {
-  keys.Then("{Enter}y").Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+TEST_F(RecordFormMemoTest, YesOpensTheEditorAndCtrlEndStoresTheMemoInPlace) {
+  keys.Then("{Enter}y")
+      .Then("{End} again{CtrlEnd}", [] {
+        EXPECT_EQ(HeadlessMachine::Text(1, 1, 11), "Hello there");
+        EXPECT_NE(HeadlessMachine::Row(24).find("CTRL-END to Quit"), std::string::npos);
+      })
+      .Then("{Esc}", [] {
+        EXPECT_EQ(CurrentField(), "CITY");
+        EXPECT_EQ(FormText(ValueColumn, 2, 10), "---memo---");
+        EXPECT_EQ(LabelAt(1), "NAME");  // the form is back
+      });
   EXPECT_FALSE(EditRecord(1));
-  EXPECT_EQ(table->FieldGetN(2), "         5");
+  // Still one block: written over the old one, the field's text is the same.
+  EXPECT_EQ(table->FieldGetN(2), "         1");
+  EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(Dbt().substr(512, 19), "Hello there again\x1A\x1A");
 }
 
-TEST_F(RecordFormMemoTest, NewRecordHasItsMemoBlanked) {
+TEST_F(RecordFormMemoTest, AMemoThatMovesChangesTheField) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "walking ";
+  keys.Then("{Enter}y").Then("{End}" + words + "{CtrlEnd}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), "         2");  // the old end of the file
+  EXPECT_TRUE(table->RecordChanged);
+}
+
+TEST_F(RecordFormMemoTest, EscInTheEditorDropsTheEdits) {
+  const std::string before = Dbt();
+  keys.Then("{Enter}y").Then("abc{Esc}").Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(2), "         1");
+  EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(Dbt(), before);
+  EXPECT_EQ(table->MemoText.FirstLine->Text, "Hello there");  // read again
+}
+
+TEST_F(RecordFormMemoTest, NewRecordHasItsMemoBlankedAndGetsItsOwn) {
   table->RecordGet(1);
-  keys.Then("{Esc}", [] { EXPECT_EQ(StatusLine().substr(11, 12), "Append EOF/1"); });
+  keys.Then("{Enter}y", [] { EXPECT_EQ(StatusLine().substr(11, 12), "Append EOF/1"); })
+      .Then("Fresh note{CtrlEnd}")
+      .Then("{Esc}");
   EXPECT_FALSE(table->RecordNew(false));  // the values of record 1 are carried over
   EXPECT_EQ(Field(1), "Ann");
-  EXPECT_EQ(table->FieldGetN(2), std::string(10, ' '));
+  EXPECT_EQ(table->FieldGetN(2), "         2");  // not record 1's memo
+  EXPECT_TRUE(table->RecordChanged);
+  EXPECT_EQ(Dbt().substr(512, 13), "Hello there\x1A\x1A");
 }
 
 // ---- a field wider than the room right of the label

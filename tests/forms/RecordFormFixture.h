@@ -20,17 +20,18 @@
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
-// Writes table Base (.DBF, and an empty .DBT when a field is a memo) with
-// one record per list of values.
+// Writes table Base (.DBF, and a .DBT with the given memos, block 1 on,
+// when a field is a memo) with one record per list of values.
 inline void WriteTable(const std::string& Base, const std::vector<FieldSpec>& Fields,
-                       const std::vector<std::vector<std::string>>& Records) {
+                       const std::vector<std::vector<std::string>>& Records,
+                       const std::vector<std::string>& Memos = {}) {
   DbfFixture fixture;
   fixture.Fields = Fields;
   for (const auto& values : Records) fixture.Add(values);
   for (const FieldSpec& f : Fields)
     if (f.Type == 'M') fixture.Version = 0x83;
   fixture.Write(Base + ".DBF");
-  if (fixture.Version == 0x83) WriteDbt(Base + ".DBT", {});
+  if (fixture.Version == 0x83) WriteDbt(Base + ".DBT", Memos);
 }
 
 class RecordFormTest : public HeadlessScreenTest {
@@ -43,8 +44,9 @@ class RecordFormTest : public HeadlessScreenTest {
   // The table with its records (field texts in field order), and the form's
   // window: the program's main window, 1,1 - 80,24, framed, so the form has
   // 22 rows of 78 columns.
-  void Make(const std::vector<FieldSpec>& Fields, const std::vector<std::vector<std::string>>& Records = {}) {
-    WriteTable(dir.Path("T"), Fields, Records);
+  void Make(const std::vector<FieldSpec>& Fields, const std::vector<std::vector<std::string>>& Records = {},
+            const std::vector<std::string>& Memos = {}) {
+    WriteTable(dir.Path("T"), Fields, Records, Memos);
     table = std::make_unique<dBaseFile>(dir.Path("T"));
     table->TableOpen();
     DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "", true, window);

@@ -80,7 +80,10 @@ TEST_F(IndexPaths, EveryAttachedIndexFollowsEachWrite) {
   t->RecordGet(1);
   t->FieldPutN(2, "Zug");
   t->RecordPut(1);
-  EXPECT_EQ(t->Evaluated, (std::vector<std::string>{"NAME", "CITY"}));
+  // Reading record 1 positions the master by the record's key; the rewrite
+  // positions the other index by the stored (old) key; then both take the
+  // new keys.
+  EXPECT_EQ(t->Evaluated, (std::vector<std::string>{"NAME", "CITY", "NAME", "CITY"}));
   if (real) {
     EXPECT_EQ(Order(0), (std::vector<int32_t>{2, 3, 1, 4}));  // Ann Bob Cid Dee
     EXPECT_EQ(Order(1), (std::vector<int32_t>{4, 3, 2, 1}));  // Agra Bern Oslo Zug

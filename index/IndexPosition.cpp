@@ -1,0 +1,18 @@
+// Positioning an index on a record by number: by the record's key first, then
+// over the entries with that key; the walk through the whole index only when
+// the entry is not among them.
+#include "index/NdxIndex.h"
+#include "table/dBaseFile.h"
+
+bool dBaseFile::IndexGotoRecord(NdxIndex& X, int32_t N) {
+  if (X.Depth > 0 && X.CurrentRecord == N && N != 0) return true;
+  if (N < 1 || N > RecordCount) return Ndx_GotoRecord(X, N);
+  // The key comes from the record as stored; the buffer is left as it was.
+  std::vector<uint8_t> held(RecordBuffer);
+  const uint16_t length = static_cast<uint16_t>(RecordLength);
+  const bool read = FileRead(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength,
+                             RecordBuffer.data(), length) == length;
+  const std::string key = read ? IndexKey(X) : std::string();
+  RecordBuffer.swap(held);
+  return read ? Ndx_GotoRecord(X, N, key) : Ndx_GotoRecord(X, N);
+}

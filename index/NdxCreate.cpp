@@ -1,0 +1,58 @@
+// A new index file: the header and one empty leaf as the root (1024 bytes).
+#include <cstring>
+
+#include "index/NdxTree.h"
+#include "screen/ErrorReport.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr std::size_t FileNameCapacity = 64;
+constexpr std::size_t ExpressionCapacity = 127;  // of KeyExpression; the header holds 255
+}
+
+bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
+                int16_t KeyLength, char KeyType) {
+  const bool numeric = KeyType == 'N' || KeyType == 'D';
+  if (numeric) KeyLength = 8;
+  if (KeyLength < 1 || KeyLength > NdxMaxKeyLength) {
+    ReportError(601, Expression);
+    return false;
+  }
+  X.NdxFileName = Capped(FileName + ".NDX", FileNameCapacity);
+  FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
+  FileRewrite(X.NdxFile, 1);
+  if (!X.NdxFile.IsOpen()) {  // the file layer has reported why
+    X.NdxFile.BufferData.reset();
+    return false;
+  }
+
+  X.KeyLength = KeyLength;
+  X.KeyType = numeric ? 1 : 0;
+  X.EntrySize = static_cast<int16_t>(KeyLength + NdxEntryKeyOffset);
+  X.KeysPerPage = static_cast<int16_t>(NdxPageRoom / X.EntrySize);
+  std::memset(X.Header, 0, NdxPageSize);
+  PutLE32(X.Header + NdxRootPageOffset, 1);
+  PutLE32(X.Header + NdxNextPageOffset, 2);
+  PutLE16(X.Header + NdxKeyLengthOffset, static_cast<uint16_t>(X.KeyLength));
+  PutLE16(X.Header + NdxKeysPerPageOffset, static_cast<uint16_t>(X.KeysPerPage));
+  PutLE16(X.Header + NdxKeyTypeOffset, static_cast<uint16_t>(X.KeyType));
+  PutLE16(X.Header + NdxEntrySizeOffset, static_cast<uint16_t>(X.EntrySize));
+  // The text as given, NUL-terminated: 255 characters and the NUL still fit.
+  const std::string text = Capped(Expression);
+  std::memcpy(X.Header + NdxExpressionOffset, text.data(), text.size());
+
+  X.FilePages = 0;
+  NdxWriteHeader(X);
+  std::memset(X.PageBuffer, 0, sizeof X.PageBuffer);
+  Ndx_Put(X, 1);
+
+  X.Depth = 0;
+  X.Path[0] = PathLevel{};
+  X.CurrentRecord = 0;
+  X.CurrentEntry = nullptr;
+  X.CurrentKey.clear();
+  X.AtBoundary = false;
+  X.Damaged = false;
+  X.KeyExpression = Capped(TrimLeft(TrimRight(text)), ExpressionCapacity);
+  return true;
+}

@@ -1,0 +1,79 @@
+"""The command line: --help and --version without a terminal, no terminal at
+all, a table named with its extension, a refused table and a missing one."""
+
+import os
+import sys
+
+from program_tests import make_people, run_tests
+from rovana_pty import Terminal, run_without_terminal
+
+
+def test_help_and_version(program, directory):
+    code, out, err = run_without_terminal(program, ["--help"])
+    assert code == 0 and out.startswith("Usage: rovana [table [index]]") and err == "", (code, out, err)
+    code, out, err = run_without_terminal(program, ["--version"])
+    assert code == 0 and out.startswith("rovana ") and out.endswith("\n") and err == "", (code, out, err)
+
+
+def test_without_a_terminal(program, directory):
+    table = make_people(directory)
+    before = open(table + ".dbf", "rb").read()
+    code, out, err = run_without_terminal(program, [table])
+    assert code == 1 and out == "" and "terminal" in err, (code, out, err)
+    assert open(table + ".dbf", "rb").read() == before
+
+
+def test_extension_on_the_command_line(program, directory):
+    make_people(directory)
+    with Terminal(program, ["people.DBF"], cwd=directory) as t:
+        t.wait_for("Press any Key to continue", row=25)
+        t.press("x")
+        t.wait_for(" Edit      Append", row=25)
+        t.press("Enter")
+        t.wait_for("Update 1/3", row=23)
+        t.wait_for("Ann Berg", row=2)
+        t.press("Esc")
+        t.wait_for(" Edit      Append", row=25)
+        t.press("End", "Enter")
+        assert t.wait_exit() == 0
+        t.assert_restored()
+
+
+def refused(program, directory, args):
+    """Runs the program on a table it cannot use; returns the exit status and
+    the screens of the error reports, each acknowledged with a key."""
+    reports = []
+    with Terminal(program, args, cwd=directory) as t:
+        t.wait_for("Press any Key to continue", row=25)
+        t.press("x")
+        t.wait_for("[ ERROR ]")
+        while t.process.poll() is None and len(reports) < 5:
+            t.wait_until(lambda: "[ ERROR ]" in t.screen_text() or t.process.poll() is not None,
+                         what="a report or the end")
+            if t.process.poll() is None:
+                reports.append(t.screen_text())
+                t.press("Enter")
+                t.wait_until(lambda: t.screen_text() != reports[-1] or t.process.poll() is not None,
+                             what="the report acknowledged")
+        code = t.wait_exit()
+        t.assert_restored()
+    return code, "\n".join(reports)
+
+
+def test_refused_table(program, directory):
+    path = os.path.join(directory, "junk.dbf")
+    with open(path, "wb") as f:
+        f.write(b"\x8b" + bytes(40))
+    code, shown = refused(program, directory, ["junk"])
+    assert code == 1, code
+    assert "Error 157" in shown and "not a dBase III file" in shown, shown
+
+
+def test_missing_table(program, directory):
+    code, shown = refused(program, directory, ["nothing"])
+    assert code == 1, code
+    assert "Error 2" in shown, shown
+
+
+if __name__ == "__main__":
+    sys.exit(run_tests(globals()))
