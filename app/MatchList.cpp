@@ -141,9 +141,10 @@ bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, st
   bool fits = GrowTo(capacity);
   const bool sameField = SearchField == DisplayField;
   int32_t n = 0;
+  std::string v;  // one text for every record: the scan allocates nothing per record
   while (fits && !table.AtEnd) {
-    const std::string v = table.KeyEvaluate(SearchField, type);
-    if (UpperCase(v.substr(0, key.size())) == key) {
+    table.KeyEvaluate(SearchField, type, v);
+    if (StartsWithUpperCase(v, key)) {
       if (n == capacity) {
         capacity = std::max<int64_t>(n + 1, std::min(room, capacity * 2));
         fits = GrowTo(capacity);

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::size_t KeyCapacity = 255;
+
 // The value of a literal term: the text between its quotes.
 std::string LiteralValue(std::string S) {
   S = TrimRight(S);
@@ -18,30 +20,56 @@ std::string LiteralValue(std::string S) {
 
 }  // namespace
 
-std::string dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType) {
-  std::string result;
+// A term is a field when its upper-cased text without trailing blanks is a
+// field's name (the first in field order), a literal when it begins with a
+// double quote after its leading blanks, empty when it is only blanks, and
+// otherwise unknown (reported at every evaluation).
+const std::vector<dBaseFile::KeyTerm>& dBaseFile::KeyTerms(const std::string& Expression) {
+  if (keyParsed_ && Expression == keyExpression_) return keyTerms_;
+  keyTerms_.clear();
   std::string rest = Expression;
   while (!rest.empty()) {
     const std::size_t plus = rest.find('+');
     const std::string term = rest.substr(0, plus);
     const std::string name = TrimRight(UpperCase(term));
+    KeyTerm t;
     const auto field = std::find(FieldNames.begin(), FieldNames.end(), name);
     if (field != FieldNames.end()) {
-      const FieldDescriptor& d = FieldList[static_cast<std::size_t>(field - FieldNames.begin())];
-      const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
-      const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
-      result.append(reinterpret_cast<const char*>(RecordBuffer.data()) + from, length);
-      KeyType = d.FieldType;
+      t.Field = static_cast<int16_t>(field - FieldNames.begin() + 1);
     } else {
       const std::string s = TrimLeft(term);
-      if (!s.empty() && s[0] == '"')
-        result += LiteralValue(s);
-      else if (!s.empty())
-        ReportError(601, Expression + " (" + term + ")");
+      if (!s.empty() && s[0] == '"') {
+        t.Literal = true;
+        t.Text = LiteralValue(s);
+      } else if (!s.empty()) {
+        t.Text = term;
+      } else {
+        t.Literal = true;  // an empty term adds nothing
+      }
     }
-    result = Capped(result);
+    keyTerms_.push_back(std::move(t));
     rest.erase(0, plus == std::string::npos ? rest.size() : plus + 1);
     rest = TrimLeft(rest);
   }
-  return result;
+  keyExpression_ = Expression;
+  keyParsed_ = true;
+  return keyTerms_;
+}
+
+void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key) {
+  Key.clear();
+  for (const KeyTerm& t : KeyTerms(Expression)) {
+    if (t.Field > 0) {
+      const FieldDescriptor& d = FieldList[static_cast<std::size_t>(t.Field - 1)];
+      const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
+      const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
+      Key.append(reinterpret_cast<const char*>(RecordBuffer.data()) + from, length);
+      KeyType = d.FieldType;
+    } else if (t.Literal) {
+      Key += t.Text;
+    } else {
+      ReportError(601, Expression + " (" + t.Text + ")");
+    }
+  }
+  if (Key.size() > KeyCapacity) Key.resize(KeyCapacity);
 }

@@ -114,11 +114,10 @@ void dBaseFile::RecordPut(int32_t N) {
   UpdateIndexes(N, given);
 }
 
-std::string dBaseFile::IndexKey(NdxIndex& X) {
+void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
   char type = 'C';
-  std::string key = KeyEvaluate(X.KeyExpression, type);
-  if (type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) key = std::to_string(DateToDayNumber(key));
-  return key;
+  KeyEvaluate(X.KeyExpression, type, Key);
+  if (type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) Key = std::to_string(DateToDayNumber(Key));
 }
 
 // Every attached index follows the record just written; the master alone

@@ -62,6 +62,7 @@ void dBaseFile::Refuse(const std::string& Reason) {
 }
 
 void dBaseFile::HeaderRead() {
+  keyParsed_ = false;  // the field list is read anew
   RecordNumber = 0;
   AtEnd = false;
   FileRead(DataFile, 0, HeaderImage, Dbf::HeaderSize);

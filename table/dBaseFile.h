@@ -46,9 +46,16 @@ class dBaseFile : public KeyInput {
   // Slot 1: F9 (while the record form runs) toggles the deletion mark, F10
   // ends the input; other keys go to KeyInput's hook.
   void KeyHook() override;
-  // Slot 2: the key text of the current record for Expression; sets KeyType
-  // to 'C', 'N' or 'D'.
-  virtual std::string KeyEvaluate(const std::string& Expression, char& KeyType);
+  // Slot 2: the key text of the current record for Expression, into Key
+  // (whose room is reused, so that a scan of the table allocates nothing per
+  // record); sets KeyType to the type letter of the last field named.
+  virtual void KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key);
+  // The same key text as a value.
+  std::string KeyEvaluate(const std::string& Expression, char& KeyType) {
+    std::string key;
+    KeyEvaluate(Expression, KeyType, key);
+    return key;
+  }
   // Slot 3: progress of long operations; the engine only calls it.
   virtual void ReportProgress(int32_t Code, int32_t Value, int32_t Total);
 
@@ -71,7 +78,12 @@ class dBaseFile : public KeyInput {
   bool RecordNew(bool Clear);
   // The key of the current record for index X: KeyEvaluate of its expression,
   // a date turned into its day number for a numeric index.
-  std::string IndexKey(NdxIndex& X);
+  void IndexKey(NdxIndex& X, std::string& Key);
+  std::string IndexKey(NdxIndex& X) {
+    std::string key;
+    IndexKey(X, key);
+    return key;
+  }
   // Positions index X on record N's entry: by the key of the record as stored,
   // the walk through the index only as the fallback (index/IndexPosition.cpp).
   bool IndexGotoRecord(NdxIndex& X, int32_t N);
@@ -131,6 +143,19 @@ class dBaseFile : public KeyInput {
   bool DeleteKeyActive = false;
 
  private:
+  // One term of a key expression as KeyEvaluate found it.
+  struct KeyTerm {
+    int16_t Field = 0;    // field number, or 0
+    bool Literal = false; // a quoted text: Text is its value
+    std::string Text;     // the literal's value, or the term as written (for the report)
+  };
+  // The expression last evaluated, split into its terms: the terms are
+  // looked up once, not for every record.
+  std::string keyExpression_;
+  std::vector<KeyTerm> keyTerms_;
+  bool keyParsed_ = false;
+  const std::vector<KeyTerm>& KeyTerms(const std::string& Expression);
+
   void Refuse(const std::string& Reason);
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);

@@ -15,6 +15,9 @@ std::string Capped(std::string Value, std::size_t Capacity = TextCapacity);
 int CompareText(const std::string& A, const std::string& B);
 
 std::string UpperCase(std::string S);   // a-z to A-Z only
+// UpperCase of the first Prefix.size() bytes of S equals Prefix (false when S
+// is shorter); compares in place, without a copy.
+bool StartsWithUpperCase(const std::string& S, const std::string& Prefix);
 std::string TrimLeft(const std::string& S);   // leading spaces (20h) only
 std::string TrimRight(const std::string& S);  // trailing spaces (20h) only
 // Count characters from the 1-based Start; Start below 1 counts as 1.

@@ -12,13 +12,15 @@ namespace {
 class KeyRecordingTable : public dBaseFile {
  public:
   using dBaseFile::dBaseFile;
-  std::string KeyEvaluate(const std::string& Expression, char& KeyType) override {
+  using dBaseFile::KeyEvaluate;
+  void KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key) override {
     Evaluated.push_back(Expression);
     if (!Override.empty()) {
       KeyType = OverrideType;
-      return Override;
+      Key = Override;
+      return;
     }
-    return dBaseFile::KeyEvaluate(Expression, KeyType);
+    dBaseFile::KeyEvaluate(Expression, KeyType, Key);
   }
   std::vector<std::string> Evaluated;
   std::string Override;

@@ -9,6 +9,15 @@ TEST(Strings, CompareTextIsUnsignedBytewise) {
   EXPECT_EQ(CompareText("\x80", "A"), 1);
 }
 
+TEST(Strings, StartsWithUpperCaseComparesTheUpperCasedPrefix) {
+  EXPECT_TRUE(StartsWithUpperCase("Smythe", "SM"));
+  EXPECT_TRUE(StartsWithUpperCase("smith", ""));
+  EXPECT_TRUE(StartsWithUpperCase("ab", "AB"));
+  EXPECT_FALSE(StartsWithUpperCase("asmus", "SM"));
+  EXPECT_FALSE(StartsWithUpperCase("a", "AB"));       // shorter than the prefix
+  EXPECT_FALSE(StartsWithUpperCase("\xE1x", "\xC1X"));  // only a-z are folded
+}
+
 TEST(Strings, UpperCaseTouchesOnlyAToZ) {
   EXPECT_EQ(UpperCase("abz AZ 09 .,;{}"), "ABZ AZ 09 .,;{}");
   EXPECT_EQ(UpperCase("\x80\x81\xE1\xFF`{"), "\x80\x81\xE1\xFF`{");
