@@ -1,6 +1,7 @@
 // The key text of the current record for an expression of field names and
 // quoted literals joined by "+".
 #include <algorithm>
+#include <cstring>
 
 #include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
@@ -9,6 +10,14 @@
 namespace {
 
 constexpr std::size_t KeyCapacity = 255;
+
+// A field's bytes, eight at a time: the compiler's own expansion of a memcpy
+// of unknown length (rep movs) costs more than the whole rest of a key.
+void CopyBytes(char* To, const char* From, std::size_t Count) {
+  std::size_t i = 0;
+  for (; i + 8 <= Count; i += 8) std::memcpy(To + i, From + i, 8);
+  for (; i < Count; ++i) To[i] = From[i];
+}
 
 // The value of a literal term: the text between its quotes.
 std::string LiteralValue(std::string S) {
@@ -57,14 +66,22 @@ const std::vector<dBaseFile::KeyTerm>& dBaseFile::KeyTerms(const std::string& Ex
 }
 
 void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key) {
+  const std::vector<KeyTerm>& terms = KeyTerms(Expression);
+  auto field = [&](const KeyTerm& t, bool Append) {
+    const FieldDescriptor& d = FieldList[static_cast<std::size_t>(t.Field - 1)];
+    const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
+    const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
+    const char* bytes = reinterpret_cast<const char*>(RecordBuffer.data()) + from;
+    const std::size_t at = Append ? Key.size() : 0;
+    Key.resize(at + length);  // within the room Key has: no allocation
+    CopyBytes(Key.data() + at, bytes, length);
+    KeyType = d.FieldType;
+  };
+  if (terms.size() == 1 && terms[0].Field > 0) return field(terms[0], false);  // one field: its text
   Key.clear();
-  for (const KeyTerm& t : KeyTerms(Expression)) {
+  for (const KeyTerm& t : terms) {
     if (t.Field > 0) {
-      const FieldDescriptor& d = FieldList[static_cast<std::size_t>(t.Field - 1)];
-      const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
-      const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
-      Key.append(reinterpret_cast<const char*>(RecordBuffer.data()) + from, length);
-      KeyType = d.FieldType;
+      field(t, true);
     } else if (t.Literal) {
       Key += t.Text;
     } else {

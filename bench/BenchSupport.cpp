@@ -1,0 +1,74 @@
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+BenchDirectory::BenchDirectory(const std::string& Program) {
+  const auto dir = std::filesystem::temp_directory_path() / ("rovana-" + Program + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  dir_ = dir.string();
+}
+
+BenchDirectory::~BenchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool ReadWholeFile(const std::string& Path, const std::function<void(const char*, std::size_t)>& Chunk) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(FloorBufferSize);
+  ssize_t n;
+  while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) Chunk(buffer.data(), static_cast<std::size_t>(n));
+  ::close(fd);
+  return n == 0;
+}
+
+bool CopyWholeFile(const std::string& From, const std::string& To) {
+  const int out = ::open(To.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  bool ok = ReadWholeFile(From, [&](const char* Bytes, std::size_t Count) {
+    if (::write(out, Bytes, Count) != static_cast<ssize_t>(Count)) ok = false;
+  });
+  return ::close(out) == 0 && ok;
+}
+
+namespace {
+
+int64_t StatusKilobytes(const char* Field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(Field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, Field) == 0) return std::atoll(line.c_str() + n);
+  return 0;
+}
+
+}  // namespace
+
+int64_t ResidentBytes() { return StatusKilobytes("VmRSS:") * 1024; }
+int64_t PeakResidentBytes() { return StatusKilobytes("VmHWM:") * 1024; }
+
+void ResetPeakResident() {
+  // Writing 5 to clear_refs resets the peak resident size (VmHWM).
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+CountingTerminal::CountingTerminal()
+    : display_(TerminalTraits{}, [this](const std::string& Bytes) { last_ += Bytes.size(); }) {
+  InstallBackend(this);
+}
+
+CountingTerminal::~CountingTerminal() { InstallBackend(nullptr); }
+
+void CountingTerminal::Present(const Screen& S) {
+  HeadlessBackend::Present(S);
+  last_ = 0;
+  display_.Present(S);
+  PresentBytes.push_back(last_);
+}

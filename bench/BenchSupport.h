@@ -1,0 +1,60 @@
+// What the benchmark programs share besides the table generator: a scratch
+// directory for their files, the floors they are measured against (plain
+// reads and copies of whole files), the resident size of the process, and a
+// machine whose display is the real terminal writer with its bytes counted.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Headless.h"
+#include "platform/TerminalDisplay.h"
+
+// A fresh directory for one program's files, removed when the object goes.
+class BenchDirectory {
+ public:
+  explicit BenchDirectory(const std::string& Program);
+  ~BenchDirectory();
+  BenchDirectory(const BenchDirectory&) = delete;
+  BenchDirectory& operator=(const BenchDirectory&) = delete;
+  std::string Path(const std::string& Name) const { return dir_ + "/" + Name; }
+
+ private:
+  std::string dir_;
+};
+
+// Seconds since Start.
+inline double Since(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+constexpr std::size_t FloorBufferSize = 1 << 20;
+
+// Reads the whole file with one buffer of FloorBufferSize bytes, handing each
+// fill to Chunk (bytes, count); false when the file cannot be read.
+bool ReadWholeFile(const std::string& Path, const std::function<void(const char*, std::size_t)>& Chunk);
+// Copies From to To with one buffer of FloorBufferSize bytes.
+bool CopyWholeFile(const std::string& From, const std::string& To);
+
+// Resident and peak resident size of this process in bytes (/proc/self/status).
+int64_t ResidentBytes();
+int64_t PeakResidentBytes();
+// Starts the peak anew from the present resident size.
+void ResetPeakResident();
+
+// The headless machine's key script, with every present going through the
+// terminal display as the program sends it to a UTF-8 xterm; the bytes of
+// each present are recorded.
+class CountingTerminal : public HeadlessBackend {
+ public:
+  CountingTerminal();
+  ~CountingTerminal() override;
+  void Present(const Screen& S) override;
+  std::vector<std::size_t> PresentBytes;  // one entry per present
+
+ private:
+  TerminalDisplay display_;
+  std::size_t last_ = 0;
+};

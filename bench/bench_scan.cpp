@@ -1,0 +1,116 @@
+// The Select command's scan (BuildMatches: every record read in physical
+// order with RecordGet, NAME taken with KeyEvaluate, upper-cased and compared
+// with the search text) against its floor measured in the same run: the DBF
+// read whole with a 1 MB buffer and the same prefix test on every record.
+// The two are timed alternately on the same warm file; floor_ratio is the
+// scan's time over the floor's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "BenchSupport.h"
+#include "LargeTable.h"
+#include "app/MatchList.h"
+#include "forms/Keyboard.h"
+#include "screen/ErrorReport.h"
+#include "screen/ScreenKit.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+int32_t records = 1000000;
+std::string base;
+// Few names begin so: the list to sort stays small and the scan is what is timed.
+const std::string SearchText = "zelmor";
+
+// The floor: every record of NAME C(30) (field offset 9) tested in place.
+int64_t FloorScan(const std::string& Key) {
+  const dBaseFile layout(base);
+  const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
+  const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
+  const std::size_t offset = 9;
+  std::vector<char> carry;
+  std::size_t skip = header;
+  int64_t found = 0;
+  auto test = [&](const char* Record) {
+    std::size_t i = 0;
+    for (; i < Key.size(); ++i) {
+      char c = Record[offset + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (c != Key[i]) break;
+    }
+    found += i == Key.size();
+  };
+  ReadWholeFile(base + ".DBF", [&](const char* Bytes, std::size_t Count) {
+    std::size_t at = 0;
+    if (skip > 0) {
+      at = std::min(skip, Count);
+      skip -= at;
+    }
+    if (!carry.empty()) {
+      const std::size_t need = std::min(length - carry.size(), Count - at);
+      carry.insert(carry.end(), Bytes + at, Bytes + at + need);
+      at += need;
+      if (carry.size() < length) return;
+      test(carry.data());
+      carry.clear();
+    }
+    for (; at + length <= Count; at += length) test(Bytes + at);
+    carry.assign(Bytes + at, Bytes + Count);
+  });
+  return found;
+}
+
+void BM_SelectScan(benchmark::State& State) {
+  CountingTerminal machine;
+  dBaseFile table(base);
+  table.TableOpen();
+  Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
+  Matches.SetAppendEntry(true);
+  WarmFile(base + ".DBF");
+  std::string key = SearchText;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  double floor = 0, scan = 0;
+  int64_t floorFound = 0;
+  for (auto _ : State) {
+    auto start = std::chrono::steady_clock::now();
+    floorFound = FloorScan(key);
+    floor += Since(start);
+    machine.Key(Keys::Esc);  // leaves the list at once
+    start = std::chrono::steady_clock::now();
+    Matches.BuildMatches("NAME", SearchText, "NAME");
+    const double seconds = Since(start);
+    scan += seconds;
+    State.SetIterationTime(seconds);
+  }
+  Matches.ClearMatches();
+  const auto n = static_cast<double>(State.iterations());
+  State.counters["floor_ms"] = floor / n * 1e3;
+  State.counters["floor_ratio"] = scan / floor;
+  State.counters["matches"] = static_cast<double>(floorFound);
+  State.counters["ns_per_record"] = scan / n / records * 1e9;
+  table.TableClose();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  records = BenchRecordCount(argc, argv);
+  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ScreenKitStart();
+  BenchDirectory dir("bench-scan");
+  base = dir.Path("LARGE");
+  LargeTableOptions options;
+  options.Records = records;
+  if (!WriteLargeTable(base, options)) {
+    std::fprintf(stderr, "cannot write the table %s\n", base.c_str());
+    return 1;
+  }
+  benchmark::RegisterBenchmark("SelectScan/NAME", BM_SelectScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
