@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/ErrorReport.h"
+#include "table/BlockWriter.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
 #include "table/PackRecovery.h"
@@ -74,23 +75,30 @@ void dBaseFile::TablePack() {
 
   int32_t live = 0;
   const int32_t count = RecordCount;
-  for (int32_t i = 1; i <= count && ok; ++i) {
-    RecordGet(i);
-    if (!Deleted) {
-      ++live;
-      if (HasMemo) ok = MemoCopy(newMemo, nextBlock, oldMemoBytes);
-      ok = ok && Put(newData, HeaderLength + static_cast<int64_t>(live - 1) * RecordLength, RecordBuffer.data(),
-                     static_cast<uint16_t>(RecordLength));
+  {
+    // The records and memo blocks follow one another in the new files: they
+    // go out in large transfers.
+    BlockWriter records(newData), memos(newMemo);
+    for (int32_t i = 1; i <= count && ok; ++i) {
+      RecordGet(i);
+      if (!Deleted) {
+        ++live;
+        if (HasMemo) ok = MemoCopy(memos, nextBlock, oldMemoBytes);
+        ok = ok && records.Put(HeaderLength + static_cast<int64_t>(live - 1) * RecordLength, RecordBuffer.data(),
+                               static_cast<uint16_t>(RecordLength));
+      }
+      ReportProgress(2, i, 0);
     }
-    ReportProgress(2, i, 0);
+    const uint8_t marker = Dbf::EndMarker;
+    ok = ok && records.Put(HeaderLength + static_cast<int64_t>(live) * RecordLength, &marker, 1);
+    ok = records.Flush() && ok;
+    ok = memos.Flush() && ok;
   }
 
   if (ok) {
-    const uint8_t marker = Dbf::EndMarker;
     uint8_t liveCount[4];
     PutLE32(liveCount, static_cast<uint32_t>(live));
-    ok = Put(newData, HeaderLength + static_cast<int64_t>(live) * RecordLength, &marker, 1) &&
-         Put(newData, Dbf::OffsetCount, liveCount, 4);
+    ok = Put(newData, Dbf::OffsetCount, liveCount, 4);
   }
   if (ok && HasMemo) {
     WriteMemoHeader(newMemo, nextBlock);
@@ -123,7 +131,7 @@ void dBaseFile::TablePack() {
 // Copies the memos named by the record in RecordBuffer to the end of Target
 // and renumbers the memo fields. A memo ends at its first 1Ah (or at the end
 // of the old file); its copy ends in 1Ah 1Ah, with 00h after.
-bool dBaseFile::MemoCopy(BufferedFile& Target, int32_t& NextBlock, int64_t OldBytes) {
+bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes) {
   uint8_t block[Dbf::MemoBlockSize];
   for (int16_t f = 1; f <= FieldCount; ++f) {
     if (FieldList[static_cast<std::size_t>(f - 1)].FieldType != 'M') continue;
@@ -165,12 +173,12 @@ bool dBaseFile::MemoCopy(BufferedFile& Target, int32_t& NextBlock, int64_t OldBy
         block[end] = Dbf::EndMarker;
         if (end + 1 < Dbf::MemoBlockSize) block[end + 1] = Dbf::EndMarker;
       }
-      if (!Put(Target, NextBlock++, block, 1)) return false;
+      if (!Target.Put(NextBlock++, block, 1)) return false;
       if (ended && end + 1 == Dbf::MemoBlockSize) {
         // The first 1Ah is the block's last byte: the second needs a block.
         std::memset(block, 0, sizeof block);
         block[0] = Dbf::EndMarker;
-        if (!Put(Target, NextBlock++, block, 1)) return false;
+        if (!Target.Put(NextBlock++, block, 1)) return false;
       }
     }
   }

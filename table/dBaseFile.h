@@ -13,6 +13,7 @@
 #include "table/BufferedFile.h"
 
 struct NdxIndex;
+class BlockWriter;
 
 // Navigation codes given to RecordGet in place of a record number.
 constexpr int32_t NextRecord = -1;
@@ -159,6 +160,6 @@ class dBaseFile : public KeyInput {
   void Refuse(const std::string& Reason);
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
-  bool MemoCopy(BufferedFile& Target, int32_t& NextBlock, int64_t OldBytes);
+  bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
   bool PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo);
 };
