@@ -1,6 +1,6 @@
 // Index engine benchmarks on a generated table (1,000,000 records unless
 // --records=N or ROVANA_BENCH_RECORDS says otherwise):
-//   IndexOn on NAME C(30) and on SALARY N(10,2), each with the time of a
+//   IndexOn on NAME C(30), ID N(8) and SALARY N(10,2), each with the time of a
 //   plain sort of the same keys in the same run as the floor (floor_ratio);
 //   Ndx_Skip per step; positioning on a random record (by its key, and by the
 //   walk through the index); RecordPut with a changed key.
@@ -48,7 +48,7 @@ double SortSeconds(const std::string& Expression) {
   std::vector<std::pair<std::string, int32_t>> text;
   std::vector<std::pair<double, int32_t>> numbers;
   for (t->RecordGet(TopRecord); !t->AtEnd; t->RecordGet(NextRecord)) {
-    if (Expression == "SALARY")
+    if (t->FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'N')
       numbers.push_back({t->NumberGetN(field), t->RecordNumber});
     else
       text.push_back({t->FieldGetN(field), t->RecordNumber});
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the table in %s\n", dir.c_str());
     return 1;
   }
-  for (const char* field : {"NAME", "SALARY"}) {
+  for (const char* field : {"NAME", "ID", "SALARY"}) {
     benchmark::RegisterBenchmark((std::string("SortFloor/") + field).c_str(), BM_SortFloor, std::string(field))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark((std::string("IndexOn/") + field).c_str(), BM_IndexOn, std::string(field))

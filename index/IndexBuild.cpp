@@ -1,6 +1,7 @@
 // Building an index from every record of the table, with progress reports:
 // one at the start (kind 1, the record count), one per record, one at the end.
 #include <memory>
+#include <string>
 
 #include "index/KeyExpression.h"
 #include "index/NdxIndex.h"
@@ -35,14 +36,22 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
   IndexList[0] = std::move(index);
 
   // Every record in file order, deleted ones too; equal keys therefore come
-  // in record-number order.
+  // in record-number order. The keys go in one at a time, as every record
+  // write puts them in, but the pages stay in memory until the end and are
+  // then written once each: the file is the one the single writes would give.
   TableOpen();
   RecordGet(TopRecord);
+  x.Cache.Defer();
+  x.OwnPages = true;
+  std::string key;
   while (!AtEnd && !x.Damaged) {
-    Ndx_KeyUpdate(x, IndexKey(x), RecordNumber, -1);
+    IndexKey(x, key);
+    Ndx_KeyUpdate(x, key, RecordNumber, -1);
     ReportProgress(ProgressRecord, RecordNumber, 0);
     RecordGet(NextRecord);
   }
+  x.OwnPages = false;
+  if (!x.Cache.Flush(x.NdxFile)) ReportError(101, "Ndx_Put");
   IndexActive = true;
   RecordGet(TopRecord);
   ReportProgress(ProgressEnd, 0, 0);

@@ -19,6 +19,7 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
     return false;
   }
   X.NdxFileName = Capped(FileName + ".NDX", FileNameCapacity);
+  X.Cache.Clear();
   FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
   FileRewrite(X.NdxFile, 1);
   if (!X.NdxFile.IsOpen()) {  // the file layer has reported why

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "index/NdxFormat.h"
+#include "index/NdxPageCache.h"
 #include "table/BufferedFile.h"
 
 constexpr int NdxPageSize = 512;
@@ -26,6 +27,7 @@ struct NdxIndex {
   std::string NdxFileName;
   uint8_t Header[NdxPageSize] = {};
   BufferedFile NdxFile;
+  NdxPageCache Cache;  // pages read or written lately (see NdxPageCache.h)
   PathLevel Path[NdxMaxLevels];
   int16_t Depth = 0;  // deepest valid level; 0 means no position
   uint8_t PageBuffer[NdxBufferSize] = {};
@@ -50,6 +52,9 @@ struct NdxIndex {
   int32_t FilePages = 0;   // pages the file holds; no child may point beyond
   int32_t LeafVisits = 0;  // leaves reached by the walk under way
   bool Damaged = false;    // damage was met and reported: the index is refused
+  // Every page was made by the build under way, so each page's keys are in
+  // order and a search may halve its way through a page.
+  bool OwnPages = false;
 };
 
 // Header values that change while the index is updated (kept in Header).

@@ -69,15 +69,6 @@ std::string Ndx_KeyPrepare(NdxIndex& X, const std::string& KeyText) {
   return X.SearchKey;
 }
 
-int NdxCompareEntry(NdxIndex& X, int32_t I) {
-  const uint8_t* key = NdxEntry(X, I) + NdxEntryKeyOffset;
-  if (X.KeyType != 0) {
-    const double v = GetLEDouble(key);
-    if (v > X.SearchValue) return 1;
-    return v == X.SearchValue ? 0 : -1;
-  }
-  const int c = std::memcmp(key, X.SearchKey.data(), X.SearchKey.size());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
+int NdxCompareEntry(NdxIndex& X, int32_t I) { return NdxCompareAt(X, X.PageBuffer, I); }
 
 bool NdxEntryEquals(NdxIndex& X, int32_t I) { return NdxCompareEntry(X, I) == 0; }

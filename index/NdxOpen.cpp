@@ -43,6 +43,7 @@ bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
     ReportError(2, X.NdxFileName);
     return false;
   }
+  X.Cache.Clear();
   FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
   FileReset(X.NdxFile, 1);
   if (!X.NdxFile.IsOpen()) {  // the file layer has reported why
@@ -77,6 +78,8 @@ bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
 }
 
 void Ndx_Close(NdxIndex& X) {
+  if (X.Cache.Deferred() && X.NdxFile.IsOpen() && !X.Cache.Flush(X.NdxFile)) ReportError(101, "Ndx_Put");
+  X.Cache.Clear();
   if (X.NdxFile.IsOpen()) FileClose(X.NdxFile);
   X.Depth = 0;
   X.CurrentRecord = 0;

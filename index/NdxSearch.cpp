@@ -7,7 +7,28 @@ namespace {
 void TakeEntry(NdxIndex& X, const PathLevel& Leaf) {
   const int32_t i = Leaf.Position <= Leaf.Count ? Leaf.Position - 1 : Leaf.Count - 1;
   X.CurrentEntry = NdxEntry(X, i < 0 ? 0 : i);
-  if (i >= 0) X.CurrentKey = NdxEntryKey(X, i);
+  if (i >= 0)
+    X.CurrentKey.assign(reinterpret_cast<const char*>(X.CurrentEntry + NdxEntryKeyOffset),
+                        static_cast<std::size_t>(X.KeyLength));
+}
+
+// The first of the N entries of Page whose comparison with the prepared key
+// is at least Stop (N when there is none): in order, as the design reads a
+// page; by halving in a tree this build made, whose pages are in key order
+// and so give the same entry.
+int32_t FirstAtLeast(const NdxIndex& X, const uint8_t* Page, int32_t N, int Stop) {
+  if (!X.OwnPages) {
+    int32_t i = 0;
+    while (i < N && NdxCompareAt(X, Page, i) < Stop) ++i;
+    return i;
+  }
+  int32_t low = 0, high = N;
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (NdxCompareAt(X, Page, mid) < Stop) low = mid + 1;
+    else high = mid;
+  }
+  return low;
 }
 
 }  // namespace
@@ -21,21 +42,25 @@ int32_t NdxSearch(NdxIndex& X, bool AfterEqual) {
   // after equal keys at the first greater one. Separators are the greatest
   // keys of their subtrees, so the same rule works in branches.
   const int stop = AfterEqual ? 1 : 0;
+  // Branch pages are searched where they are held; only the leaf is copied
+  // into PageBuffer, which then holds what reading every page would leave.
   int32_t page = NdxRootPage(X);
   for (int32_t level = 1;; ++level) {
-    if (!NdxVisit(X, page, level)) return 0;
-    const int32_t n = NdxEntryCount(X.PageBuffer);
-    int32_t i = 0;
-    while (i < n && NdxCompareEntry(X, i) < stop) ++i;
+    const uint8_t* bytes = NdxVisitPage(X, page, level);
+    if (!bytes) return 0;
+    const int32_t n = NdxEntryCount(bytes);
+    const int32_t i = FirstAtLeast(X, bytes, n, stop);
     X.Depth = static_cast<int16_t>(level);
     PathLevel& L = X.Path[level];
     L = PathLevel{page, i + 1, n + 1, true};
-    if (NdxPageIsLeaf(X)) {
+    const uint8_t* entry = NdxEntryAt(const_cast<uint8_t*>(bytes), X.EntrySize, i);
+    if (NdxChildPage(bytes + NdxEntryCountSize) == 0) {
+      if (bytes != X.PageBuffer) NdxCopyPage(X.PageBuffer, bytes);
       L.Branch = false;
       L.Count = n;
       break;
     }
-    page = NdxChildPage(NdxEntry(X, i));
+    page = NdxChildPage(entry);
   }
   if (!NdxLeafReached(X)) return 0;
   const PathLevel& leaf = X.Path[X.Depth];

@@ -2,6 +2,7 @@
 // comparison, and the internal steps of search and update.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "index/NdxIndex.h"
@@ -22,6 +23,9 @@ void NdxDamaged(NdxIndex& X, const std::string& Detail);
 // the path above (a cycle) and that its count is within its capacity. False
 // (with the damage reported) when any check fails.
 bool NdxVisit(NdxIndex& X, int32_t Page, int32_t Level);
+// The same checks, giving the page's bytes where they are held (the cache's
+// copy, or PageBuffer when the page had to be read) without copying them.
+const uint8_t* NdxVisitPage(NdxIndex& X, int32_t Page, int32_t Level);
 
 // Counts a leaf reached by a walk; false (damage reported) once a walk has
 // reached more leaves than the file has pages.
@@ -34,6 +38,17 @@ void NdxPrepare(NdxIndex& X, const std::string& KeyText, bool Report);
 // Entry I of the page in PageBuffer against SearchKey / SearchValue: -1 when
 // the entry is smaller, 0 equal, 1 greater.
 int NdxCompareEntry(NdxIndex& X, int32_t I);
+// The same for entry I of the page image Page.
+inline int NdxCompareAt(const NdxIndex& X, const uint8_t* Page, int32_t I) {
+  const uint8_t* key = Page + NdxEntryCountSize + I * X.EntrySize + NdxEntryKeyOffset;
+  if (X.KeyType != 0) {
+    const double v = GetLEDouble(key);
+    if (v > X.SearchValue) return 1;
+    return v == X.SearchValue ? 0 : -1;
+  }
+  const int c = std::memcmp(key, X.SearchKey.data(), X.SearchKey.size());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 // The key bytes of entry I equal the prepared key.
 bool NdxEntryEquals(NdxIndex& X, int32_t I);
 
