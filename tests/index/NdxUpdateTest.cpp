@@ -162,6 +162,26 @@ TEST_F(NdxUpdate, EmptiedLeafStaysInTheFileAndNextPageDoesNotShrink) {
   EXPECT_EQ(keys, "CDDDE");
 }
 
+// The greatest key of a leaf that is the last child of its parent: the new
+// greatest key goes to the nearest ancestor whose path is not on its last
+// entry (here the root's separator for the left subtree).
+TEST_F(NdxUpdate, GreatestKeyOfALastChildUpdatesTheNearestAncestor) {
+  NdxImage image;
+  const int32_t l1 = image.Leaf({{"A", 1}, {"C", 2}}), l2 = image.Leaf({{"F", 3}, {"M", 4}});
+  const int32_t l3 = image.Leaf({{"P", 5}, {"R", 6}}), l4 = image.Leaf({{"T", 7}, {"W", 8}});
+  const int32_t left = image.Branch({l1, l2}, {"C"}), right = image.Branch({l3, l4}, {"R"});
+  image.RootPage = image.Branch({left, right}, {"M"});
+  image.Save(dir.Path("I.NDX"));
+  ASSERT_TRUE(Ndx_Open(X(), dir.Path("I")));
+  ASSERT_EQ(Check(8).Problems, "");
+  Rewrite("Z", 4);
+  const auto check = Check(8);
+  ASSERT_EQ(check.Problems, "");
+  EXPECT_EQ(EntryKey(Page(image.RootPage), 0, 10), "F" + std::string(9, ' '));
+  EXPECT_EQ(EntryKey(Page(left), 0, 10), "C" + std::string(9, ' '));
+  EXPECT_EQ(check.Entries.back().Record, 4);
+}
+
 // A branch root over a single leaf with a single key: when that key is
 // rewritten, the root loses its last entry and becomes an empty leaf, into
 // which the new key then goes.
