@@ -8,7 +8,10 @@
 #include "app/AppTable.h"
 #include "app/AppWindows.h"
 #include "app/MatchList.h"
+#include "app/PackCommand.h"
+#include "app/PrintCommand.h"
 #include "app/RecordCommands.h"
+#include "app/SelectCommand.h"
 #include "screen/PickList.h"
 
 namespace {
@@ -45,10 +48,19 @@ void MainMenu(AppTable& Table) {
       case 2:
         AppendCommand(Table, Matches);
         break;
+      case 3:
+        SelectCommand(Table, Matches);
+        break;
+      case 4:
+        PrintCommand(Table);
+        break;
+      case 5:
+        PackCommand(Table);
+        break;
       case 6:
         ShowInfo();
         break;
-      default:  // Select, Print and Pack are not in yet; 0 is ESC
+      default:  // 0 is ESC
         break;
     }
   }

@@ -1,6 +1,50 @@
 #include "app/MatchList.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/ErrorReport.h"
+#include "screen/PickList.h"
+#include "screen/ScreenServices.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
 MatchList Matches;
+
+namespace {
+
+constexpr std::size_t DisplayCapacity = 127;
+constexpr uint16_t RecordNumberBytes = 4;
+constexpr uint16_t EntryOverhead = 1 + RecordNumberBytes;  // length byte and record number
+constexpr int64_t FirstEntries = 1024;                     // room of the first block
+constexpr int16_t NoMemoryCode = 203;                      // the run-time's "heap overflow"
+constexpr uint8_t BlinkBit = 0x80;
+
+MatchRealloc realloc_ = nullptr;
+
+void* Grow(void* Block, std::size_t Bytes) { return realloc_ ? realloc_(Block, Bytes) : std::realloc(Block, Bytes); }
+
+// Column and row of the interior that centre a text of Length characters.
+void CentreCursor(int Length) {
+  const OutputArea a = CurrentOutputArea();
+  MoveCursor((a.X2 - a.X1 + 1 - Length) / 2 + 1, (a.Y2 - a.Y1) / 2 + 1);
+}
+
+}  // namespace
+
+void SetMatchRealloc(MatchRealloc Function) { realloc_ = Function; }
+
+std::string AppendEntryText(int Width) {
+  if (Width < 0) Width = 0;
+  const int at = std::max((Width - 10) / 2 + 1, 1);
+  std::string text(static_cast<std::size_t>(Width), ' ');
+  text.insert(static_cast<std::size_t>(at - 1), "- APPEND -");
+  text.resize(static_cast<std::size_t>(Width));
+  return text;
+}
 
 void MatchList::Init(dBaseFile* Table, const std::string& Title, int X1, int Y1, int X2, int Y2,
                      int TextColour, int TextBackground, int FrameColour, int HighlightColour,
@@ -8,7 +52,9 @@ void MatchList::Init(dBaseFile* Table, const std::string& Title, int X1, int Y1,
   DefineWindow(X1, Y1, X2, Y2, TextColour, TextBackground, FrameColour, HighlightColour,
                HighlightBackground, true, Title, true, ItemsWindow);
   MatchTable = Table;
-  MatchItems.clear();
+  MatchItems.reset();
+  MatchBytes = 0;
+  MatchCount = 0;
   MatchChoice = 1;
   AppendEntry = false;
   AppendChosen = false;
@@ -22,8 +68,142 @@ void MatchList::SetAppendEntry(bool On) {
 }
 
 void MatchList::ClearMatches() {
-  std::vector<uint8_t>().swap(MatchItems);  // the block is given back, not kept
+  MatchItems.reset();
   MatchBytes = 0;
   MatchCount = 0;
   MatchChoice = 1;
+}
+
+// Makes the block hold Entries entries, keeping those it has. On failure the
+// block is released: a list that did not fit is no list.
+bool MatchList::GrowTo(int64_t Entries) {
+  const auto bytes = static_cast<std::size_t>(Entries) * MatchItemSize;
+  void* grown = Grow(MatchItems.get(), bytes == 0 ? 1 : bytes);
+  if (grown == nullptr) {
+    ClearMatches();
+    return false;
+  }
+  (void)MatchItems.release();  // realloc has taken the old block over
+  MatchItems.reset(static_cast<uint8_t*>(grown));
+  MatchBytes = static_cast<int64_t>(bytes);
+  return true;
+}
+
+// Gives back the room of the entries not used; the list stays as it is when
+// the block cannot be moved.
+void MatchList::ShrinkToCount() {
+  const auto bytes = static_cast<std::size_t>(MatchCount) * MatchItemSize;
+  void* smaller = Grow(MatchItems.get(), bytes);
+  if (smaller == nullptr) return;
+  (void)MatchItems.release();
+  MatchItems.reset(static_cast<uint8_t*>(smaller));
+  MatchBytes = static_cast<int64_t>(bytes);
+}
+
+void MatchList::StoreEntry(int32_t N, const std::string& Text, int32_t Record) {
+  uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(N - 1) * MatchItemSize;
+  const std::size_t length = std::min<std::size_t>(Text.size(), MatchItemSize - EntryOverhead);
+  entry[0] = static_cast<uint8_t>(length);
+  std::memcpy(entry + 1, Text.data(), length);
+  std::memset(entry + 1 + length, 0, MatchItemSize - EntryOverhead - length);
+  PutLE32(entry + MatchItemSize - RecordNumberBytes, static_cast<uint32_t>(Record));
+}
+
+bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, std::string DisplayField) {
+  dBaseFile& table = *MatchTable;
+  OpenWindow(ItemsWindow);
+  AppendChosen = false;
+  DisplayField = UpperCase(DisplayField);
+  SearchField = UpperCase(SearchField);
+  ClearMatches();
+
+  const uint8_t attribute = TextAttribute();
+  SetTextAttribute(attribute | BlinkBit);
+  CentreCursor(7);
+  Write("Working");
+  SetTextAttribute(attribute);
+
+  // The search runs in physical order, whatever index is attached.
+  const bool indexActive = table.IndexActive;
+  table.IndexActive = false;
+  table.RecordGet(TopRecord);
+
+  char type = 'C';
+  const std::string value = table.KeyEvaluate(SearchField, type);
+  if (SearchText.size() > value.size()) SearchText.resize(value.size());
+  const std::string key = UpperCase(SearchText);
+  const std::string sample = Capped(table.KeyEvaluate(DisplayField, type), DisplayCapacity);
+  MatchItemSize = static_cast<uint16_t>(sample.size() + EntryOverhead);
+
+  // Room for every record at most; the block starts small and doubles.
+  const int64_t room = static_cast<int64_t>(table.RecordCount) + (AppendEntry ? 1 : 0);
+  int64_t capacity = std::min(room, FirstEntries);
+  bool fits = GrowTo(capacity);
+  const bool sameField = SearchField == DisplayField;
+  int32_t n = 0;
+  while (fits && !table.AtEnd) {
+    const std::string v = table.KeyEvaluate(SearchField, type);
+    if (UpperCase(v.substr(0, key.size())) == key) {
+      if (n == capacity) {
+        capacity = std::max<int64_t>(n + 1, std::min(room, capacity * 2));
+        fits = GrowTo(capacity);
+        if (!fits) break;
+      }
+      // The same expression on the same record gives the same text.
+      StoreEntry(n + 1, sameField ? v : table.KeyEvaluate(DisplayField, type), table.RecordNumber);
+      ++n;
+    }
+    table.RecordGet(NextRecord);
+  }
+  table.IndexActive = indexActive;
+  table.RecordGet(TopRecord);
+
+  if (fits) {
+    MatchCount = n;
+    SortItems(MatchItems.get(), MatchItemSize, n, SortAscending);
+    if (AppendEntry) {
+      if (n == capacity) fits = GrowTo(n + 1);
+      if (fits) {
+        StoreEntry(n + 1, AppendEntryText(MatchItemSize - EntryOverhead), 0);
+        MatchCount = n + 1;
+      }
+    }
+  }
+  if (!fits) {
+    ReportError(NoMemoryCode, "Not enough memory for the list of matches");
+    CloseWindow(ItemsWindow);
+    return false;
+  }
+  if (capacity > MatchCount && MatchCount > 0) ShrinkToCount();
+
+  ClearArea();  // the "Working" text goes
+  const bool chosen = PickMatch();
+  CloseWindow(ItemsWindow);
+  return chosen;
+}
+
+bool MatchList::PickMatch() {
+  AppendChosen = false;
+  int32_t sel = 0;
+  if (MatchCount > 0) {
+    sel = PickFromList(MatchItems.get(), MatchItemSize, MatchCount, MatchChoice);
+  } else {
+    CentreCursor(5);
+    Write("Empty");
+    HideCursor();
+    uint8_t key;
+    do {
+      key = GetKey();
+    } while (ExtendedKey || (key != Keys::Enter && key != Keys::Esc));
+    ShowCursor();
+  }
+  if (sel <= 0) return false;
+  if (AppendEntry && sel == MatchCount) {
+    AppendChosen = true;
+  } else {
+    const uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(sel - 1) * MatchItemSize;
+    MatchTable->RecordGet(static_cast<int32_t>(GetLE32(entry + MatchItemSize - RecordNumberBytes)));
+  }
+  MatchChoice = sel;
+  return true;
 }

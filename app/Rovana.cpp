@@ -6,6 +6,7 @@
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
 #include "forms/MemoEditor.h"
+#include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
@@ -20,8 +21,9 @@ AppTable* running_ = nullptr;
 }
 
 void StartModules() {
-  // Run-time support and the console need nothing here; the printer is
-  // reached when a listing is printed.
+  // Run-time support and the console need nothing here; each listing opens
+  // the printer chosen now.
+  PrinterStart();
   ScreenKitStart();  // screen services, keyboard, windows, error window, pick lists
   BuildDriveTable();
   MemoEditorStart();

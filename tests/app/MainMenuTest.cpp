@@ -45,9 +45,11 @@ TEST_F(MainMenuTest, TheBarStartsOnTheLastCommand) {
       .Then("x", [] { EXPECT_EQ(Text(33, 5, 6), "Tavrin"); })
       .Then("{Home}{Right}{Enter}", BarOn(6))  // Append
       .Then("{Esc}")
-      .Then("{Right}{Right}{Enter}", BarOn(2))  // Print: nothing yet
-      .Then("{Right}{Enter}", BarOn(4))         // Pack: nothing yet
-      .Then("{Home}{Left}{Right}{Right}{Right}{Enter}", BarOn(5))  // Select: nothing yet
+      .Then("{Right}{Right}{Enter}", BarOn(2))  // Print
+      .Then("{Esc}")                            // no field chosen
+      .Then("{Right}{Enter}", BarOn(4))         // Pack: nothing deleted
+      .Then("{Home}{Left}{Right}{Right}{Right}{Enter}", BarOn(5))  // Select
+      .Then("{Esc}")                                              // no field chosen
       .Then("{End}{Enter}", BarOn(3));
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(keys.Done());

@@ -180,11 +180,11 @@ TEST_F(RecordCommandsTest, AnAppendEmptiesTheMatchList) {
   dBaseFile table(dir.Path("T"));
   table.TableOpen();
   MatchList list;
-  list.MatchItems.assign(20, 1);
+  list.MatchItems.reset(static_cast<uint8_t*>(std::calloc(20, 1)));
   list.MatchChoice = 3;
   keys.Then("{F10}{Esc}");
   AppendCommand(table, list);
-  EXPECT_TRUE(list.MatchItems.empty());
+  EXPECT_EQ(list.MatchItems, nullptr);
   EXPECT_EQ(list.MatchChoice, 1);
   table.TableClose();
 }

@@ -36,7 +36,9 @@ def leave_by_exit(t):
     t.press("x")
     t.wait_for(" Edit      Append", row=25)
     t.press("Esc")
-    t.press("Right", "Right", "Enter")  # Select: the bar stays
+    t.press("Right", "Right", "Enter")  # Select: the field chooser, left with Esc
+    t.wait_for("FIELD SELECT", row=2)
+    t.press("Esc")
     t.wait_for(" Edit      Append", row=25)
     t.press("End", "Enter")
     assert t.wait_exit() == 0

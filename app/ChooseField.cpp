@@ -1,0 +1,36 @@
+#include "app/ChooseField.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/AppWindows.h"
+#include "screen/PickList.h"
+#include "table/dBaseFile.h"
+#include "util/Compare.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr uint16_t NameItemSize = 13;  // a string of up to 12 characters
+constexpr std::size_t MostFields = 128;
+using NameItem = std::array<uint8_t, NameItemSize>;
+}  // namespace
+
+std::string ChooseField(dBaseFile& Table, bool IncludeMemo) {
+  std::vector<NameItem> names;
+  for (int16_t i = 0; i < Table.FieldCount && names.size() < MostFields; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    if (!IncludeMemo && Table.FieldList[n].FieldType == 'M') continue;
+    const std::string name = Capped(Table.FieldNames[n], NameItemSize - 1);
+    NameItem& item = names.emplace_back();
+    item.fill(0);
+    item[0] = static_cast<uint8_t>(name.size());
+    std::memcpy(item.data() + 1, name.data(), name.size());
+  }
+  OpenWindow(FieldSelectWindow);
+  const int32_t chosen = PickFromList(names.data(), NameItemSize, static_cast<int32_t>(names.size()), 1);
+  CloseWindow(FieldSelectWindow);
+  if (chosen < 1) return {};
+  return ItemText(names[static_cast<std::size_t>(chosen - 1)].data(), NameItemSize);
+}

@@ -1,0 +1,88 @@
+#include "app/PackCommand.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AppTable.h"
+#include "app/Rovana.h"
+#include "index/NdxIndex.h"
+#include "screen/Console.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+const std::string IndexExtension = ".NDX";
+bool progressShown_ = false;
+
+// Clears the screen (the root window is current between commands) and puts
+// Text in its middle.
+void ShowStep(const std::string& Text) {
+  ClearArea();
+  MoveCursor(37, 12);
+  Write(Text);
+}
+
+struct IndexToBuild {
+  std::string Name;  // without extension
+  std::string Expression;
+};
+
+// The attached indexes, master first, as they are to be built again.
+std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
+  std::vector<IndexToBuild> list;
+  if (!Table.IndexActive) return list;
+  for (const auto& slot : Table.IndexList) {
+    if (!slot) break;
+    std::string name = slot->NdxFileName;
+    if (name.size() >= IndexExtension.size() &&
+        name.compare(name.size() - IndexExtension.size(), IndexExtension.size(), IndexExtension) == 0)
+      name.resize(name.size() - IndexExtension.size());
+    list.push_back({std::move(name), slot->KeyExpression});
+  }
+  return list;
+}
+
+}  // namespace
+
+void ShowProgress(int32_t Code, int32_t Value, int32_t Total) {
+  switch (Code) {
+    case -1:
+      if (progressShown_) CloseWindow(ProgressWindow);  // a start without an end before it
+      if (Value == 2) SetWindowTitle("[ Pack Progress ]", ProgressWindow);
+      if (Value == 1) SetWindowTitle("[ Index Progress ]", ProgressWindow);
+      OpenWindow(ProgressWindow);
+      progressShown_ = true;
+      MoveCursor(26, 3);
+      Write("Total Records to Process = " + std::to_string(Total));
+      break;
+    case 1:
+    case 2:
+      if (!progressShown_) break;
+      MoveCursor(2, 3);
+      Write("Record Number " + std::to_string(Value) + "  ");
+      break;
+    case 0:
+      if (progressShown_) CloseWindow(ProgressWindow);
+      progressShown_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void PackCommand(dBaseFile& Table) {
+  const std::vector<IndexToBuild> indexes = AttachedIndexes(Table);
+  ShowStep("Packing");
+  Table.TablePack();
+  ClearArea();
+  if (!indexes.empty()) {
+    ShowStep("Indexing");
+    // Every index the records were attached to is stale after the pack, not
+    // only the master: each is written anew from the packed table.
+    for (const IndexToBuild& index : indexes) Table.IndexOn(index.Name, index.Expression);
+    Table.IndexAttach(IndexFileName);
+    ClearArea();
+  }
+  Table.RecordGet(TopRecord);
+}

@@ -1,0 +1,126 @@
+#include "app/PrintCommand.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AppWindows.h"
+#include "app/ChooseField.h"
+#include "forms/Keyboard.h"
+#include "platform/Printer.h"
+#include "screen/Console.h"
+#include "screen/ErrorReport.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr std::size_t MostFields = 128;
+constexpr std::size_t NameCapacity = 10;
+constexpr int16_t LinesPerPage = 58;  // the header, an empty line and 57 records
+const std::string LineEnd = "\r\n";
+const std::string FormFeed = "\f";
+constexpr std::size_t StatusRoom = 79;  // the 80th column would wrap the one-row status line
+
+struct PrintColumn {
+  std::string Name;
+  int16_t Number;  // the field's number, found once when it is chosen
+  int16_t Width;   // the field's length in the record
+};
+
+// One Print: the columns chosen, the page's line count and the job they go to.
+struct Listing {
+  std::vector<PrintColumn> Columns;
+  int16_t LineCount = 0;
+  PrintJob Job;
+
+  void PrintHeader() {
+    std::string line;
+    if (LineCount > 0) line += FormFeed;
+    for (const PrintColumn& c : Columns) {
+      line += c.Name;
+      if (c.Width > static_cast<int16_t>(c.Name.size())) line.append(c.Width - c.Name.size(), ' ');
+      line += ' ';
+    }
+    Job.Write(line + LineEnd + LineEnd);
+    LineCount = 2;
+  }
+
+  // The record's values as stored, each at least as wide as its name.
+  void PrintRecord(dBaseFile& Table, std::string& Line) {
+    Line.clear();
+    for (const PrintColumn& c : Columns) {
+      const std::size_t from = Line.size();
+      Line += Table.FieldGetN(c.Number);
+      if (Line.size() - from < c.Name.size()) Line.append(c.Name.size() - (Line.size() - from), ' ');
+      Line += ' ';
+    }
+    Line += LineEnd;
+    Job.Write(Line);
+    if (++LineCount > LinesPerPage) PrintHeader();
+  }
+};
+
+bool AnswerIsYes(const std::string& Answer) {
+  return !Answer.empty() && std::strchr("TYty", Answer[0]) != nullptr;
+}
+
+// The fields the user picks one after the other, until ESC or 128 of them.
+void ChooseColumns(dBaseFile& Table, std::vector<PrintColumn>& Columns) {
+  while (Columns.size() < MostFields) {
+    const std::string name = Capped(ChooseField(Table, false), NameCapacity);
+    if (name.empty()) return;
+    Write(name + " ");  // in PrintFieldsWindow, so that the names line up there
+    int16_t number = 0;
+    Table.FieldLocate(name, number);  // the field's length as the table reports it
+    Columns.push_back({name, number, Table.FieldLength});
+  }
+}
+
+bool ConfirmPrint(dBaseFile& Table) {
+  SetWindowTitle("", DialogWindow);
+  OpenWindow(DialogWindow);
+  MoveCursor(1, 2);
+  Write(" Do you want to print this?");
+  const bool yes = AnswerIsYes(Table.LineInput("", 29, 2, 1));
+  CloseWindow(DialogWindow);
+  return yes;
+}
+
+// Where the listing went, on the status line until a key is pressed.
+void TellWhere(const PrinterTarget& Printer) {
+  OpenWindow(StatusWindow);
+  Write(Capped(" Listing printed to " + Printer.Where() + "  -  Press any Key", StatusRoom));
+  WaitKey();
+  CloseWindow(StatusWindow);
+}
+
+}  // namespace
+
+void PrintCommand(dBaseFile& Table) {
+  Listing listing;
+  OpenWindow(PrintFieldsWindow);
+  Write("Print the following fields  (Select from menu)");
+  EndLine();
+  ChooseColumns(Table, listing.Columns);
+  if (!listing.Columns.empty() && ConfirmPrint(Table)) {
+    const PrinterTarget& printer = ThePrinter();
+    if (listing.Job.Open(printer)) {
+      listing.PrintHeader();
+      std::string line;
+      Table.RecordGet(TopRecord);
+      while (!Table.AtEnd && !listing.Job.Failed()) {
+        listing.PrintRecord(Table, line);
+        Table.RecordGet(NextRecord);
+      }
+      listing.Job.Close();
+    }
+    if (listing.Job.Failed()) {
+      ReportError(listing.Job.ErrorCode(), listing.Job.ErrorText());
+    } else {
+      TellWhere(printer);
+    }
+  }
+  CloseWindow(PrintFieldsWindow);
+}

@@ -1,0 +1,50 @@
+#include "app/SelectCommand.h"
+
+#include <string>
+
+#include "app/AppWindows.h"
+#include "app/ChooseField.h"
+#include "app/MatchList.h"
+#include "app/RecordCommands.h"
+#include "forms/Keyboard.h"
+#include "screen/Console.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr std::size_t FieldNameCapacity = 12;
+constexpr std::size_t SearchTextCapacity = 8;  // the input field is wider; only this much is used
+}  // namespace
+
+void SelectCommand(dBaseFile& Table, MatchList& Matches) {
+  const std::string field = Capped(ChooseField(Table, false), FieldNameCapacity);
+  if (field.empty()) return;
+
+  const bool stay = Table.StayInField;
+  Table.StayInField = true;
+  SetWindowTitle("[ Search Criteria ]", DialogWindow);
+  OpenWindow(DialogWindow);
+  MoveCursor(1, 1);
+  Write("Enter select criteria:");
+  const std::string searchText = Capped(Table.LineInput("", 8, 2, 20), SearchTextCapacity);
+  Table.StayInField = stay;
+  CloseWindow(DialogWindow);
+  if (EscapePressed) return;
+
+  Matches.ClearMatches();
+  bool chosen;
+  do {
+    OpenWindow(StatusWindow);
+    Write(std::string(22, ' ') + "ESC to Exit,  RETURN to Select Entry");
+    if (!Matches.MatchItems) {
+      chosen = Matches.BuildMatches(field, searchText, field);
+    } else {
+      OpenWindow(Matches.ItemsWindow);
+      chosen = Matches.PickMatch();
+      CloseWindow(Matches.ItemsWindow);
+    }
+    CloseWindow(StatusWindow);
+    if (chosen) EditSelected(Table, Matches);
+  } while (chosen);
+  Matches.ClearMatches();
+}
