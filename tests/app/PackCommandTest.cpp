@@ -2,9 +2,8 @@
 // records gone, the memo file compacted, the indexes built anew and attached.
 #include <memory>
 
-#include "AppSession.h"
+#include "StartedApp.h"
 #include "app/AppTable.h"
-#include "app/AppWindows.h"
 #include "app/PackCommand.h"
 #include "index/NdxIndex.h"
 #include "support/TableView.h"
@@ -41,17 +40,12 @@ std::string Framed(const std::string& Title) {
   return "\xD5" + std::string(left, '\xCD') + Title + std::string(59 - left - Title.size(), '\xCD') + "\xB8";
 }
 
-class PackCommandTest : public AppSessionTest {
+class PackCommandTest : public StartedAppTest {
  protected:
-  void SetUp() override {
-    AppSessionTest::SetUp();
-    StartModules();
-    DefineAppWindows();
-  }
   void TearDown() override {
     if (table) table->TableClose();
     IndexFileName.clear();
-    AppSessionTest::TearDown();
+    StartedAppTest::TearDown();
   }
   // The session table T (NAME C(8), AGE N(3)); Deleted marks records.
   void MakeDeleted(const std::vector<std::vector<std::string>>& Records, const std::vector<bool>& Deleted) {
@@ -77,6 +71,18 @@ class PackCommandTest : public AppSessionTest {
     std::vector<std::string> seen;
     for (T.RecordGet(TopRecord); !T.AtEnd; T.RecordGet(NextRecord))
       seen.push_back(TrimRight(T.FieldGet(Field)) + "#" + std::to_string(T.RecordNumber));
+    return seen;
+  }
+  // The table closed, then opened again by itself with the one index Name:
+  // what another program would see.
+  std::vector<std::string> WalkReopened(const std::string& Name) {
+    table->TableClose();
+    table.reset();
+    dBaseFile reopened(dir.Path("T"));
+    reopened.TableOpen();
+    reopened.IndexAttach(dir.Path(Name));
+    std::vector<std::string> seen = Walk(reopened, "NAME");
+    reopened.TableClose();
     return seen;
   }
   std::unique_ptr<WatchedTable> table;
@@ -125,14 +131,7 @@ TEST_F(PackCommandTest, TheIndexIsBuiltAnewAndAttachedAgain) {
   // On the first record in index order; the new numbers in the index.
   EXPECT_EQ(table->RecordNumber, 2);
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Cid#3", "Dan#1"}));
-  // Another program opening the table with this index sees the same.
-  table->TableClose();
-  table.reset();
-  dBaseFile reopened(dir.Path("T"));
-  reopened.TableOpen();
-  reopened.IndexAttach(dir.Path("NAMES"));
-  EXPECT_EQ(Walk(reopened, "NAME"), (std::vector<std::string>{"Ann#2", "Cid#3", "Dan#1"}));
-  reopened.TableClose();
+  EXPECT_EQ(WalkReopened("NAMES"), (std::vector<std::string>{"Ann#2", "Cid#3", "Dan#1"}));
 }
 
 TEST_F(PackCommandTest, EveryAttachedIndexIsBuiltAnewNotOnlyTheMaster) {
@@ -144,13 +143,7 @@ TEST_F(PackCommandTest, EveryAttachedIndexIsBuiltAnewNotOnlyTheMaster) {
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Bob#1", "Cid#3"}));
   ASSERT_NE(table->IndexList[1], nullptr);
   EXPECT_EQ(table->IndexList[1]->NdxFileName, dir.Path("AGES") + ".NDX");
-  table->TableClose();
-  table.reset();
-  dBaseFile reopened(dir.Path("T"));
-  reopened.TableOpen();
-  reopened.IndexAttach(dir.Path("AGES"));
-  EXPECT_EQ(Walk(reopened, "NAME"), (std::vector<std::string>{"Bob#1", "Cid#3", "Ann#2"}));
-  reopened.TableClose();
+  EXPECT_EQ(WalkReopened("AGES"), (std::vector<std::string>{"Bob#1", "Cid#3", "Ann#2"}));
 }
 
 TEST_F(PackCommandTest, TheMemoFileIsCompacted) {
