@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "forms/Keyboard.h"
 #include "screen/Console.h"
@@ -110,19 +111,26 @@ void MatchList::StoreEntry(int32_t N, const std::string& Text, int32_t Record) {
 }
 
 bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, std::string DisplayField) {
-  dBaseFile& table = *MatchTable;
   OpenWindow(ItemsWindow);
   AppendChosen = false;
-  DisplayField = UpperCase(DisplayField);
-  SearchField = UpperCase(SearchField);
-  ClearMatches();
-
   const uint8_t attribute = TextAttribute();
   SetTextAttribute(attribute | BlinkBit);
   CentreCursor(7);
   Write("Working");
   SetTextAttribute(attribute);
+  if (!SearchTable(UpperCase(SearchField), std::move(SearchText), UpperCase(DisplayField))) {
+    CloseWindow(ItemsWindow);
+    return false;
+  }
+  ClearArea();  // the "Working" text goes
+  const bool chosen = PickMatch();
+  CloseWindow(ItemsWindow);
+  return chosen;
+}
 
+bool MatchList::SearchTable(const std::string& SearchField, std::string SearchText, const std::string& DisplayField) {
+  dBaseFile& table = *MatchTable;
+  ClearMatches();
   // The search runs in physical order, whatever index is attached.
   const bool indexActive = table.IndexActive;
   table.IndexActive = false;
@@ -162,25 +170,18 @@ bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, st
   if (fits) {
     MatchCount = n;
     SortItems(MatchItems.get(), MatchItemSize, n, SortAscending);
-    if (AppendEntry) {
-      if (n == capacity) fits = GrowTo(n + 1);
-      if (fits) {
-        StoreEntry(n + 1, AppendEntryText(MatchItemSize - EntryOverhead), 0);
-        MatchCount = n + 1;
-      }
+    if (AppendEntry && n == capacity) fits = GrowTo(n + 1);
+    if (AppendEntry && fits) {
+      StoreEntry(n + 1, AppendEntryText(MatchItemSize - EntryOverhead), 0);
+      MatchCount = n + 1;
     }
   }
   if (!fits) {
     ReportError(NoMemoryCode, "Not enough memory for the list of matches");
-    CloseWindow(ItemsWindow);
     return false;
   }
   if (capacity > MatchCount && MatchCount > 0) ShrinkToCount();
-
-  ClearArea();  // the "Working" text goes
-  const bool chosen = PickMatch();
-  CloseWindow(ItemsWindow);
-  return chosen;
+  return true;
 }
 
 bool MatchList::PickMatch() {

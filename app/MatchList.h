@@ -35,6 +35,11 @@ class MatchList {
   // value in ItemsWindow and lets the user choose. True when an entry was
   // chosen: the table then holds that record, or AppendChosen is set.
   bool BuildMatches(std::string SearchField, std::string SearchText, std::string DisplayField);
+  // The search alone, without the screen: fills the list (sorted, the
+  // "- APPEND -" entry last) from the records whose SearchField begins with
+  // SearchText; fields in upper case. False, after a message, when the list
+  // does not fit in memory (no list is then held).
+  bool SearchTable(const std::string& SearchField, std::string SearchText, const std::string& DisplayField);
   // Shows the list held in the current window and lets the user choose; the
   // same result as BuildMatches.
   bool PickMatch();

@@ -73,6 +73,7 @@ int RovanaMain(int argc, const char* const* argv) {
 
   MainMenu(table);
   running_ = nullptr;
+  Matches.MatchTable = nullptr;
   table.TableClose();
   return 0;
 }

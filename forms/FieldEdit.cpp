@@ -8,6 +8,7 @@
 #include "screen/Windows.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
+#include "util/Numbers.h"
 #include "util/Strings.h"
 
 namespace {
@@ -64,11 +65,11 @@ std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
   const int width = Table.FieldLength;
   const int decimals = Table.FieldDecimals;
   for (;;) {
-    if (Value.empty()) Value = FormatNumber(0, width, decimals);
+    if (Value.empty()) Value = FixedNumber(0, width, decimals);
     Value = TextEntry(Table, Value, C, Y, width);
-    const auto number = ParseNumber(Value);
+    const auto number = DecimalNumber(Value);
     if (number) {
-      Value = FormatNumber(*number, width, decimals);
+      Value = FixedNumber(*number, width, decimals);
       if (static_cast<int>(Value.size()) <= width) break;
     }
     Beep(200, 600);

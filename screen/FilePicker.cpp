@@ -12,7 +12,7 @@
 #include "forms/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
-#include "screen/FileListing.h"
+#include "platform/FileListing.h"
 #include "screen/PickList.h"
 #include "screen/Windows.h"
 

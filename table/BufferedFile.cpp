@@ -26,7 +26,10 @@ bool CheckOpen(const BufferedFile& F) {
 }
 
 bool Open(BufferedFile& F, uint16_t RecordSize, OpenKind Kind) {
-  F.Path = Kind == OpenKind::Existing ? ResolveExisting(F.Name) : NativePath(F.Name);
+  // Rewriting empties an existing file whatever the case of its name (as on
+  // DOS), so a rebuilt PEOPLE.NDX replaces people.ndx instead of standing
+  // beside it; only a file that does not exist takes the name as given.
+  F.Path = Kind == OpenKind::CreateExclusive ? NativePath(F.Name) : ResolveExisting(F.Name);
   F.RecordSize = RecordSize == 0 ? 1 : RecordSize;
   F.PlatformPosition = 0;
   if (F.IsOpen()) TheFileEnv().Close(F.Handle);

@@ -1,11 +1,11 @@
 // Field values of the record in RecordBuffer: by name or number, as raw text
 // or as a number. Each access records the field it touched; a failed one
 // clears that record and reports.
-#include <charconv>
 #include <cstring>
 
 #include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
+#include "util/Numbers.h"
 #include "util/Strings.h"
 
 namespace {
@@ -16,25 +16,6 @@ constexpr int16_t FieldPutNumberCode = 605;
 constexpr int16_t NotNumericCode = 620;
 constexpr int16_t NumberPutRangeCode = 627;
 constexpr std::size_t FieldNameCapacity = 11;
-
-// Decimal notation only: optional sign, digits with an optional point (at
-// least one digit), an optional exponent.
-bool IsDecimalNumber(const std::string& S) {
-  std::size_t i = 0, digits = 0;
-  if (i < S.size() && (S[i] == '+' || S[i] == '-')) ++i;
-  while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++digits;
-  if (i < S.size() && S[i] == '.') ++i;
-  while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++digits;
-  if (digits == 0) return false;
-  if (i < S.size() && (S[i] == 'e' || S[i] == 'E')) {
-    ++i;
-    if (i < S.size() && (S[i] == '+' || S[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == S.size();
-}
 
 }  // namespace
 
@@ -109,15 +90,12 @@ void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
 double dBaseFile::NumberGetN(int16_t N) {
   const std::string stored = TrimRight(FieldGetN(N));
   if (stored.empty()) return 0;
-  const std::string text = TrimLeft(stored);
-  double value = 0;
-  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-  const char* last = text.data() + text.size();
-  if (!IsDecimalNumber(text) || std::from_chars(first, last, value).ptr != last) {
+  const auto value = DecimalNumber(stored);
+  if (!value) {
     ReportError(NotNumericCode, Capped("Not a valid numeric field in NumberGetN - " + stored));
     return 0;
   }
-  return value;
+  return *value;
 }
 
 void dBaseFile::NumberPutN(int16_t N, double Value) {
@@ -126,10 +104,5 @@ void dBaseFile::NumberPutN(int16_t N, double Value) {
     return;
   }
   const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
-  char digits[700];  // the widest double in fixed notation with 255 decimals
-  const auto result = std::to_chars(digits, digits + sizeof digits, Value, std::chars_format::fixed,
-                                    static_cast<int>(field.FieldDecimals));
-  std::string text = result.ec == std::errc() ? std::string(digits, result.ptr) : std::string();
-  if (text.size() < field.FieldLength) text.insert(0, field.FieldLength - text.size(), ' ');
-  FieldPutN(N, text);
+  FieldPutN(N, FixedNumber(Value, field.FieldLength, field.FieldDecimals));
 }

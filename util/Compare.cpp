@@ -10,7 +10,7 @@ void CompareOrder::SetOrder(bool ascending) {
   LessResult = ascending ? -1 : 1;
 }
 
-int16_t CompareOrder::Compare(const std::string& A, const std::string& B) {
+int16_t CompareOrder::Compare(std::string_view A, std::string_view B) {
   const int c = CompareText(A, B);
   if (c == 0) return 0;
   return c > 0 ? GreaterResult : LessResult;
@@ -41,7 +41,11 @@ struct SortState {
   uint8_t* items;
   uint16_t size;
   uint8_t* At(int32_t i) const { return items + static_cast<std::size_t>(i) * size; }
-  std::string Text(int32_t i) const { return ItemText(At(i), size); }
+  // The item's text in place: the sort compares without copying.
+  std::string_view Text(int32_t i) const {
+    const uint8_t* p = At(i);
+    return {reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], size - 1u)};
+  }
 };
 
 // Hoare partition around a copy of the middle item. The smaller side is
@@ -50,7 +54,7 @@ struct SortState {
 // as recursing into both sides in turn.
 void SortRange(SortState& s, int32_t L, int32_t R) {
   while (L < R) {
-    const std::string pivot = s.Text(L + (R - L) / 2);
+    const std::string pivot(s.Text(L + (R - L) / 2));  // a copy: the items move
     int32_t i = L, j = R;
     do {
       while (s.order.Compare(s.Text(i), pivot) < 0) ++i;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CompareOrder {
  public:
@@ -9,7 +10,7 @@ class CompareOrder {
   virtual ~CompareOrder() = default;
   void SetOrder(bool Ascending);
   // 0 for equal texts, GreaterResult when A > B, LessResult when A < B.
-  virtual int16_t Compare(const std::string& A, const std::string& B);
+  virtual int16_t Compare(std::string_view A, std::string_view B);
 
   bool Ascending = true;
   int16_t GreaterResult = 1;

@@ -7,13 +7,11 @@ std::string Capped(std::string Value, std::size_t Capacity) {
   return Value;
 }
 
-int CompareText(const std::string& A, const std::string& B) {
+int CompareText(std::string_view A, std::string_view B) {
+  // memcmp compares as unsigned bytes, which is the text order.
   const std::size_t n = A.size() < B.size() ? A.size() : B.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto a = static_cast<unsigned char>(A[i]);
-    const auto b = static_cast<unsigned char>(B[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
+  const int c = n == 0 ? 0 : std::memcmp(A.data(), B.data(), n);
+  if (c != 0) return c < 0 ? -1 : 1;
   if (A.size() == B.size()) return 0;
   return A.size() < B.size() ? -1 : 1;
 }

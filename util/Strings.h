@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The capacities the program uses most.
 constexpr std::size_t TextCapacity = 255;
@@ -12,7 +13,7 @@ constexpr std::size_t TextCapacity = 255;
 std::string Capped(std::string Value, std::size_t Capacity = TextCapacity);
 
 // -1, 0 or 1: byte-by-byte unsigned order; a prefix is smaller.
-int CompareText(const std::string& A, const std::string& B);
+int CompareText(std::string_view A, std::string_view B);
 
 std::string UpperCase(std::string S);   // a-z to A-Z only
 // UpperCase of the first Prefix.size() bytes of S equals Prefix (false when S

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AppSession.h"
-#include "app/AppWindows.h"
+#include "StartedApp.h"
 #include "app/MatchList.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -18,17 +17,12 @@ void* FailingRealloc(void* Block, std::size_t Bytes) {
   return ++reallocCalls >= failFrom ? nullptr : std::realloc(Block, Bytes);
 }
 
-class MatchListTest : public AppSessionTest {
+class MatchListTest : public StartedAppTest {
  protected:
-  void SetUp() override {
-    AppSessionTest::SetUp();
-    StartModules();
-    DefineAppWindows();
-  }
   void TearDown() override {
     SetMatchRealloc(nullptr);
     if (table) table->TableClose();
-    AppSessionTest::TearDown();
+    StartedAppTest::TearDown();
   }
   void Open() {
     table = std::make_unique<dBaseFile>(dir.Path("T"));

@@ -48,6 +48,25 @@ def header_date(path):
     return datetime.date(1900 + head[1], head[2], head[3])
 
 
+MENU = " Edit      Append"
+
+
+def past_banner(t):
+    """From the start to the menu bar: any key ends the banner."""
+    t.wait_for("Press any Key to continue", row=25)
+    t.press("x")
+    t.wait_for(MENU, row=25)
+
+
+def leave_form_and_exit(t):
+    """ESC out of a form left unchanged, then " Exit": the run ends with 0."""
+    t.press("Esc")
+    t.wait_for(MENU, row=25)
+    t.press("End", "Enter")
+    assert t.wait_exit() == 0, t.returncode
+    t.assert_restored()
+
+
 def run_tests(scope):
     """Runs every test_ function of the calling script with (program, directory)."""
     program = os.path.abspath(sys.argv[1])

@@ -4,7 +4,7 @@ all, a table named with its extension, a refused table and a missing one."""
 import os
 import sys
 
-from program_tests import make_people, run_tests
+from program_tests import leave_form_and_exit, make_people, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 
@@ -26,17 +26,11 @@ def test_without_a_terminal(program, directory):
 def test_extension_on_the_command_line(program, directory):
     make_people(directory)
     with Terminal(program, ["people.DBF"], cwd=directory) as t:
-        t.wait_for("Press any Key to continue", row=25)
-        t.press("x")
-        t.wait_for(" Edit      Append", row=25)
+        past_banner(t)
         t.press("Enter")
         t.wait_for("Update 1/3", row=23)
         t.wait_for("Ann Berg", row=2)
-        t.press("Esc")
-        t.wait_for(" Edit      Append", row=25)
-        t.press("End", "Enter")
-        assert t.wait_exit() == 0
-        t.assert_restored()
+        leave_form_and_exit(t)
 
 
 def refused(program, directory, args):

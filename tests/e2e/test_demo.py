@@ -8,7 +8,7 @@ import sys
 
 import dbfread
 
-from program_tests import run_tests
+from program_tests import leave_form_and_exit, past_banner, run_tests
 from rovana_pty import Terminal
 
 
@@ -25,18 +25,12 @@ def test_demo_table_in_name_order(program, directory):
     # The index holds every record, the deleted ones too.
     names = sorted(r["NAME"] for r in live + deleted)
     with Terminal(program, [table, os.path.join(directory, "DEMONAME")]) as t:
-        t.wait_for("Press any Key to continue", row=25)
-        t.press("x")
-        t.wait_for(" Edit      Append", row=25)
+        past_banner(t)
         t.press("Enter")
         for name in names[:6]:
             t.wait_for("NAME: " + name + " ", row=2)
             t.press("F10")
-        t.press("Esc")
-        t.wait_for(" Edit      Append", row=25)
-        t.press("End", "Enter")
-        assert t.wait_exit() == 0
-        t.assert_restored()
+        leave_form_and_exit(t)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ and the header carries today's date."""
 import datetime
 import sys
 
-from program_tests import PEOPLE, header_date, make_people, read_records, run_tests
+from program_tests import PEOPLE, header_date, leave_form_and_exit, make_people, past_banner, read_records, run_tests
 from rovana_pty import Terminal
 
 
@@ -28,9 +28,7 @@ FORM = [("NAME", "C", 20), ("AGE", "N", 3), ("BORN", "D", 8), ("PAID", "L", 1), 
 
 
 def open_edit(t):
-    t.wait_for("Press any Key to continue", row=25)
-    t.press("x")
-    t.wait_for(" Edit      Append", row=25)
+    past_banner(t)
     t.press("Enter")
     t.wait_for("Update 1/3", row=23)
 
@@ -45,11 +43,7 @@ def test_first_record_shows_what_dbfread_reads(program, directory):
             assert t.text(2, row + 1, 12) == name.rjust(10) + ": ", t.row(row + 1)
             assert shown_value(t, row, field_type, width) == expected[name], (name, t.row(row + 1))
         assert t.text(2, 7, 22) == "     NOTES: ---memo---"
-        t.press("Esc")
-        t.wait_for(" Edit      Append", row=25)
-        t.press("End", "Enter")
-        assert t.wait_exit() == 0
-        t.assert_restored()
+        leave_form_and_exit(t)
     # Nothing was stored: the file is as python3-dbf wrote it.
     assert open(table + ".dbf", "rb").read() == before
 
@@ -64,11 +58,7 @@ def test_changed_fields_are_read_back_by_dbfread(program, directory):
         t.press("Enter", "F10")
         t.wait_for("Update 2/3", row=23)
         t.wait_for("Bob Dahl", row=2)
-        t.press("Esc")
-        t.wait_for(" Edit      Append", row=25)
-        t.press("End", "Enter")
-        assert t.wait_exit() == 0
-        t.assert_restored()
+        leave_form_and_exit(t)
     records = read_records(table)
     assert len(records) == 3
     first = dict(records[0])
@@ -95,11 +85,7 @@ def test_memo_edited_in_the_editor_is_read_back_by_dbfread(program, directory):
         t.wait_for("     NOTES:   Edit ? N", row=7)
         t.press("F10")
         t.wait_for("Update 2/3", row=23)
-        t.press("Esc")
-        t.wait_for(" Edit      Append", row=25)
-        t.press("End", "Enter")
-        assert t.wait_exit() == 0
-        t.assert_restored()
+        leave_form_and_exit(t)
     records = read_records(table)
     assert records[0]["NOTES"] == "Walks on Sundays. And on rainy Mondays.", records[0]
     assert [r["NOTES"] for r in records[1:]] == ["", ""], records

@@ -6,16 +6,14 @@ import datetime
 import signal
 import sys
 
-from program_tests import header_date, make_people, read_records, run_tests
+from program_tests import header_date, make_people, past_banner, read_records, run_tests
 from rovana_pty import Terminal
 
 
 def stop_during_append(program, directory, number):
     table = make_people(directory)
     with Terminal(program, [table]) as t:
-        t.wait_for("Press any Key to continue", row=25)
-        t.press("x")
-        t.wait_for(" Edit      Append", row=25)
+        past_banner(t)
         t.press("Right", "Enter")
         t.wait_for("Append EOF/3", row=23)
         t.type("Dora Vik")

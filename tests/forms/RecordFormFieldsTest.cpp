@@ -409,4 +409,15 @@ TEST_F(RecordFormOtherTypeTest, FieldOfAnotherTypeIsPassedOverWithOneKey) {
   EXPECT_EQ(table->FieldGetN(2), "  1.25");
 }
 
+TEST_F(RecordFormOtherTypeTest, AFieldNotFoundByItsNameIsReportedAndKept) {
+  // A name stored in lower case is not found (names are looked up in upper
+  // case): the field shows empty and the form must not store the empty text.
+  Make({{"NAME", 'C', 5}, {"city", 'C', 5}}, {{"Ann", "Oslo"}});
+  keys.Then("{Enter}").Then("{Up}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 5), "     "); }).Then("{F10}");
+  EXPECT_TRUE(EditRecord(1));
+  EXPECT_TRUE(errors.Has(602));
+  errors.Clear();
+  EXPECT_EQ(table->FieldGetN(2), "Oslo ");
+}
+
 }  // namespace

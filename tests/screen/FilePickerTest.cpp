@@ -14,7 +14,7 @@
 #include "forms/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
-#include "screen/FileListing.h"
+#include "platform/FileListing.h"
 #include "screen/FilePicker.h"
 #include "screen/Windows.h"
 #include "support/HeadlessScreen.h"

@@ -61,10 +61,10 @@ Contents Read(const std::string& Reader, const std::string& DbfPath) {
   return c;
 }
 
-std::string Make(const std::string& SpecJson, const std::string& ScratchDir) {
-  const std::string spec = ScratchDir + "outside-spec.json";
-  WriteFileBytes(spec, SpecJson);
-  const JsonValue v = Run("make " + Quote(spec));
+std::string Make(const std::string& RequestJson, const std::string& ScratchDir) {
+  const std::string request = ScratchDir + "outside-request.json";
+  WriteFileBytes(request, RequestJson);
+  const JsonValue v = Run("make " + Quote(request));
   if (v["ok"].boolean && v["warnings"].items.empty()) return {};
   return v.Show();
 }

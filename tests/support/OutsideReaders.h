@@ -22,9 +22,9 @@ struct Contents {
 // Reader is "dbfread" or "dbf".
 Contents Read(const std::string& Reader, const std::string& DbfPath);
 
-// Creates a dBase III table with python3-dbf from a JSON spec:
+// Creates a dBase III table with python3-dbf from a JSON request:
 // {"path": ..., "fields": "NAME C(10); ...", "records": [[...]], "deleted": [i]}.
 // Returns an empty text, or what went wrong.
-std::string Make(const std::string& SpecJson, const std::string& ScratchDir);
+std::string Make(const std::string& RequestJson, const std::string& ScratchDir);
 
 }  // namespace OutsideReaders

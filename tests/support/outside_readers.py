@@ -68,13 +68,13 @@ def read_dbf(path):
     return [f.upper() for f in fields], live, deleted
 
 
-def make(spec):
+def make(request):
     import dbf
 
-    table = dbf.Table(spec["path"], spec["fields"], dbf_type="db3", codepage=CODEPAGE)
+    table = dbf.Table(request["path"], request["fields"], dbf_type="db3", codepage=CODEPAGE)
     table.open(mode=dbf.READ_WRITE)
     kinds = [table.field_info(name)[0] for name in table.field_names]
-    for row in spec["records"]:
+    for row in request["records"]:
         values = []
         for kind, value in zip(kinds, row):
             if isinstance(value, str) and kind in (ord("D"), "D"):
@@ -83,7 +83,7 @@ def make(spec):
                 value = from_bytes_text(value)
             values.append(value)
         table.append(tuple(values))
-    for index in spec.get("deleted", []):
+    for index in request.get("deleted", []):
         dbf.delete(table[index])
     table.close()
 

@@ -201,3 +201,25 @@ TEST_F(BufferedFileTest, CreateNewNeverOpensAnExistingFileOrLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rewriting an existing file whose name differs only in case empties that
+// file: a rebuilt index must replace the old one, not stand beside it.
+TEST_F(BufferedFileTest, RewriteEmptiesTheExistingFileWhateverItsCase) {
+  MakeFile("people.ndx", 2, 512);
+  FileAssign(f, dir.Path("PEOPLE.NDX"), 512);
+  FileRewrite(f, 1);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(FileWrite(f, 0, "x", 1), 1);
+  FileClose(f);
+  EXPECT_FALSE(FileIsThere(dir.Path("PEOPLE.NDX")));
+  EXPECT_EQ(ReadFileBytes(dir.Path("people.ndx")), "x");
+  // A name that matches nothing is created as given.
+  FileAssign(f, dir.Path("New.Ndx"), 512);
+  FileRewrite(f, 1);
+  FileClose(f);
+  EXPECT_TRUE(FileIsThere(dir.Path("New.Ndx")));
+}
+
+}  // namespace

@@ -28,7 +28,7 @@ class OutsideReadersTest : public TableTestBase {
   }
 
   void MakeWithPythonDbf() {
-    const std::string spec = "{\"path\": " + JsonQuote(Base() + ".dbf") +
+    const std::string request = "{\"path\": " + JsonQuote(Base() + ".dbf") +
                              ", \"fields\": \"NAME C(12); AGE N(5,1); QTY N(4,0); BORN D; OK L; NOTES M\","
                              " \"records\": ["
                              "[\"Ann\", 31.5, 3, \"19900115\", true, \"line one\\r\\nline two\"],"
@@ -38,7 +38,7 @@ class OutsideReadersTest : public TableTestBase {
                              "[\"Dee\", -1.5, 7, \"20000229\", true, \"" + std::string(700, 'y') + "\"],"
                              "[\"Eve\", 0, 1, \"19991231\", false, \"short\"]"
                              "], \"deleted\": [1, 3]}";
-    const std::string problem = OutsideReaders::Make(spec, dir.Dir());
+    const std::string problem = OutsideReaders::Make(request, dir.Dir());
     ASSERT_TRUE(problem.empty()) << problem;
   }
 };

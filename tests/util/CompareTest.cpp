@@ -79,7 +79,7 @@ TEST(SortByOrder, CountOfOneOrLessChangesNothing) {
 // A descendant may sort by another rule through the virtual Compare.
 class ByLength : public CompareOrder {
  public:
-  int16_t Compare(const std::string& A, const std::string& B) override {
+  int16_t Compare(std::string_view A, std::string_view B) override {
     if (A.size() == B.size()) return 0;
     return A.size() > B.size() ? GreaterResult : LessResult;
   }

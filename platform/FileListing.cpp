@@ -1,4 +1,4 @@
-#include "screen/FileListing.h"
+#include "platform/FileListing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
