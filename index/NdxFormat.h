@@ -49,7 +49,10 @@ constexpr int32_t NdxEntryCountSize = 4;   // the page's count field
 constexpr int32_t NdxEntryKeyOffset = 8;   // key bytes within an entry
 constexpr int32_t NdxPageRoom = 508;       // entry bytes of one page
 constexpr int32_t NdxBufferSize = 768;     // a page plus one overflowing entry
-constexpr uint32_t NdxFileBufferSize = 16384;
+// The file layer's buffer of an index file: one page. The page cache in front
+// of it (NdxPageCache.h) keeps the pages visited; a page not held is read
+// alone, and pages read in order still get the layer's read-ahead.
+constexpr uint32_t NdxFileBufferSize = 512;
 
 // The longest key an index can be made for (dBase III's limit).
 constexpr int16_t NdxMaxKeyLength = 100;

@@ -24,7 +24,7 @@ inline void NdxCopyPage(uint8_t* To, const uint8_t* From) {
 class NdxPageCache {
  public:
   static constexpr int32_t PageSize = 512;
-  static constexpr std::size_t Limit = 4096;  // 2 MB of pages outside a build
+  static constexpr std::size_t Limit = 8192;  // 4 MB of pages outside a build
 
   // The held copy of Page, or null; the pointer stays valid until the next Store.
   const uint8_t* Find(int32_t Page);
