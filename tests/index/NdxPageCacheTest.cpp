@@ -46,7 +46,8 @@ TEST_F(NdxPageCacheTest, ABuildHoldsEveryPageAndFlushWritesEachOnce) {
   const int writes = env.Mutations;
   ASSERT_TRUE(cache.Flush(f));
   EXPECT_FALSE(cache.Deferred());
-  EXPECT_LE(env.Mutations - writes, pages * 512 / 65535 + 4);  // transfers of up to 64 KB
+  // Gathered by the megabyte, each sent in transfers of up to 64 KB.
+  EXPECT_LE(env.Mutations - writes, (pages * 512 / (1 << 20) + 1) * 17);
   FileClose(f);
   const std::string bytes = ReadFileBytes(dir.Path("x.NDX"));
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(pages) * 512);
