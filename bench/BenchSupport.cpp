@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LargeTable.h"
+#include "app/MatchList.h"
+#include "screen/ErrorReport.h"
+
 BenchDirectory::BenchDirectory(const std::string& Program) {
   const auto dir = std::filesystem::temp_directory_path() / ("rovana-" + Program + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -71,4 +75,23 @@ void CountingTerminal::Present(const Screen& S) {
   last_ = 0;
   display_.Present(S);
   PresentBytes.push_back(last_);
+}
+
+void ReportErrorsToStandardError() {
+  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+}
+
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, bool WithDeleted) {
+  LargeTableOptions options;
+  options.Records = Records;
+  options.WithMemo = WithMemo;
+  options.WithDeleted = WithDeleted;
+  if (WriteLargeTable(Base, options)) return true;
+  std::fprintf(stderr, "cannot write the table %s\n", Base.c_str());
+  return false;
+}
+
+void StartMatchList(dBaseFile& Table) {
+  Matches.Init(&Table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
+  Matches.SetAppendEntry(true);
 }

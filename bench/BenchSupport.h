@@ -12,6 +12,16 @@
 #include "platform/Headless.h"
 #include "platform/TerminalDisplay.h"
 
+class dBaseFile;
+
+// Error reports of the engines go to standard error.
+void ReportErrorsToStandardError();
+// The generated table (LargeTable.h) at Base; false, with a message, when it
+// cannot be written.
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo = false, bool WithDeleted = false);
+// The Select command's list on Table, defined as the program's start-up does.
+void StartMatchList(dBaseFile& Table);
+
 // A fresh directory for one program's files, removed when the object goes.
 class BenchDirectory {
  public:

@@ -89,9 +89,7 @@ void BM_RecordByNumber(benchmark::State& State) {
 }
 
 bool MakeTable(const std::string& Base, int32_t Count) {
-  LargeTableOptions options;
-  options.Records = Count;
-  if (!WriteLargeTable(Base, options)) return false;
+  if (!MakeBenchTable(Base, Count)) return false;
   dBaseFile table(Base);
   table.TableOpen();
   table.IndexOn(Base + "_NAME", "NAME");
@@ -103,7 +101,7 @@ bool MakeTable(const std::string& Base, int32_t Count) {
 
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ReportErrorsToStandardError();
   ScreenKitStart();
   DefineAppWindows();
   BenchDirectory dir("bench-browse");

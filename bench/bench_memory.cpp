@@ -30,9 +30,7 @@ constexpr double MB = 1024.0 * 1024.0;
 bool MakeTableInChild() {
   const pid_t child = fork();
   if (child == 0) {
-    LargeTableOptions options;
-    options.Records = records;
-    if (!WriteLargeTable(base, options)) _exit(1);
+    if (!MakeBenchTable(base, records)) _exit(1);
     dBaseFile table(base);
     table.TableOpen();
     table.IndexOn(base + "_NAME", "NAME");
@@ -74,8 +72,7 @@ void BM_SelectEveryRecord(benchmark::State& State) {
   HeadlessMachine machine;
   dBaseFile table(base);
   table.TableOpen();
-  Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
-  Matches.SetAppendEntry(true);
+  StartMatchList(table);
   for (auto _ : State) {
     const int64_t before = ResidentBytes();
     ResetPeakResident();
@@ -95,7 +92,7 @@ void BM_SelectEveryRecord(benchmark::State& State) {
 
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ReportErrorsToStandardError();
   BenchDirectory dir("bench-memory");
   base = dir.Path("LARGE");
   if (!MakeTableInChild()) {

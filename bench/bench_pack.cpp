@@ -50,18 +50,11 @@ void BM_TablePack(benchmark::State& State) {
 
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ReportErrorsToStandardError();
   BenchDirectory dir("bench-pack");
   pristine = dir.Path("PRISTINE");
   work = dir.Path("WORK");
-  LargeTableOptions options;
-  options.Records = records;
-  options.WithMemo = true;
-  options.WithDeleted = true;
-  if (!WriteLargeTable(pristine, options)) {
-    std::fprintf(stderr, "cannot write the table %s\n", pristine.c_str());
-    return 1;
-  }
+  if (!MakeBenchTable(pristine, records, true, true)) return 1;
   benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::Initialize(&argc, argv);

@@ -66,8 +66,7 @@ void BM_SelectScan(benchmark::State& State) {
   CountingTerminal machine;
   dBaseFile table(base);
   table.TableOpen();
-  Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
-  Matches.SetAppendEntry(true);
+  StartMatchList(table);
   WarmFile(base + ".DBF");
   std::string key = SearchText;
   for (char& c : key)
@@ -98,16 +97,11 @@ void BM_SelectScan(benchmark::State& State) {
 
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ReportErrorsToStandardError();
   ScreenKitStart();
   BenchDirectory dir("bench-scan");
   base = dir.Path("LARGE");
-  LargeTableOptions options;
-  options.Records = records;
-  if (!WriteLargeTable(base, options)) {
-    std::fprintf(stderr, "cannot write the table %s\n", base.c_str());
-    return 1;
-  }
+  if (!MakeBenchTable(base, records)) return 1;
   benchmark::RegisterBenchmark("SelectScan/NAME", BM_SelectScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -22,7 +22,7 @@
 namespace {
 
 std::string base;
-constexpr int ListX1 = 10, ListX2 = 70;  // the Select list's window
+constexpr int ListX1 = 10, ListX2 = 70;  // the Select list's window (StartMatchList)
 
 // Every key is read after a present, an extended key (0, then its scan
 // code) after two. The first present shows the screen the keys start from;
@@ -48,8 +48,7 @@ void BM_ListBar(benchmark::State& State, uint8_t Scan, int Keys) {
   CountingTerminal machine;
   dBaseFile table(base);
   table.TableOpen();
-  Matches.Init(&table, "[ ITEMS ]", ListX1, 2, ListX2, 22, 14, 1, 7, 1, 7);
-  Matches.SetAppendEntry(true);
+  StartMatchList(table);
   WarmFile(base + ".DBF");
   double bytes = 0;
   for (auto _ : State) bytes = ListBytesPerKey(machine, table, Scan, Keys);
@@ -93,17 +92,12 @@ void BM_PresentUnchanged(benchmark::State& State) {
 
 int main(int argc, char** argv) {
   const int32_t records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
+  ReportErrorsToStandardError();
   ScreenKitStart();
   DefineAppWindows();
   BenchDirectory dir("bench-screen");
   base = dir.Path("LARGE");
-  LargeTableOptions options;
-  options.Records = records;
-  if (!WriteLargeTable(base, options)) {
-    std::fprintf(stderr, "cannot write the table %s\n", base.c_str());
-    return 1;
-  }
+  if (!MakeBenchTable(base, records)) return 1;
   benchmark::RegisterBenchmark("Screen/ListBarDown", BM_ListBar, Keys::Down, 15)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("Screen/ListPageDown", BM_ListBar, Keys::PgDn, 15)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("Screen/FormNextRecord", BM_FormNextRecord)->Unit(benchmark::kMillisecond)->Iterations(1);
