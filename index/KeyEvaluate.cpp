@@ -1,23 +1,16 @@
 // The key text of the current record for an expression of field names and
 // quoted literals joined by "+".
 #include <algorithm>
-#include <cstring>
 
 #include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
+#include "util/Bytes.h"
 #include "util/Strings.h"
 
 namespace {
 
 constexpr std::size_t KeyCapacity = 255;
 
-// A field's bytes, eight at a time: the compiler's own expansion of a memcpy
-// of unknown length (rep movs) costs more than the whole rest of a key.
-void CopyBytes(char* To, const char* From, std::size_t Count) {
-  std::size_t i = 0;
-  for (; i + 8 <= Count; i += 8) std::memcpy(To + i, From + i, 8);
-  for (; i < Count; ++i) To[i] = From[i];
-}
 
 // The value of a literal term: the text between its quotes.
 std::string LiteralValue(std::string S) {
@@ -27,14 +20,22 @@ std::string LiteralValue(std::string S) {
   return S;
 }
 
+// Equal texts, compared in place: an expression is a few bytes, and this
+// test is made for every record a scan reads.
+bool SameText(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 // A term is a field when its upper-cased text without trailing blanks is a
 // field's name (the first in field order), a literal when it begins with a
 // double quote after its leading blanks, empty when it is only blanks, and
 // otherwise unknown (reported at every evaluation).
-const std::vector<dBaseFile::KeyTerm>& dBaseFile::KeyTerms(const std::string& Expression) {
-  if (keyParsed_ && Expression == keyExpression_) return keyTerms_;
+void dBaseFile::ParseKey(const std::string& Expression) {
   keyTerms_.clear();
   std::string rest = Expression;
   while (!rest.empty()) {
@@ -62,11 +63,11 @@ const std::vector<dBaseFile::KeyTerm>& dBaseFile::KeyTerms(const std::string& Ex
   }
   keyExpression_ = Expression;
   keyParsed_ = true;
-  return keyTerms_;
 }
 
 void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key) {
-  const std::vector<KeyTerm>& terms = KeyTerms(Expression);
+  if (!keyParsed_ || !SameText(Expression, keyExpression_)) ParseKey(Expression);
+  const std::vector<KeyTerm>& terms = keyTerms_;
   auto field = [&](const KeyTerm& t, bool Append) {
     const FieldDescriptor& d = FieldList[static_cast<std::size_t>(t.Field - 1)];
     const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());

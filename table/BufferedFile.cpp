@@ -87,13 +87,7 @@ uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t
   const int64_t want = static_cast<int64_t>(Count) * size;
   auto* out = static_cast<uint8_t*>(Destination);
 
-  const int64_t offset = at - F.BufferStart;
-  if (F.BufferValid > 0 && offset >= 0 && offset + want <= static_cast<int64_t>(F.BufferValid)) {
-    std::memcpy(out, F.BufferData.get() + offset, static_cast<std::size_t>(want));
-    F.ReadPosition = at + want;
-    F.LastReadBytes = static_cast<uint32_t>(want);
-    return Count;
-  }
+  if (FileCopyHeld(F, at, Destination, want)) return Count;
 
   const int64_t start = at / size * size;
   std::size_t done = 0;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "util/Bytes.h"
+
 constexpr int32_t CurrentPosition = -1;
 constexpr uint32_t ReadAheadLimit = 1u << 20;
 
@@ -48,6 +50,21 @@ void FileRewrite(BufferedFile& F, uint16_t RecordSize);
 // name exists (a link is never followed). Returns true when created.
 bool FileCreateNew(BufferedFile& F, uint16_t RecordSize);
 uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count);
+// Want bytes at byte position At copied from the buffer when it holds every
+// one of them (the whole of FileRead then); false, with nothing done, when not.
+inline bool FileCopyHeld(BufferedFile& F, int64_t At, void* Destination, int64_t Want) {
+  const int64_t offset = At - F.BufferStart;
+  if (F.BufferValid == 0 || offset < 0 || offset + Want > static_cast<int64_t>(F.BufferValid)) return false;
+  CopyBytes(Destination, F.BufferData.get() + offset, static_cast<std::size_t>(Want));
+  F.ReadPosition = At + Want;
+  F.LastReadBytes = static_cast<uint32_t>(Want);
+  return true;
+}
+// FileRead of held records done in place, for callers that read once per
+// record (a table read in order); false when the file must be read.
+inline bool FileReadHeld(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count) {
+  return Position >= 0 && FileCopyHeld(F, Position * F.RecordSize, Destination, static_cast<int64_t>(Count) * F.RecordSize);
+}
 uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count);
 void FileTruncateAt(BufferedFile& F, int64_t Position);
 int64_t FileSizeGet(BufferedFile& F);       // whole records

@@ -56,8 +56,9 @@ void dBaseFile::RecordGet(int32_t N) {
     }
   }
   if (target >= 1 && target <= RecordCount) {
-    FileRead(DataFile, HeaderLength + (target - 1) * RecordLength, RecordBuffer.data(),
-             static_cast<uint16_t>(RecordLength));
+    const int64_t at = HeaderLength + (target - 1) * RecordLength;
+    const auto length = static_cast<uint16_t>(RecordLength);
+    if (!FileReadHeld(DataFile, at, RecordBuffer.data(), length)) FileRead(DataFile, at, RecordBuffer.data(), length);
     RecordNumber = static_cast<int32_t>(target);
     Deleted = RecordBuffer[0] == Dbf::DeletedFlag;
   } else {

@@ -155,7 +155,7 @@ class dBaseFile : public KeyInput {
   std::string keyExpression_;
   std::vector<KeyTerm> keyTerms_;
   bool keyParsed_ = false;
-  const std::vector<KeyTerm>& KeyTerms(const std::string& Expression);
+  void ParseKey(const std::string& Expression);
 
   void Refuse(const std::string& Reason);
   bool AppendRecord();

@@ -29,3 +29,18 @@ inline void PutLEDouble(uint8_t* p, double d) {
   std::memcpy(&bits, &d, sizeof bits);
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
+
+// Count bytes copied eight at a time, for the short copies of records and
+// fields: the compiler's own expansion of a memcpy of unknown length (rep
+// movs) and the library call both cost more than the copy itself.
+inline void CopyBytes(void* To, const void* From, std::size_t Count) {
+  auto* to = static_cast<uint8_t*>(To);
+  const auto* from = static_cast<const uint8_t*>(From);
+  if (Count < 8) {
+    for (std::size_t i = 0; i < Count; ++i) to[i] = from[i];
+    return;
+  }
+  // Words from the start, and one last word that ends with the last byte.
+  for (std::size_t i = 0; i + 8 < Count; i += 8) std::memcpy(to + i, from + i, 8);
+  std::memcpy(to + Count - 8, from + Count - 8, 8);
+}

@@ -22,16 +22,6 @@ std::string UpperCase(std::string S) {
   return S;
 }
 
-bool StartsWithUpperCase(const std::string& S, const std::string& Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (std::size_t i = 0; i < Prefix.size(); ++i) {
-    char c = S[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != Prefix[i]) return false;
-  }
-  return true;
-}
-
 std::string TrimLeft(const std::string& S) {
   std::size_t i = 0;
   while (i < S.size() && S[i] == ' ') ++i;

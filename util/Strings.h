@@ -18,7 +18,15 @@ int CompareText(std::string_view A, std::string_view B);
 std::string UpperCase(std::string S);   // a-z to A-Z only
 // UpperCase of the first Prefix.size() bytes of S equals Prefix (false when S
 // is shorter); compares in place, without a copy.
-bool StartsWithUpperCase(const std::string& S, const std::string& Prefix);
+inline bool StartsWithUpperCase(const std::string& S, const std::string& Prefix) {
+  if (S.size() < Prefix.size()) return false;
+  for (std::size_t i = 0; i < Prefix.size(); ++i) {
+    char c = S[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != Prefix[i]) return false;
+  }
+  return true;
+}
 std::string TrimLeft(const std::string& S);   // leading spaces (20h) only
 std::string TrimRight(const std::string& S);  // trailing spaces (20h) only
 // Count characters from the 1-based Start; Start below 1 counts as 1.
