@@ -14,7 +14,7 @@ const uint8_t* NdxPageCache::Find(int32_t Page) {
 
 std::size_t NdxPageCache::TakeSlot() {
   if (deferred_ || pageOf_.size() < Limit) {
-    if (pageOf_.size() % ChunkPages == 0) chunks_.push_back(std::make_unique<uint8_t[]>(ChunkPages * PageSize));
+    if (pageOf_.size() % ChunkPages == 0) chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(ChunkPages * PageSize));
     pageOf_.push_back(-1);
     used_.push_back(0);
     dirty_.push_back(0);

@@ -50,7 +50,7 @@ uint32_t FillSize(BufferedFile& F, int64_t Start) {
   uint32_t fill = F.BufferSize;
   if (inOrder) fill = std::max(fill, std::min<uint32_t>(F.LastFill * 2, std::max(ReadAheadLimit, F.BufferSize)));
   if (fill > F.BufferCapacity) {
-    F.BufferData = std::make_unique<uint8_t[]>(fill);
+    F.BufferData = std::make_unique_for_overwrite<uint8_t[]>(fill);
     F.BufferCapacity = fill;
   }
   F.LastFill = fill;
