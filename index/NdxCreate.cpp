@@ -47,13 +47,7 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
   std::memset(X.PageBuffer, 0, sizeof X.PageBuffer);
   Ndx_Put(X, 1);
 
-  X.Depth = 0;
-  X.Path[0] = PathLevel{};
-  X.CurrentRecord = 0;
-  X.CurrentEntry = nullptr;
-  X.CurrentKey.clear();
-  X.AtBoundary = false;
-  X.Damaged = false;
+  NdxStartFresh(X);
   X.KeyExpression = Capped(TrimLeft(TrimRight(text)), ExpressionCapacity);
   return true;
 }

@@ -58,13 +58,7 @@ bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
   X.KeyType = GetLE16S(X.Header + NdxKeyTypeOffset);
   X.EntrySize = GetLE16S(X.Header + NdxEntrySizeOffset);
 
-  X.Depth = 0;
-  X.Path[0] = PathLevel{};
-  X.CurrentRecord = 0;
-  X.CurrentEntry = nullptr;
-  X.CurrentKey.clear();
-  X.AtBoundary = false;
-  X.Damaged = false;
+  NdxStartFresh(X);
   X.KeyExpression = TrimLeft(TrimRight(
       CharsToText(reinterpret_cast<const char*>(X.Header + NdxExpressionOffset), ExpressionReadLength)));
 

@@ -75,3 +75,13 @@ void Ndx_Separate(NdxIndex& X);
 void NdxStoreCount(NdxIndex& X, const PathLevel& L);
 // Writes the header image as page 0 (through PageBuffer).
 void NdxWriteHeader(NdxIndex& X);
+// A just opened or created index: no position, no damage found yet.
+inline void NdxStartFresh(NdxIndex& X) {
+  X.Depth = 0;
+  X.Path[0] = PathLevel{};
+  X.CurrentRecord = 0;
+  X.CurrentEntry = nullptr;
+  X.CurrentKey.clear();
+  X.AtBoundary = false;
+  X.Damaged = false;
+}
