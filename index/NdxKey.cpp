@@ -9,6 +9,7 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::size_t MaxExactDigits = 15;  // below 2^53
 
 // A decimal number: leading spaces, an optional sign, digits with an
 // optional fraction, an optional exponent, and nothing after it.
@@ -21,6 +22,7 @@ bool ReadNumber(const std::string& Text, double& Value) {
   const bool plus = start < n && Text[start] == '+';
   std::size_t digits = 0;
   while (i < n && IsDigit(Text[i])) ++i, ++digits;
+  const std::size_t wholeEnd = i;
   if (i < n && Text[i] == '.') {
     ++i;
     while (i < n && IsDigit(Text[i])) ++i, ++digits;
@@ -34,6 +36,15 @@ bool ReadNumber(const std::string& Text, double& Value) {
     if (exponent == 0) return false;
   }
   if (i != n) return false;
+  if (wholeEnd == n && digits <= MaxExactDigits) {
+    // Whole numbers of up to 15 digits are exact in a double: the same value
+    // from_chars gives, without its general conversion (the common ID key).
+    int64_t whole = 0;
+    for (std::size_t k = n - digits; k < n; ++k) whole = whole * 10 + (Text[k] - '0');
+    Value = static_cast<double>(whole);
+    if (Text[start] == '-') Value = -Value;
+    return true;
+  }
   if (plus) ++start;  // from_chars takes no plus sign
   const auto result = std::from_chars(Text.data() + start, Text.data() + n, Value);
   // Out of range: an overflow gives infinity, an underflow zero, with the sign.

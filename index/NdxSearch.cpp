@@ -22,6 +22,9 @@ int32_t FirstAtLeast(const NdxIndex& X, const uint8_t* Page, int32_t N, int Stop
     while (i < N && NdxCompareAt(X, Page, i) < Stop) ++i;
     return i;
   }
+  // Keys built in ascending order (record numbers, dates) always go after
+  // the last entry: one comparison tells.
+  if (N > 0 && NdxCompareAt(X, Page, N - 1) < Stop) return N;
   int32_t low = 0, high = N;
   while (low < high) {
     const int32_t mid = low + (high - low) / 2;

@@ -1,7 +1,9 @@
 // Search and movement: Ndx_Find, Ndx_Skip, Ndx_GotoRecord and the key forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
@@ -127,6 +129,22 @@ TEST_F(NdxSearch, NumericKeysSortByValue) {
   EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 5, 3, 1, 4}));
   EXPECT_EQ(Ndx_Find(X(), "9.750"), 3);
   EXPECT_EQ(Ndx_Find(X(), "1000"), 4);
+}
+
+// Whole numbers take a shorter way than fractions and exponents: the stored
+// value is the one the general conversion gives (std::stod here), sign of
+// zero and the edge of exact doubles included.
+TEST_F(NdxSearch, WholeNumberKeysHoldTheValueOfTheGeneralConversion) {
+  Make(20, 'N');
+  for (const char* text : {"0", "-0", "+0", "  42", "-7", "+12", "00000123", "999999999999999",
+                           "-999999999999999", "9999999999999999", "12345678901234567", "9007199254740993"}) {
+    ErrorCapture reports;
+    const std::string key = Ndx_KeyPrepare(X(), text);
+    EXPECT_TRUE(reports.Errors.empty()) << text;
+    const double value = NdxKeyValue(key), expected = std::stod(text);
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+  }
 }
 
 TEST_F(NdxSearch, NumericKeyTextThatIsNoNumberReportsAndCountsAsZero) {
