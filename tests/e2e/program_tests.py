@@ -58,13 +58,18 @@ def past_banner(t):
     t.wait_for(MENU, row=25)
 
 
-def leave_form_and_exit(t):
-    """ESC out of a form left unchanged, then " Exit": the run ends with 0."""
-    t.press("Esc")
+def exit_from_menu(t):
+    """With the menu bar shown: " Exit"; the run ends with 0, terminal restored."""
     t.wait_for(MENU, row=25)
     t.press("End", "Enter")
     assert t.wait_exit() == 0, t.returncode
     t.assert_restored()
+
+
+def leave_form_and_exit(t):
+    """ESC out of a form left unchanged, then " Exit"."""
+    t.press("Esc")
+    exit_from_menu(t)
 
 
 def run_tests(scope):

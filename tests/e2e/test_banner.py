@@ -4,7 +4,7 @@ and with a table the menu follows, which " Exit" leaves."""
 
 import sys
 
-from program_tests import make_people, run_tests
+from program_tests import exit_from_menu, make_people, run_tests
 from rovana_pty import Terminal
 
 # InfoWindow is the box 18,3 - 63,23; its interior starts at 19,4.
@@ -39,10 +39,7 @@ def leave_by_exit(t):
     t.press("Right", "Right", "Enter")  # Select: the field chooser, left with Esc
     t.wait_for("FIELD SELECT", row=2)
     t.press("Esc")
-    t.wait_for(" Edit      Append", row=25)
-    t.press("End", "Enter")
-    assert t.wait_exit() == 0
-    t.assert_restored()
+    exit_from_menu(t)
 
 
 def test_banner_in_colour(program, directory):

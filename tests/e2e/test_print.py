@@ -6,7 +6,7 @@ lp on the PATH, the file rovana.lst in the current directory."""
 import os
 import sys
 
-from program_tests import make_people, run_tests
+from program_tests import exit_from_menu, make_people, run_tests
 from rovana_pty import Terminal
 
 HEADER = b"NAME" + b" " * 17 + b"\r\n\r\n"
@@ -31,10 +31,7 @@ def print_names(t, where):
 
 def leave(t):
     t.press("x")
-    t.wait_for(" Edit      Append", row=25)
-    t.press("End", "Enter")
-    assert t.wait_exit() == 0
-    t.assert_restored()
+    exit_from_menu(t)
 
 
 def test_listing_appended_to_the_named_file(program, directory):
