@@ -6,7 +6,6 @@
 #include "util/Strings.h"
 
 namespace {
-constexpr std::size_t FileNameCapacity = 64;
 constexpr std::size_t ExpressionCapacity = 127;  // of KeyExpression; the header holds 255
 }
 
@@ -18,14 +17,8 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
     ReportError(601, Expression);
     return false;
   }
-  X.NdxFileName = Capped(FileName + ".NDX", FileNameCapacity);
-  X.Cache.Clear();
-  FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
-  FileRewrite(X.NdxFile, 1);
-  if (!X.NdxFile.IsOpen()) {  // the file layer has reported why
-    X.NdxFile.BufferData.reset();
-    return false;
-  }
+  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
+  if (!NdxOpenFile(X, true)) return false;
 
   X.KeyLength = KeyLength;
   X.KeyType = numeric ? 1 : 0;

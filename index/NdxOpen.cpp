@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::size_t FileNameCapacity = 64;
 constexpr std::size_t ExpressionReadLength = 100;
 
 
@@ -38,18 +37,12 @@ std::string HeaderFault(const NdxIndex& X) {
 }  // namespace
 
 bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
-  X.NdxFileName = Capped(FileName + ".NDX", FileNameCapacity);
+  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
   if (!FileExists(X.NdxFile, X.NdxFileName)) {
     ReportError(2, X.NdxFileName);
     return false;
   }
-  X.Cache.Clear();
-  FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
-  FileReset(X.NdxFile, 1);
-  if (!X.NdxFile.IsOpen()) {  // the file layer has reported why
-    X.NdxFile.BufferData.reset();
-    return false;
-  }
+  if (!NdxOpenFile(X, false)) return false;
   X.FilePages = static_cast<int32_t>(std::min<int64_t>(FileSizeGet(X.NdxFile) / NdxPageSize, INT32_MAX));
   if (X.FilePages > 0) Ndx_Get(X, 0);
   std::memcpy(X.Header, X.PageBuffer, NdxPageSize);

@@ -75,6 +75,23 @@ void Ndx_Separate(NdxIndex& X);
 void NdxStoreCount(NdxIndex& X, const PathLevel& L);
 // Writes the header image as page 0 (through PageBuffer).
 void NdxWriteHeader(NdxIndex& X);
+constexpr std::size_t NdxFileNameCapacity = 64;
+
+// Assigns and opens NdxFileName (emptied when Create), with a fresh page
+// cache; false when the file layer has reported why it could not.
+inline bool NdxOpenFile(NdxIndex& X, bool Create) {
+  X.Cache.Clear();
+  FileAssign(X.NdxFile, X.NdxFileName, NdxFileBufferSize);
+  if (Create) {
+    FileRewrite(X.NdxFile, 1);
+  } else {
+    FileReset(X.NdxFile, 1);
+  }
+  if (X.NdxFile.IsOpen()) return true;
+  X.NdxFile.BufferData.reset();
+  return false;
+}
+
 // A just opened or created index: no position, no damage found yet.
 inline void NdxStartFresh(NdxIndex& X) {
   X.Depth = 0;
