@@ -165,8 +165,8 @@ TEST_F(PackCommandTest, TheMemoFileIsCompacted) {
   const TableView view = TableView::Engine(dir.Path("T"));
   ASSERT_EQ(view.contents.live.size(), 2u);
   EXPECT_TRUE(view.contents.deleted.empty());
-  EXPECT_EQ(view.contents.live[0][1].text, "first memo");
-  EXPECT_EQ(view.contents.live[1][1].text, "third");
+  EXPECT_EQ(Bytes(view.contents.live[0][1]), "first memo");
+  EXPECT_EQ(Bytes(view.contents.live[1][1]), "third");
 }
 
 TEST_F(PackCommandTest, AStartOfAnotherKindKeepsTheTitleItHad) {

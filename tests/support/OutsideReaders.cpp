@@ -26,13 +26,11 @@ JsonValue Run(const std::string& Arguments) {
     ::pclose(pipe);
   }
   try {
-    return ParseJson(output);
-  } catch (const std::exception& e) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::Object;
-    v.members = {{"ok", JsonValue::Bool(false)}, {"error", JsonValue::String(e.what() + std::string(": ") + output)}};
-    return v;
+    JsonValue v = JsonValue::parse(output);
+    if (v.is_object()) return v;
+  } catch (const std::exception&) {
   }
+  return JsonValue{{"ok", false}, {"error", ByteString("not a JSON object: " + output)}};
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ bool Available() {
     FILE* f = std::fopen("/usr/bin/python3", "r");
     if (!f) return false;
     std::fclose(f);
-    return Run("check")["ok"].boolean;
+    return Run("check").value("ok", false);
   }();
   return available;
 }
@@ -52,12 +50,12 @@ bool Available() {
 Contents Read(const std::string& Reader, const std::string& DbfPath) {
   const JsonValue v = Run("read " + Quote(Reader) + " " + Quote(DbfPath));
   Contents c;
-  c.ok = v["ok"].boolean;
-  c.error = v["error"].text;
-  for (const auto& w : v["warnings"].items) c.warnings.push_back(w.text);
-  for (const auto& f : v["fields"].items) c.fields.push_back(f.text);
-  for (const auto& r : v["live"].items) c.live.push_back(r.items);
-  for (const auto& r : v["deleted"].items) c.deleted.push_back(r.items);
+  c.ok = v.value("ok", false);
+  c.error = Bytes(v.value("error", JsonValue()));
+  for (const auto& w : v.value("warnings", JsonValue::array())) c.warnings.push_back(Bytes(w));
+  for (const auto& f : v.value("fields", JsonValue::array())) c.fields.push_back(Bytes(f));
+  for (const auto& r : v.value("live", JsonValue::array())) c.live.emplace_back(r.begin(), r.end());
+  for (const auto& r : v.value("deleted", JsonValue::array())) c.deleted.emplace_back(r.begin(), r.end());
   return c;
 }
 
@@ -65,8 +63,8 @@ std::string Make(const std::string& RequestJson, const std::string& ScratchDir) 
   const std::string request = ScratchDir + "outside-request.json";
   WriteFileBytes(request, RequestJson);
   const JsonValue v = Run("make " + Quote(request));
-  if (v["ok"].boolean && v["warnings"].items.empty()) return {};
-  return v.Show();
+  if (v.value("ok", false) && v.value("warnings", JsonValue::array()).empty()) return {};
+  return ShowJson(v);
 }
 
 }  // namespace OutsideReaders

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/MiniJson.h"
+#include "support/JsonBytes.h"
 
 namespace OutsideReaders {
 

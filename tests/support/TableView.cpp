@@ -10,32 +10,29 @@ JsonValue Value(dBaseFile& t, int16_t f) {
   const std::string trimmed = TrimRight(raw);
   switch (t.FieldType) {
     case 'N':
-      return trimmed.empty() ? JsonValue::Null() : JsonValue::Number(t.NumberGetN(f));
+      return trimmed.empty() ? JsonValue() : JsonValue(t.NumberGetN(f));
     case 'D':
-      return trimmed.empty() ? JsonValue::Null() : JsonValue::String(raw);
+      return trimmed.empty() ? JsonValue() : ByteString(raw);
     case 'L':
-      if (std::string("TtYy").find(raw[0]) != std::string::npos) return JsonValue::Bool(true);
-      if (std::string("FfNn").find(raw[0]) != std::string::npos) return JsonValue::Bool(false);
-      return JsonValue::Null();
+      if (std::string("TtYy").find(raw[0]) != std::string::npos) return JsonValue(true);
+      if (std::string("FfNn").find(raw[0]) != std::string::npos) return JsonValue(false);
+      return JsonValue();
     case 'M': {
       t.MemoGet(raw);
       std::string text;
       for (const LineNode* n = t.MemoText.FirstLine; n; n = n->Next)
         text += n->Text + (n->Next ? (n->LineEnd == HardReturn ? "\r\n" : "") : "");
-      return JsonValue::String(text);
+      return ByteString(text);
     }
     default:
-      return JsonValue::String(trimmed);
+      return ByteString(trimmed);
   }
 }
 
 std::string ShowRows(const std::vector<std::vector<JsonValue>>& Rows) {
   std::string s;
   for (const auto& row : Rows) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::Array;
-    v.items = row;
-    s += "  " + v.Show() + "\n";
+    s += "  " + ShowJson(JsonValue(row)) + "\n";
   }
   return s;
 }
@@ -67,7 +64,7 @@ TableView TableView::Reader(const std::string& Reader, const std::string& DbfPat
   for (auto* rows : {&view.contents.live, &view.contents.deleted})
     for (auto& row : *rows)
       for (std::size_t i = 0; i < row.size() && i < memoColumns.size(); ++i)
-        if (memoColumns[i] && row[i].kind == JsonValue::Kind::Null) row[i] = JsonValue::String("");
+        if (memoColumns[i] && row[i].is_null()) row[i] = ByteString("");
   return view;
 }
 

@@ -4,7 +4,7 @@
 #include "support/OutsideReaders.h"
 #include "support/TableView.h"
 #include "support/TableTestBase.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 #include "util/Strings.h"
 
 namespace {
@@ -101,8 +101,8 @@ TEST_F(OutsideReadersTest, OurWritesAppendsMemoEditsAndPackReadBackExactly) {
   }
   const TableView written = TableView::Engine(Base());
   ASSERT_EQ(written.contents.live.size() + written.contents.deleted.size(), 7u);
-  EXPECT_EQ(written.contents.live[0][0].text, "\x80nn \xFF");
-  EXPECT_EQ(written.contents.live[0][3].text, "20240229");
+  EXPECT_EQ(Bytes(written.contents.live[0][0]), "\x80nn \xFF");
+  EXPECT_EQ(Bytes(written.contents.live[0][3]), "20240229");
   ExpectReadersAgree(written);
 
   {
@@ -137,7 +137,7 @@ TEST_F(OutsideReadersTest, SoftReturnsReachOtherReadersAsTheirBytes) {
     const Contents theirs = OutsideReaders::Read(reader, Base() + ".DBF");  // made by us: the name as given
     ASSERT_TRUE(theirs.ok) << theirs.error;
     ASSERT_EQ(theirs.live.size(), 1u);
-    EXPECT_EQ(theirs.live[0][0].text, "wrapped \x8D\non") << reader;
+    EXPECT_EQ(Bytes(theirs.live[0][0]), "wrapped \x8D\non") << reader;
   }
 }
 
