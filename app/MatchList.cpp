@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "screen/PickList.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppWindows.h"
 #include "app/ChooseField.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"

@@ -5,7 +5,7 @@
 
 #include "app/AppWindows.h"
 #include "app/MatchList.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 

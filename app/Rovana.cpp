@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditor.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"

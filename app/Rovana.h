@@ -1,3 +1,6 @@
+// app/: start-up, the main menu and its commands (Edit, Append, Select, Print,
+// Pack, Info). May use: every folder below it.
+//
 // The program: module start-up, then the main sequence from the banner to
 // the closing of the table.
 #pragma once

@@ -6,7 +6,7 @@
 #include "app/ChooseField.h"
 #include "app/MatchList.h"
 #include "app/RecordCommands.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "app/MainMenu.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "LargeTable.h"
 #include "app/AppWindows.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenKit.h"
 #include "screen/Windows.h"

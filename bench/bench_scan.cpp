@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "LargeTable.h"
 #include "app/MatchList.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenKit.h"
 #include "table/dBaseFile.h"

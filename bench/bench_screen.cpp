@@ -14,7 +14,7 @@
 #include "app/AppWindows.h"
 #include "app/MatchList.h"
 #include "app/RecordCommands.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenKit.h"
 #include "table/dBaseFile.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "forms/FieldText.h"
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
 #include "table/dBaseFile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
 #include "table/dBaseFile.h"

@@ -1,3 +1,7 @@
+// index/: the NDX engine: pages, search, movement, updates, splits, creation.
+// It takes key texts ready-made and knows nothing of tables.
+// May use: files/, screen/ (error reports), util/.
+//
 // One open NDX index file together with a position in it: the path from the
 // root page to the current leaf entry. The file format is in NdxFormat.h.
 #pragma once
@@ -6,7 +10,7 @@
 
 #include "index/NdxFormat.h"
 #include "index/NdxPageCache.h"
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 constexpr int NdxPageSize = 512;
 constexpr int NdxMaxLevels = 26;  // path levels 0..25

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "table/BlockWriter.h"
+#include "files/BlockWriter.h"
 
 const uint8_t* NdxPageCache::Find(int32_t Page) {
   if (Page < 0 || static_cast<std::size_t>(Page) >= slotOf_.size() || slotOf_[Page] == 0) return nullptr;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 // Copies one 512-byte page in 64-byte pieces (the compiler's own expansion of
 // the whole copy, rep movs, is several times slower).

@@ -1,3 +1,7 @@
+// platform/: the PC realised on Linux (terminal, keyboard and its decoder,
+// beep, clock, printer stream, directory listing, headless machine for tests).
+// May use: util/.
+//
 // What stands in for the PC: the screen's cell array, the keyboard, the tone
 // and the clock. Everything above this layer reaches the outside world only
 // through these functions; a Backend (terminal or headless) realises them.

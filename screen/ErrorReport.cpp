@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
 #include "util/Strings.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "platform/FileListing.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenServices.h"

@@ -1,6 +1,6 @@
 #include "screen/ScreenKit.h"
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 #include "screen/PickList.h"
 #include "screen/ScreenServices.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 // The first block named by a memo field: a whole number between blanks; 0
 // (no memo) for blanks, anything else, negative or too large numbers.

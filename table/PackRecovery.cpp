@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "table/BufferedFile.h"
-#include "table/PlatformFile.h"
+#include "files/BufferedFile.h"
+#include "files/PlatformFile.h"
 
 namespace {
 

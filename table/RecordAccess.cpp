@@ -3,11 +3,11 @@
 // marks, new records, and the table's key hook (F9, F10).
 #include <algorithm>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"

@@ -8,7 +8,7 @@
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/PackRecovery.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "screen/ErrorReport.h"
-#include "table/BlockWriter.h"
+#include "files/BlockWriter.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
 #include "table/PackRecovery.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"

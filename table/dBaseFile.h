@@ -1,3 +1,7 @@
+// table/: the table object: DBF/DBT formats, records, fields, memos, pack,
+// key expressions and index builds over the NDX engine.
+// May use: files/, index/, input/, memo/, screen/, platform/, util/.
+//
 // The table object: one dBase III table (DBF, optional DBT) with up to 16
 // attached NDX indexes. Derives from KeyInput so that the record form runs
 // its field input through the table, whose key hook adds F9 and F10.
@@ -8,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/KeyInput.h"
-#include "forms/MemoEditor.h"
-#include "table/BufferedFile.h"
+#include "input/KeyInput.h"
+#include "memo/MemoEditor.h"
+#include "files/BufferedFile.h"
 
 struct NdxIndex;
 class BlockWriter;

@@ -1,3 +1,6 @@
+// util/: texts, comparison and sorting, dates, numbers, little-endian bytes.
+// May use: nothing of the program's own (the standard library only).
+//
 // Text operations shared by the whole program. Texts are std::string holding
 // CP437 bytes; a text variable with a capacity is cut with Capped() where the
 // value is stored.

@@ -1,7 +1,7 @@
 // The record form's rules for each field type, its status line and the keys
 // that end it.
 #include "RecordFormFixture.h"
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditor.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "platform/Headless.h"
 #include "screen/ErrorReport.h"
 #include "screen/Windows.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenServices.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "platform/FileListing.h"

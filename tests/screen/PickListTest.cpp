@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 #include "screen/PickList.h"

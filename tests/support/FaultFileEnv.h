@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 
 class FaultFileEnv : public FileEnv {
  public:

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "platform/Headless.h"
 
 inline void FeedKeys(HeadlessBackend& Machine, const std::string& Script) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditor.h"
 #include "platform/Platform.h"
 #include "support/HeadlessScreen.h"
 

@@ -15,7 +15,7 @@
 #include "support/OutsideReaders.h"
 #include "support/TableView.h"
 #include "support/TableTestBase.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 
 namespace {
 

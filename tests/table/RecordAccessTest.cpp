@@ -1,6 +1,6 @@
 // Records and navigation in physical order, appends, deletion marks and the
 // table's key hook.
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "support/TableTestBase.h"
 #include "table/DbfFormat.h"
 #include "util/Bytes.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditor.h"
 
 // Column, at most the line's length + 1 (the place behind its last character).
 int16_t ColumnWithin(const LineNode* Line, int16_t Column);

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "index/KeyExpression.h"
+#include "table/KeyExpression.h"
 #include "index/NdxIndex.h"
 #include "support/NdxCheck.h"
 #include "support/TableTestBase.h"

@@ -1,5 +1,5 @@
 // Key length and type of a new index from its expression.
-#include "index/KeyExpression.h"
+#include "table/KeyExpression.h"
 #include "index/NdxFormat.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IndexTestTable.h"
-#include "index/KeyExpression.h"
+#include "table/KeyExpression.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

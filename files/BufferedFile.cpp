@@ -1,10 +1,10 @@
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "screen/ErrorReport.h"
-#include "table/PlatformFile.h"
+#include "files/PlatformFile.h"
 #include "util/Strings.h"
 
 namespace {

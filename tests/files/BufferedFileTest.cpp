@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/TableTestBase.h"
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 namespace {
 

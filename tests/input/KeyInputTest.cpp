@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "forms/KeyInput.h"
-#include "forms/Keyboard.h"
+#include "input/KeyInput.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "support/HeadlessScreen.h"
 

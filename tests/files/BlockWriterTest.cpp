@@ -1,7 +1,7 @@
 // Gathered writes: the file ends with the bytes the single writes give, in
 // far fewer transfers; a failed transfer is reported and stops the writer.
 #include "support/TableTestBase.h"
-#include "table/BlockWriter.h"
+#include "files/BlockWriter.h"
 
 namespace {
 

@@ -1,3 +1,7 @@
+// files/: the file layer that both engines stand on: the replaceable file
+// environment (PlatformFile.h), buffered record files (this header) and large
+// ordered writes (BlockWriter.h). May use: screen/ (error reports), util/.
+//
 // The file access layer: a file of fixed-size records with its own read
 // buffer. Reads are served from the buffer when every byte is held; writes go
 // to the file at once and refresh whatever part of the held copy they cover.

@@ -2,8 +2,8 @@
 // scrolling at the window's edges, paging, and redrawing the window.
 #include <algorithm>
 
-#include "forms/MemoEditInternal.h"
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditInternal.h"
+#include "memo/MemoEditor.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
 

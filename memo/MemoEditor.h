@@ -1,3 +1,6 @@
+// memo/: the memo text store and the full-screen memo editor over it.
+// May use: platform/, screen/, util/.
+//
 // The memo text store: a memo held as a doubly linked list of lines, each
 // ending in a hard (0Dh) or soft (8Dh) return. The memo editor works on it.
 #pragma once

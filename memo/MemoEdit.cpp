@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditInternal.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditInternal.h"
+#include "memo/MemoEditor.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"

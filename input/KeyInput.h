@@ -1,3 +1,6 @@
+// input/: line input of one field (LineInput) and the key hook.
+// May use: platform/ (keys, beep), screen/, util/.
+//
 // KeyInput: edits one line of text in a field of fixed width. Every extended
 // key and control character goes to the virtual KeyHook, which a descendant
 // (the table object) overrides to give further keys a meaning.

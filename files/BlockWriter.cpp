@@ -1,4 +1,4 @@
-#include "table/BlockWriter.h"
+#include "files/BlockWriter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The memo text store: lines, their links and numbers, and its 710 reports.
 #include <gtest/gtest.h>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditor.h"
 #include "support/ErrorCapture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditor.h"
 #include "support/MemoEditSupport.h"
 
 namespace {

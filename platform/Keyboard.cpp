@@ -1,4 +1,4 @@
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 
 #include "platform/Platform.h"
 

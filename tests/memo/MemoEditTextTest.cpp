@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditor.h"
 #include "support/MemoEditSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Word wrap at the margin: what does not fit on a line goes on in the next
 // line of its paragraph, or in a new line when the line ended the paragraph.
-#include "forms/MemoEditInternal.h"
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditInternal.h"
+#include "memo/MemoEditor.h"
 #include "screen/ErrorReport.h"
 
 namespace {

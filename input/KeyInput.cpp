@@ -1,6 +1,6 @@
-#include "forms/KeyInput.h"
+#include "input/KeyInput.h"
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
 

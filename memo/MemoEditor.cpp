@@ -1,7 +1,7 @@
 // The memo text store: the doubly linked list of lines and its operations.
-#include "forms/MemoEditor.h"
+#include "memo/MemoEditor.h"
 
-#include "forms/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 
 namespace {

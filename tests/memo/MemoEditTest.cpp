@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditor.h"
 #include "screen/ErrorReport.h"
 #include "support/MemoEditSupport.h"
 

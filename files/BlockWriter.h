@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "table/BufferedFile.h"
+#include "files/BufferedFile.h"
 
 class BlockWriter {
  public:

@@ -2,9 +2,9 @@
 // splitting and joining lines, deleting a line.
 #include <string>
 
-#include "forms/Keyboard.h"
-#include "forms/MemoEditInternal.h"
-#include "forms/MemoEditor.h"
+#include "platform/Keyboard.h"
+#include "memo/MemoEditInternal.h"
+#include "memo/MemoEditor.h"
 #include "screen/ErrorReport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "index/KeyExpression.h"
+#include "table/KeyExpression.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
