@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build run test test-fast asan clean demo
+.PHONY: all build run test test-fast asan fuzz clean demo
 
 all: build
 
@@ -28,7 +28,16 @@ asan:
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(e2e_|bench_)'
 
-test: test-fast asan
+test: test-fast asan fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The fuzz targets (clang): each runs ROVANA_FUZZ_SECONDS (30) in ctest.
+# Long runs: see fuzz/README.md.
+FUZZ_BUILD ?= build-fuzz
+fuzz:
+	@command -v clang++ >/dev/null || { echo "fuzz: clang++ not installed, fuzz targets not run"; exit 1; }
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -31,6 +31,10 @@ std::string HeaderFault(const NdxIndex& X) {
            std::to_string(X.FilePages) + " pages";
   const int32_t next = NdxNextPage(X);
   if (next < 2 || next == INT32_MAX) return "next page " + std::to_string(next);
+  // New pages are numbered from NextPage: one beyond the file would make the
+  // first split write far past its end.
+  if (next > X.FilePages)
+    return "next page " + std::to_string(next) + " beyond the file's " + std::to_string(X.FilePages) + " pages";
   return {};
 }
 

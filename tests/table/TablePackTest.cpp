@@ -224,7 +224,8 @@ TEST_F(TablePack, UnusableMemoFieldsAreClearedAndReported) {
   EXPECT_TRUE(errors.Has(620)) << errors.Describe();
   EXPECT_TRUE(errors.Has(100)) << errors.Describe();
   ASSERT_EQ(t->RecordCount, 4);
-  const char* fields[] = {"         1", "          ", "          ", "         0"};
+  // "12,5" names no memo for the reader either: it is reported and kept.
+  const char* fields[] = {"         1", "      12,5", "          ", "         0"};
   for (int32_t i = 1; i <= 4; ++i) {
     t->RecordGet(i);
     EXPECT_EQ(t->FieldGetN(2), fields[i - 1]) << i;
