@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/PlatformFile.h"
 #include "index/NdxTree.h"
 #include "screen/ErrorReport.h"
 #include "util/Strings.h"
@@ -43,7 +44,10 @@ std::string HeaderFault(const NdxIndex& X) {
 bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
   X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
   if (!FileExists(X.NdxFile, X.NdxFileName)) {
-    ReportError(2, X.NdxFileName);
+    // Something stands there that cannot be opened (a folder, a pipe, a file
+    // we may not read): the open says what.
+    if (TheFileEnv().Exists(X.NdxFile.Path)) NdxOpenFile(X, false);
+    else ReportError(2, X.NdxFileName);
     return false;
   }
   if (!NdxOpenFile(X, false)) return false;

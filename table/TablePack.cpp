@@ -22,19 +22,30 @@ constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
 constexpr int16_t NotNumericCode = 620;
 
-// A new, empty file of the pack: any stale file of that name (left by an
-// interrupted pack) is removed first, and the file is then created
-// exclusively, so that no existing file or link is ever written through.
+// A new, empty file of the pack, created exclusively, so that no existing
+// file or link is ever written through. The table's lock is held, so a file
+// of that name is one an interrupted pack of this table left: it goes first.
 bool CreateTemporary(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize) {
   FileAssign(F, Path, BufferSize);
   if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
   return FileCreateNew(F, RecordSize);
 }
 
+// The pack replaces the files by renames, which a folder allows even where
+// the files themselves may not be written: it asks first, as every other
+// write does, and refuses before anything is written.
+bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
+  if (TheFileEnv().Writable(RealPath)) return true;
+  ReportError(DosError::AccessDenied, Capped(F.Name, 64));
+  return false;
+}
+
+// A new file that is not needed: removed, a failure only reported (the next
+// open of the table removes it).
 void Discard(BufferedFile& F) {
   if (!F.IsOpen()) return;
   FileClose(F);
-  FileErase(F);
+  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
 }
 
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
@@ -54,10 +65,15 @@ void dBaseFile::TablePack() {
     return finish();
   }
 
-  const std::string directory = DirectoryOf(DataFile.Path);
+  const PackFiles files = PackFilesOf(DataFile.Path, HasMemo ? MemoFile.Path : std::string());
+  if (!MayWrite(DataFile, files.Data) || (HasMemo && !MayWrite(MemoFile, files.Memo))) return finish();
   BufferedFile newData, newMemo;
-  bool ok = CreateTemporary(newData, directory + PackDataTemporary, 1, DataBufferSize);
-  if (ok && HasMemo) ok = CreateTemporary(newMemo, directory + PackMemoTemporary, Dbf::MemoBlockSize, MemoBufferSize);
+  bool ok = CreateTemporary(newData, files.DataNew, 1, DataBufferSize);
+  // The new DBF is locked before it is renamed into place: no other program
+  // can take the table in between.
+  TableLock newLock;
+  if (ok) newLock.Acquire(files.DataNew);
+  if (ok && HasMemo) ok = CreateTemporary(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
 
   std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
   if (ok) {
@@ -115,7 +131,7 @@ void dBaseFile::TablePack() {
     if (ok) FileState = 2;
     return finish();
   }
-  if (PackSwitch(newData, newMemo)) {
+  if (PackSwitch(files, newData, newMemo, newLock)) {
     RecordCount = live;
     PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(live));
     FileState = 2;
@@ -186,34 +202,24 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
   return true;
 }
 
-// Puts the new files in place of the old ones and opens them.
-bool dBaseFile::PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo) {
-  const std::string dataPath = DataFile.Path;
-  const std::string memoPath = MemoFile.Path;
-  const std::string temporaries[] = {NewData.Path, NewMemo.Path};
+// Puts the new files in place of the old ones and opens them; the table
+// then holds the new DBF's lock. After a failure (reported, and every rename
+// undone) the old files are opened again and the new ones removed.
+bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock) {
   FileClose(DataFile);
   FileClose(NewData);
-  bool switched = true;
-  if (!HasMemo) {
-    switched = FileRename(NewData, dataPath);
-  } else {
+  if (HasMemo) {
     FileClose(MemoFile);
     FileClose(NewMemo);
-    BufferedFile oldData, oldMemo;
-    oldData.Name = oldData.Path = dataPath;
-    oldMemo.Name = oldMemo.Path = memoPath;
-    switched = FileRename(oldMemo, memoPath + PackBackupSuffix) && FileRename(oldData, dataPath + PackBackupSuffix) &&
-               FileRename(NewData, dataPath) && FileRename(NewMemo, memoPath);
-    TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
-    if (switched && FileErase(oldData)) FileErase(oldMemo);
-    // Only reached when a failed rename or erase did not end the program (a
-    // test's environment): the table is put back together at once.
-    PackRecover(FileName, MemoFile.Name);
   }
-  if (!switched)
-    for (const std::string& path : temporaries)
-      if (!path.empty() && TheFileEnv().Exists(path)) TheFileEnv().Remove(path);
-  TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
+  const bool switched = PackReplace(Files);
+  if (switched) {
+    Lock = std::move(NewLock);
+  } else {
+    for (const std::string* path : {&Files.DataNew, &Files.MemoNew})
+      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
   FileAssign(DataFile, FileName, DataBufferSize);
   FileReset(DataFile, 1);
   if (HasMemo) {

@@ -204,6 +204,7 @@ TEST_F(MemoFields, MemoWithoutTerminatorEndsAtEndOfFile) {
   // Block 2 runs to the end of the file (a partial block) without 1Ah.
   std::string dbt = Dbt() + std::string(512, 'q') + "tail";
   WriteFileBytes(Base() + ".DBT", dbt);
+  t.reset();
   t = Open();
   t->SetMemoWidth(72);
   t->MemoGet("2");
