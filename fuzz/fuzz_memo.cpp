@@ -62,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     table.RecordGet(2);
     table.MemoGet(table.FieldGetN(1));
     const std::string other = MemoLines(table);
+    // One without a terminator runs to the end of the file and takes in
+    // whatever is stored after it.
+    const bool otherWhole = table.MemoBlockCount > 0;
     table.RecordGet(1);
     table.MemoGet(table.FieldGetN(1));
     const std::string loaded = Paragraphs(table);
@@ -79,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     FuzzCheck(Paragraphs(table) == loaded, "a memo kept without an edit keeps its text");
     table.RecordGet(2);
     table.MemoGet(table.FieldGetN(1));
-    FuzzCheck(overlapping || MemoLines(table) == other, "the next memo is not written over");
+    // A record naming a block past the end of the file names no memo; what a
+    // store later puts there is not its memo's being written over.
+    const bool beyond = static_cast<std::size_t>(second) * BlockSize >= before.size();
+    FuzzCheck(overlapping || beyond || !otherWhole || MemoLines(table) == other, "the next memo is not written over");
     table.TableClose();
   }
   FuzzClearScratch();

@@ -121,6 +121,58 @@ TEST_F(MemoFields, ReadingStopsAtFirstTerminator) {
   EXPECT_EQ(Load(1, 72), (std::vector<Line>{{"abc", H}}));
 }
 
+// Memos as other programs write them, opened and kept without an edit: the
+// text comes back the same (only soft returns may come or go), and a second
+// keep writes the very bytes of the first.
+TEST_F(MemoFields, OpenAndKeepLosesNothing) {
+  struct Case {
+    const char* what;
+    std::string memo;  // as the file holds it, terminator included
+    std::string kept;  // the text bytes after one keep, before the 1Ah 1Ah
+  } cases[] = {
+      {"a hyphen just past the margin", std::string(67, 'a') + " well-known words\x1A",
+       std::string(67, 'a') + " well-\x8D\nknown words"},
+      {"blank lines at the end", "text\r\n\r\n\r\n\x1A", "text\r\n\r\n\r\n"},
+      {"a run of blanks at the margin", std::string(72, 'b') + "   c\x1A", std::string(72, 'b') + " \x8D\n  c"},
+      {"lone line feeds", "first\nsecond\r\nthird\n\x1A", "first\nsecond\r\nthird\n"},
+      {"a word longer than the line", std::string(150, 'w') + " end\x1A", std::string(150, 'w') + " end"},
+  };
+  for (const Case& c : cases) {
+    Make({c.memo});
+    const auto loaded = Load(1, 72);
+    std::string text;
+    for (const Line& l : loaded) text += l.text + (l.end == S ? "" : "|");
+    EXPECT_EQ(t->MemoPut(), "         1") << c.what;
+    EXPECT_EQ(Dbt().substr(512, c.kept.size() + 3), c.kept + "\x1A\x1A" + std::string(1, '\0')) << c.what;
+    const std::string first = Dbt();
+    const auto again = Load(1, 72);
+    std::string textAgain;
+    for (const Line& l : again) textAgain += l.text + (l.end == S ? "" : "|");
+    EXPECT_EQ(textAgain, text) << c.what;
+    t->MemoPut();
+    EXPECT_EQ(Dbt(), first) << c.what;
+    t.reset();
+  }
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
+// A memo whose blocks hold no terminator (filled with 00h) ends at the first
+// 00h: it is not read on into the next memo, and keeping it stores it at the
+// end of the file, never over the next memo's blocks.
+TEST_F(MemoFields, AMemoWithoutTerminatorNeverRunsIntoTheNext) {
+  Make({"abc", MemoBytes({"next memo"})});
+  const std::string before = Dbt();
+  EXPECT_EQ(Load(1, 72), (std::vector<Line>{{"abc", H}}));
+  EXPECT_EQ(t->MemoBlockCount, 0);
+  EXPECT_EQ(t->MemoPut(), "         3");
+  const std::string after = Dbt();
+  EXPECT_EQ(after.substr(4, 3 * 512 - 4), before.substr(4));  // blocks 1 and 2 as they were
+  EXPECT_EQ(after.substr(3 * 512), std::string("abc\x1A\x1A") + std::string(507, '\0'));
+  EXPECT_EQ(GetLE32(reinterpret_cast<const uint8_t*>(after.data())), 4u);
+  EXPECT_EQ(Load(2, 72), (std::vector<Line>{{"next memo", H}}));
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
 TEST_F(MemoFields, LoadAndStoreWithoutEditKeepsParagraphs) {
   const std::string stored = "aaaa bbbb \x8D\ncccc\r\nsecond paragraph\x1A\x1A";
   Make({stored});
