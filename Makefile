@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build run test test-fast asan fuzz clean demo
+.PHONY: all build run test test-fast asan fuzz fuzz-build clean demo
 
 all: build
 
@@ -36,8 +36,10 @@ clean:
 # The fuzz targets (clang): each runs ROVANA_FUZZ_SECONDS (30) in ctest.
 # Long runs: see fuzz/README.md.
 FUZZ_BUILD ?= build-fuzz
-fuzz:
-	@command -v clang++ >/dev/null || { echo "fuzz: clang++ not installed, fuzz targets not run"; exit 1; }
+fuzz-build:
+	@command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed for the fuzz targets (apt-get install clang)"; exit 1; }
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
