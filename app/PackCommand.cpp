@@ -80,8 +80,13 @@ void PackCommand(dBaseFile& Table) {
     ShowStep("Indexing");
     // Every index the records were attached to is stale after the pack, not
     // only the master: each is written anew from the packed table.
-    for (const IndexToBuild& index : indexes) Table.IndexOn(index.Name, index.Expression);
-    Table.IndexAttach(IndexFileName);
+    std::vector<std::string> names;
+    for (const IndexToBuild& index : indexes) {
+      Table.IndexOn(index.Name, index.Expression);
+      names.push_back(index.Name);
+    }
+    // The indexes attached before, in their slots (a name may hold blanks).
+    Table.IndexAttachFiles(names);
     ClearArea();
   }
   Table.RecordGet(TopRecord);

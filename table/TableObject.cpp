@@ -228,8 +228,9 @@ void dBaseFile::IndexAttach(const std::string& Names) {
   IndexActive = used > 0;
 }
 
-void dBaseFile::IndexAttachFile(const std::string& Name) {
+void dBaseFile::IndexAttachFiles(const std::vector<std::string>& Names) {
   IndexCloseAll();
   std::size_t used = 0;
-  IndexActive = AttachIndex(Name, used);
+  for (const std::string& name : Names) AttachIndex(name, used);
+  IndexActive = used > 0;
 }

@@ -70,8 +70,10 @@ class dBaseFile : public KeyInput {
   void TableOpen();
   void TableClose();
   void IndexAttach(const std::string& Names);
-  // Attaches the one index file Name (blanks and commas are part of it).
-  void IndexAttachFile(const std::string& Name);
+  // Attaches the index files named, one file per name (blanks and commas are
+  // part of a name), in slots 1, 2, ...
+  void IndexAttachFiles(const std::vector<std::string>& Names);
+  void IndexAttachFile(const std::string& Name) { IndexAttachFiles({Name}); }
   void IndexCloseAll();  // closes and releases every attached index; IndexActive := false
   void HeaderRead();
   void HeaderWrite();

@@ -137,8 +137,10 @@ TEST_F(BufferedFileTest, FailedOpensReportTheCodeAndTheName) {
     std::string text;  // after the name
   } cases[] = {{dir.Path("missing"), 2, ""}, {dir.Path("nodir/missing"), 3, ""}, {dir.Path("plain/below"), 3, ""},
                {dir.Dir().substr(0, dir.Dir().size() - 1), 5, " is a folder, not a file"},
-               {"/dev/null", 5, " is a device, pipe or socket, not a file"}};
+               {"/dev/null", 5, " is a device, pipe or socket, not a file"},
+               {dir.Path("pipe"), 5, " is a device, pipe or socket, not a file"}};  // never waited on
   MakeFile("plain", 1, 1);
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
   for (const Case& c : cases) {
     errors.Clear();
     FileAssign(f, c.name, 512);
