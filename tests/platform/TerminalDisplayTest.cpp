@@ -11,7 +11,7 @@ namespace {
 struct DisplayFixture : testing::Test {
   explicit DisplayFixture(TerminalTraits traits = {}) : display(traits, [this](const std::string& b) { sends.push_back(b); }) {
     for (auto& row : screen.Cells)
-      for (uint16_t& cell : row) cell = 0x0720;  // grey on black spaces
+      for (ScreenCell& cell : row) cell = 0x0720;  // grey on black spaces
   }
   // What the next Present sends ("" when it sends nothing at all).
   std::string Present() {

@@ -134,7 +134,7 @@ TEST_F(ConsoleTest, ColourCellsIsRelativeToTheAreaAndKeepsCharacters) {
 TEST_F(ConsoleTest, SaveAndRestoreCellsRowByRow) {
   FillPattern();
   const CellImage before = TakeCells();
-  uint16_t buffer[3 * 2];
+  ScreenCell buffer[3 * 2];
   SaveCells(78, 24, 80, 25, buffer);
   EXPECT_EQ(buffer[0], before[23][77]);
   EXPECT_EQ(buffer[2], before[23][79]);
