@@ -39,7 +39,7 @@ char32_t UpperOf(char32_t C) {
 }
 
 // The length of the valid UTF-8 sequence at Text[At] and its character, or 0.
-std::size_t DecodeUtf8(const std::string& Text, std::size_t At, char32_t& C) {
+std::size_t DecodeUtf8(const char* Text, std::size_t Size, std::size_t At, char32_t& C) {
   const auto lead = static_cast<uint8_t>(Text[At]);
   if (lead < 0x80) {
     C = lead;
@@ -50,7 +50,7 @@ std::size_t DecodeUtf8(const std::string& Text, std::size_t At, char32_t& C) {
   else if (lead >= 0xE0 && lead <= 0xEF) more = 2, C = lead & 0x0F;
   else if (lead >= 0xF0 && lead <= 0xF4) more = 3, C = lead & 0x07;
   else return 0;
-  if (At + more >= Text.size()) return 0;  // cut short
+  if (At + more >= Size) return 0;  // cut short
   for (std::size_t i = 1; i <= more; ++i) {
     const auto b = static_cast<uint8_t>(Text[At + i]);
     if (b < 0x80 || b > 0xBF) return 0;
@@ -59,6 +59,10 @@ std::size_t DecodeUtf8(const std::string& Text, std::size_t At, char32_t& C) {
   if ((more == 2 && C < 0x800) || (more == 3 && C < 0x10000) || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
     return 0;  // overlong or a surrogate
   return more + 1;
+}
+
+std::size_t DecodeUtf8(const std::string& Text, std::size_t At, char32_t& C) {
+  return DecodeUtf8(Text.data(), Text.size(), At, C);
 }
 
 // What iconv names the page called Name; empty for UTF-8. Numbers are CP
@@ -257,6 +261,34 @@ std::string CodePage::UpperCase(const std::string& Text) const {
     at += n;
   }
   return out;
+}
+
+bool CodePage::StartsWithUpperCase(const char* Field, std::size_t Size, const std::string& UpperKey) const {
+  if (kind_ != Kind::Utf8) {
+    if (Size < UpperKey.size()) return false;
+    for (std::size_t i = 0; i < UpperKey.size(); ++i) {
+      auto b = static_cast<uint8_t>(Field[i]);
+      if (kind_ == Kind::SingleByte) b = table_->Upper[b];
+      else if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
+      if (b != static_cast<uint8_t>(UpperKey[i])) return false;
+    }
+    return true;
+  }
+  // UTF-8: character by character, as far as the key goes (an upper case may
+  // take other bytes than its letter).
+  std::size_t k = 0;
+  std::string up;
+  for (std::size_t at = 0; k < UpperKey.size() && at < Size;) {
+    char32_t c;
+    std::size_t n = DecodeUtf8(Field, Size, at, c);
+    up.clear();
+    if (n == 0) up = Field[at], n = 1;
+    else AppendUtf8(up, UpperOf(c));
+    if (UpperKey.compare(k, up.size(), up) != 0) return false;
+    k += up.size();
+    at += n;
+  }
+  return k >= UpperKey.size();
 }
 
 std::string CodePage::ToUtf8(const std::string& Text) const {

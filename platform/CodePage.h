@@ -53,6 +53,9 @@ class CodePage {
   // Text with its letters in upper case, character by character in this
   // page (CP437: a-z only, as everywhere in the program).
   std::string UpperCase(const std::string& Text) const;
+  // The upper case of the first characters of Field (Size bytes) begins
+  // with UpperKey (already in upper case); compares in place.
+  bool StartsWithUpperCase(const char* Field, std::size_t Size, const std::string& UpperKey) const;
 
   // Text as UTF-8 (for output in the user's locale); bytes that are no
   // character become Placeholder.

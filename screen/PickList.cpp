@@ -1,5 +1,6 @@
 #include "screen/PickList.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -41,6 +42,7 @@ struct ListState {
   int PageRows;
   int32_t Top;
   int32_t Row;
+  bool TableText;
 
   std::string Text(int32_t N) const { return ItemText(ItemAt(Items, ItemSize, N), ItemSize); }
 
@@ -51,9 +53,15 @@ struct ListState {
     int32_t last = Top - 1;
     for (int r = 1; r <= PageRows && Top + r - 1 <= Count; ++r) {
       std::string line = Text(Top + r - 1);
-      if (line.size() < ItemSize) line.append(ItemSize - line.size(), ' ');
       MoveCursor(2, r);
-      Write(Capped(line, room));
+      if (TableText) {
+        const int cells = std::min<int>(ItemSize, static_cast<int>(room));
+        const int shown = WriteTableText(line, cells);
+        if (shown < cells) Write(std::string(static_cast<std::size_t>(cells - shown), ' '));
+      } else {
+        if (line.size() < ItemSize) line.append(ItemSize - line.size(), ' ');
+        Write(Capped(line, room));
+      }
       last = Top + r - 1;
     }
     MoveCursor(1, PageRows + 1);
@@ -81,12 +89,12 @@ struct ListState {
 
 void PickListStart() { ItemOrder = CompareOrder(true); }
 
-int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start) {
+int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText) {
   ExtendedKey = false;  // the first pass places the bar from Start
   HideCursor();
   const Colours colours = ReadColours();
   const OutputArea area = CurrentOutputArea();
-  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1};
+  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1, TableText};
   if (s.PageRows < 1) s.PageRows = 1;
   s.Top = (Start / s.PageRows) * s.PageRows;
   int32_t drawn = INT32_MIN;
