@@ -91,6 +91,7 @@ int RovanaMain(int argc, const char* const* argv) {
   running_ = nullptr;
   Matches.MatchTable = nullptr;
   table.TableClose();
+  SetTextCodePage(CodePage());
   return 0;
 }
 
