@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
@@ -73,9 +74,20 @@ struct ListState {
     }
   }
 
-  // The item whose text starts with Key or its upper-case form, 0 for none.
-  int32_t FirstWith(uint8_t Key) const {
-    const char plain = static_cast<char>(Key);
+  // The item whose text starts with the typed character Key or its upper
+  // case, 0 for none. Table texts compare in the table's code page.
+  int32_t FirstWith(const std::string& Key) const {
+    if (TableText) {
+      const CodePage& page = TextCodePage();
+      const std::string upper = page.UpperCase(Key);
+      for (int32_t n = 1; n <= Count; ++n) {
+        const std::string t = Text(n);
+        if (t.compare(0, Key.size(), Key) == 0 || page.StartsWithUpperCase(t.data(), t.size(), upper)) return n;
+      }
+      return 0;
+    }
+    if (Key.size() != 1) return 0;
+    const char plain = Key[0];
     const char upper = UpperCase(std::string(1, plain))[0];
     for (int32_t n = 1; n <= Count; ++n) {
       const std::string t = Text(n);
@@ -159,7 +171,10 @@ int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Star
       result = 0;
       break;
     }
-    if (const int32_t found = s.FirstWith(key)) {
+    // A character of several bytes (UTF-8) arrives as that many keys in a row.
+    std::string typed(1, static_cast<char>(key));
+    for (std::size_t more = TextCodePage().LeadSize(key); typed.size() < more;) typed += static_cast<char>(GetKey());
+    if (const int32_t found = s.FirstWith(typed)) {
       target = found;
       s.Top = found;
     } else {

@@ -75,6 +75,14 @@ TEST_F(CodePageCommandsTest, Utf8SearchIgnoresCaseOfEveryLetter) {
     EXPECT_EQ(Shown(12, 4, 10), "Grüße");
     EXPECT_EQ(Shown(12, 5, 10), "- APPEND -");
   });
+  // Every name; a typed letter jumps to the first entry beginning with it
+  // in either case, a letter of two bytes as one.
+  keys.Then("{Home}{Right}{Right}{Enter}").Then("{Enter}").Then("{Enter}");
+  keys.Then("\xc3\xa4", [] {
+        EXPECT_EQ(Shown(12, 3, 10), "GRÜN");
+        EXPECT_EQ(Shown(12, 6, 10), "Ärger");
+      })
+      .Then("{Esc}", [] { EXPECT_EQ(TheScreen().Attr(12, 6), 0x71) << "the bar on Ärger"; });
   Exit();
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(keys.Done());
