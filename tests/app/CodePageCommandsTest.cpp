@@ -131,4 +131,15 @@ TEST_F(CodePageCommandsTest, ListingInTheLocalesCharacterSet) {
   }
 }
 
+TEST_F(CodePageCommandsTest, UnusableCpgIsReportedAndPassedOver) {
+  MakeNames({"\x80"}, 0x57, "NONSENSE\n");
+  keys.Then("x").Then("{Enter}").Then("{Esc}", [] { EXPECT_EQ(Shown(14, 2, 10), "€"); });
+  Exit();
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_NE(errors.Errors[0].Text.find("NONSENSE"), std::string::npos) << errors.Describe();
+  EXPECT_NE(errors.Errors[0].Text.find("CP1252 used"), std::string::npos) << errors.Describe();
+  errors.Clear();
+}
+
 }  // namespace
