@@ -104,7 +104,9 @@ void MatchList::ShrinkToCount() {
 
 void MatchList::StoreEntry(int32_t N, const std::string& Text, int32_t Record) {
   uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(N - 1) * MatchItemSize;
-  const std::size_t length = std::min<std::size_t>(Text.size(), MatchItemSize - EntryOverhead);
+  // A text longer than the entry is cut between characters of the table's page.
+  const auto room = static_cast<std::size_t>(MatchItemSize - EntryOverhead);
+  const std::size_t length = Text.size() > room ? TextCodePage().PreviousChar(Text, room + 1) : Text.size();
   entry[0] = static_cast<uint8_t>(length);
   std::memcpy(entry + 1, Text.data(), length);
   std::memset(entry + 1 + length, 0, MatchItemSize - EntryOverhead - length);

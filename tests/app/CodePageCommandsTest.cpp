@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "AppSession.h"
+#include "app/MatchList.h"
 #include "platform/CodePage.h"
 #include "platform/Cp437.h"
 #include "platform/Printer.h"
@@ -143,3 +144,23 @@ TEST_F(CodePageCommandsTest, UnusableCpgIsReportedAndPassedOver) {
 }
 
 }  // namespace
+
+TEST_F(CodePageCommandsTest, LongUtf8ValuesAreCutBetweenCharacters) {
+  DbfFixture fixture;
+  fixture.Fields = {{"NAME", 'C', 200}};
+  std::string zhe;
+  for (int i = 0; i < 100; ++i) zhe += "\xd0\x96";
+  fixture.Add({zhe});
+  fixture.Write(dir.Path("T.DBF"));
+  WriteFileBytes(dir.Path("T.cpg"), "UTF-8");
+  Select("");
+  keys.Then("{Esc}", [zhe] {
+    // The list keeps 127 bytes of a value: 63 whole characters.
+    const uint8_t* entry = Matches.MatchItems.get();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry) + 1, entry[0]), zhe.substr(0, 126));
+  });
+  Exit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(keys.Done());
+}
