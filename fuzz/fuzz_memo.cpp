@@ -1,4 +1,4 @@
-// A memo loaded from arbitrary blocks and kept without an edit: its text
+// A memo loaded from arbitrary blocks (in CP437 or UTF-8) and kept without an edit: its text
 // comes back the same when loaded again (only the places of soft returns may
 // differ), and no byte of the memo file outside the blocks it was stored in
 // changes, so the next memo is never written over.
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/CodePage.h"
 #include "TableReading.h"
 #include "table/MemoBlocks.h"
 #include "table/dBaseFile.h"
@@ -47,6 +48,9 @@ std::string Paragraphs(const dBaseFile& Table) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
   FuzzReset();
+  // The first byte also chooses the table's code page: UTF-8 or CP437.
+  static const CodePage utf8 = *CodePage::Named("UTF-8");
+  SetTextCodePage(Data[0] & 0x80 ? utf8 : CodePage());
   const int32_t second = 1 + Data[0] % 8;
   const std::string blocks(reinterpret_cast<const char*>(Data + 1), Size - 1);
   std::string header(BlockSize, '\0');

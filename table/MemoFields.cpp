@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
@@ -24,22 +25,26 @@ void dBaseFile::SetMemoWidth(int16_t Width) { MemoText.LineWidth = std::clamp(Wi
 
 namespace {
 
-// Appends one character to the last line of the store, wrapping as the
-// editor does: a line may hold LineWidth characters, or one more when that
-// one is a blank or hyphen; past that it breaks after its last blank or
-// hyphen (which stays at the end of the line), and a word longer than the
-// line is cut after LineWidth characters. Nothing is dropped.
-LineNode* AppendWrapped(MemoEditor& Store, LineNode* Line, char C) {
+// Appends one character (its bytes C) to the last line of the store,
+// wrapping as the editor does: a line may hold LineWidth characters, or one
+// more when that one is a blank or hyphen; past that it breaks after its last
+// blank or hyphen (which stays at the end of the line), and a word longer
+// than the line is cut after LineWidth characters, never inside a character.
+// Nothing is dropped.
+LineNode* AppendWrapped(MemoEditor& Store, LineNode* Line, const std::string& C, const CodePage& Page) {
   std::string& text = Line->Text;
   const auto width = static_cast<std::size_t>(Store.LineWidth);
-  if (text.size() < width || (text.size() == width && (C == ' ' || C == '-'))) {
+  const std::size_t chars = Page.CharCount(text);
+  if (chars < width || (chars == width && (C == " " || C == "-"))) {
     text += C;
     return Line;
   }
-  text += C;
-  std::size_t k = std::min(text.size() - 1, width + 1);
+  // Blanks and hyphens are single bytes in every page, so the search may go
+  // byte by byte: it stops only between characters.
+  std::size_t k = Page.OffsetOfChar(text, std::min(chars, width + 1));
   while (k > 0 && text[k - 1] != ' ' && text[k - 1] != '-') --k;
-  if (k == 0) k = width;
+  if (k == 0) k = Page.OffsetOfChar(text, width);
+  text += C;
   Store.Carry = text.substr(k);
   text.resize(k);
   Line->LineEnd = SoftReturn;
@@ -67,7 +72,19 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
   // the end of the file also ends it, but then the memo was not whole.
   bool terminated = false;
   bool ended = false;
+  // The last byte that was not part of a character: a line feed after a
+  // return belongs to it, a lone one is a line end of its own.
   uint8_t previous = 0;
+  // A character of several bytes (UTF-8) is gathered whole: its bytes, also
+  // an 8Dh among them, are the character's, and no line is cut inside it.
+  const CodePage& page = TextCodePage();
+  std::string character;
+  std::size_t owed = 0;
+  auto flush = [&] {
+    if (!character.empty()) line = AppendWrapped(MemoText, line, character, page);
+    character.clear();
+    owed = 0;
+  };
   while (!ended) {
     FileRead(MemoFile, static_cast<int64_t>(MemoBlock) + blocks, block, 1);
     const uint32_t held = MemoFile.LastReadBytes;
@@ -81,24 +98,34 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
     ++blocks;
     for (uint32_t i = 0; i < held && !ended; ++i) {
       const uint8_t byte = block[i];
+      if (owed > 0 && byte >= 0x80 && byte <= 0xBF) {
+        character += static_cast<char>(byte);
+        if (--owed == 0) flush();
+        previous = 0;
+        continue;
+      }
+      flush();  // a character cut short stands as the bytes it has
       if (byte == Dbf::EndMarker || byte == 0) {
         terminated = byte == Dbf::EndMarker;
         ended = true;
       } else if (byte == SoftReturn) {
         // A soft-wrapped text is joined again and wrapped at this width.
         const std::string& text = line->Text;
-        if (!text.empty() && text.back() != ' ' && text.back() != '-') line = AppendWrapped(MemoText, line, ' ');
+        if (!text.empty() && text.back() != ' ' && text.back() != '-') line = AppendWrapped(MemoText, line, " ", page);
       } else if (byte == HardReturn || (byte == LineFeed && previous != HardReturn && previous != SoftReturn)) {
         line->LineEnd = HardReturn;
         line->LoneFeed = byte == LineFeed;
         line = MemoText.NewLine(static_cast<uint16_t>(width));
       } else if (byte != LineFeed) {
-        line = AppendWrapped(MemoText, line, static_cast<char>(byte));
+        character = static_cast<char>(byte);
+        owed = page.LeadSize(byte) - 1;
+        if (owed == 0) flush();
       }
       previous = byte;
     }
     if (held < Dbf::MemoBlockSize) break;
   }
+  flush();
   // A memo that did not end at its own terminator may run into blocks that
   // are not its own: it is never rewritten in place (MemoPut moves it).
   MemoBlockCount = terminated ? static_cast<int16_t>(std::min<int32_t>(blocks, INT16_MAX)) : 0;
