@@ -4,16 +4,12 @@
 
 #include "util/Strings.h"
 
-namespace {
-
 // The engines append their own extension, so one typed by the user is dropped.
 std::string WithoutExtension(const std::string& Name, const char* Extension) {
   const std::size_t n = std::char_traits<char>::length(Extension);
   if (Name.size() > n && UpperCase(Name.substr(Name.size() - n)) == Extension) return Name.substr(0, Name.size() - n);
   return Name;
 }
-
-}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;

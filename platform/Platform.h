@@ -64,3 +64,6 @@ void PlatformPresent();
 void PlatformTone(uint16_t Frequency, uint16_t Duration);  // presents first
 CalendarDate PlatformToday();
 int64_t PlatformMilliseconds();
+// The steady clock itself, for work run without a machine (the command line's
+// batch operations).
+int64_t SteadyMilliseconds();
