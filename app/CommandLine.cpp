@@ -40,7 +40,12 @@ std::string UsageText() {
          "directory are offered.\n"
          "\n"
          "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n";
+         "  --version  show the version and exit\n"
+         "\n"
+         "Without a terminal, for scripts (each with --help of its own):\n"
+         "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
+         "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
+         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

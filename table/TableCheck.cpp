@@ -7,6 +7,7 @@
 #include "files/BufferedFile.h"
 #include "index/NdxCheck.h"
 #include "index/NdxIndex.h"
+#include "index/NdxTree.h"
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
 #include "table/MemoBlocks.h"
@@ -219,7 +220,10 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   for (const NdxCheckEntry& e : r.Entries) {
     T.RecordGet(e.Record);
     T.IndexKey(*x, key);
-    if (Ndx_KeyPrepare(*x, key) != e.Key)
+    // A key text that is not a number is stored as 0 by every build: no
+    // report for it here.
+    NdxPrepare(*x, key, false);
+    if (x->SearchKey != e.Key)
       out.Add(differ, "record " + std::to_string(e.Record) + ": the key in the index is not the record's");
   }
   out.More(differ, "keys");
