@@ -4,8 +4,27 @@
 #pragma once
 #include <cstdint>
 
-// Code -1 opens ProgressWindow (Value: 1 index build, 2 pack) with the Total
-// and shows it at once; 1 and 2 draw the record in hand, paced by
-// ProgressPace; 0 closes it; other codes do nothing. Keys typed meanwhile
-// stay unread for afterwards.
-void ShowProgress(int32_t Code, int32_t Value, int32_t Total);
+#include "app/ProgressPace.h"
+
+class ProgressDisplay {
+ public:
+  // Code -1 opens ProgressWindow (Value: 1 index build, 2 pack) with the
+  // Total and shows it at once; 1 and 2 draw the record in hand, paced by
+  // ProgressPace; 0 closes it; other codes do nothing. Keys typed meanwhile
+  // stay unread for afterwards. A record report that is not drawn costs one
+  // countdown step, here, without a call.
+  void Report(int32_t Code, int32_t Value, int32_t Total) {
+    if ((Code == 1 || Code == 2) && !(shown_ && pace_.DrawDue())) return;
+    Show(Code, Value, Total);
+  }
+
+ private:
+  void Show(int32_t Code, int32_t Value, int32_t Total);
+  bool shown_ = false;
+  ProgressPace pace_;
+};
+
+// The one display of the run.
+extern ProgressDisplay TheProgressDisplay;
+
+inline void ShowProgress(int32_t Code, int32_t Value, int32_t Total) { TheProgressDisplay.Report(Code, Value, Total); }
