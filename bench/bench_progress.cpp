@@ -6,8 +6,10 @@
 // files; progress_ratio is the total time with the display over the total
 // without (the goal: at most 1.02), best_ratio the same for the fastest run
 // of each, median_pair_ratio the median of the two runs' ratio in each turn.
-// ReportCost is one record report alone, to set against the time a record
-// takes in the pack and the build (plain_ms / records).
+// display_share is the same figure from the cost of one record report with
+// and without the display (measured alone, so free of the drift between
+// runs) times the records reported, over the time without; ReportCost shows
+// those two costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,6 +88,25 @@ double IndexOnce(bool Shown, const std::string& Expression) {
   return seconds;
 }
 
+// Seconds a record report takes on the table type: the fastest of three
+// runs of 10,000,000 reports with the window open.
+double ReportSeconds(bool Shown) {
+  constexpr int32_t Reports = 10000000;
+  auto t = Open(pristine, Shown);
+  dBaseFile* table = t.get();
+  benchmark::DoNotOptimize(table);
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    table->ReportProgress(-1, 2, Reports);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t n = 1; n <= Reports; ++n) table->ReportProgress(2, n, 0);
+    best = std::min(best, Since(start) / Reports);
+    table->ReportProgress(0, 0, 0);
+  }
+  t->TableClose();
+  return best;
+}
+
 template <typename Work>
 void Alternate(benchmark::State& State, ClockedTerminal& Machine, Work&& Run) {
   Timings times;
@@ -101,6 +122,11 @@ void Alternate(benchmark::State& State, ClockedTerminal& Machine, Work&& Run) {
     State.SetIterationTime(seconds[1]);
   }
   times.Report(State, Machine.PresentBytes.size());
+  // The same share from the cost of one report, free of the machine's drift
+  // between runs: what the display adds to each of the records reported,
+  // over the time the work takes without it.
+  const double added = ReportSeconds(true) - ReportSeconds(false);
+  State.counters["display_share"] = added * records / (times.plain / static_cast<double>(State.iterations()));
 }
 
 // One record report with the application's window open (Shown) or on the
