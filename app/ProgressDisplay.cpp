@@ -19,8 +19,8 @@ void ProgressDisplay::Show(int32_t Code, int32_t Value, int32_t Total) {
       shown_ = true;
       MoveCursor(26, 3);
       Write("Total Records to Process = " + std::to_string(Total));
+      // Shown with the first record, a moment later, the number already in it.
       pace_.Start(PlatformMilliseconds());
-      PlatformPresent();
       break;
     case 1:
     case 2:

@@ -9,8 +9,8 @@
 class ProgressDisplay {
  public:
   // Code -1 opens ProgressWindow (Value: 1 index build, 2 pack) with the
-  // Total and shows it at once; 1 and 2 draw the record in hand, paced by
-  // ProgressPace; 0 closes it; other codes do nothing. Keys typed meanwhile
+  // Total; 1 and 2 draw the record in hand and show the screen, paced by
+  // ProgressPace (the first at once); 0 closes it; other codes do nothing. Keys typed meanwhile
   // stay unread for afterwards. A record report that is not drawn costs one
   // countdown step, here, without a call.
   void Report(int32_t Code, int32_t Value, int32_t Total) {

@@ -7,7 +7,8 @@ constexpr int64_t FastGap = 1, SlowGap = 4;
 }  // namespace
 
 void ProgressPace::Start(int64_t Now) {
-  lastShown_ = lastDrawn_ = Now;
+  lastShown_ = Now - PresentInterval;  // the first drawing is shown at once
+  lastDrawn_ = Now;
   countdown_ = stride_ = 1;
   drawn_ = 0;
 }

@@ -1,7 +1,7 @@
 // How often a long run of progress reports is drawn and shown. A record
 // report costs one countdown step; only every Stride-th is drawn, and a
-// drawing reaches the terminal only when PresentInterval has passed since
-// the last one. The stride is 1 for the first reports of a run (a short run
+// drawing reaches the terminal when it is the run's first or when
+// PresentInterval has passed since the last one shown. The stride is 1 for the first reports of a run (a short run
 // draws every record) and then follows the clock, so that drawings come
 // about every millisecond however fast or slow the records go.
 #pragma once
@@ -13,7 +13,7 @@ class ProgressPace {
   static constexpr int32_t FirstReportsDrawn = 100;
   static constexpr int32_t MaxStride = 1 << 16;
 
-  // A new run starts at Now (it is shown at once).
+  // A new run starts at Now; its first drawing is shown at once.
   void Start(int64_t Now);
   // One record report: true when it is to be drawn.
   bool DrawDue() { return --countdown_ <= 0; }

@@ -9,7 +9,8 @@ import re
 import struct
 import subprocess
 import sys
-import time
+
+import pyte
 
 from program_tests import MENU, exit_from_menu, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
@@ -43,6 +44,23 @@ def pack_from_menu(t):
     t.press("Right", "Right", "Right", "Right", "Enter")
 
 
+def shown_progress(reads):
+    """Every (window, record number) the program put on the screen, in order:
+    its output replayed through a screen of its own, looked at after each
+    piece read (so that no update goes unseen however fast they came)."""
+    screen = pyte.Screen(80, 25)
+    stream = pyte.ByteStream(screen)
+    seen = []
+    for piece in reads:
+        stream.feed(piece)
+        title, row = screen.display[9], screen.display[12]
+        found = RECORD.search(row)
+        kind = "Pack" if "[ Pack Progress ]" in title else "Index" if "[ Index Progress ]" in title else ""
+        if found and kind and (not seen or seen[-1] != (kind, int(found.group(1)))):
+            seen.append((kind, int(found.group(1))))
+    return seen
+
+
 def test_pack_shows_both_progress_windows(program, directory):
     table = os.path.join(directory, "BIG")
     # 3,000,000 records of 9 bytes (27 MB): about a second for the pack
@@ -50,24 +68,14 @@ def test_pack_shows_both_progress_windows(program, directory):
     make_codes(table, 3000000, deleted_every=1000)
     code, out, err = run_without_terminal(program, ["--index", table, "code", table + "CODE"], timeout=120)
     assert code == 0, (code, out, err)
-    seen = []  # (title, record number) in the order shown
     with Terminal(program, [table, table + "CODE"]) as t:
         pack_from_menu(t)
         t.wait_for("[ Pack Progress ]", row=10)
         t.press("Right")  # typed during the work: the bar moves on afterwards
-        end = time.monotonic() + 120
-        while time.monotonic() < end:
-            screen = t.screen_text().split("\n")
-            if MENU in screen[24]:
-                break
-            found = RECORD.search(screen[12])
-            title = "Pack" if "[ Pack Progress ]" in screen[9] else "Index" if "[ Index Progress ]" in screen[9] else ""
-            if found and title and (not seen or seen[-1] != (title, int(found.group(1)))):
-                seen.append((title, int(found.group(1))))
-            time.sleep(0.002)
-        t.wait_for(MENU, row=25)
-        pack = [n for title, n in seen if title == "Pack"]
-        index = [n for title, n in seen if title == "Index"]
+        t.wait_for(MENU, row=25, timeout=120)
+        seen = shown_progress(list(t.reads))
+        pack = [n for kind, n in seen if kind == "Pack"]
+        index = [n for kind, n in seen if kind == "Index"]
         assert len(pack) >= 2 and len(index) >= 2, seen
         assert pack == sorted(pack) and index == sorted(index), seen
         assert seen.index(("Index", index[0])) > seen.index(("Pack", pack[-1])), seen  # the pack first
