@@ -24,7 +24,7 @@ done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for log in "$OUT"/*.log; do
-  echo "== $(basename "$log" .log): $(grep -E '^#[0-9]+ +DONE' "$log" | tail -1)"
+  echo "== $(basename "$log" .log): $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
   grep -E 'stat::number_of_executed_units' "$log" || true
 done
 exit $status
