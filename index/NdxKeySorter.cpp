@@ -1,0 +1,263 @@
+#include "index/NdxKeySorter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/BlockWriter.h"
+#include "files/PlatformFile.h"
+#include "util/Bytes.h"
+
+namespace {
+constexpr std::size_t RecordBytes = 4;
+constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the file layer
+constexpr std::size_t FewestPerRead = 16;
+}  // namespace
+
+NdxSortLimits& NdxSortBounds() {
+  static NdxSortLimits limits;
+  return limits;
+}
+
+// Reads one sorted run of the scratch file in pieces of Capacity entries.
+class NdxKeySorter::RunReader {
+ public:
+  RunReader(NdxKeySorter& Sorter, const Run& R, std::size_t Capacity)
+      : sorter_(Sorter), next_(R.First), left_(R.Count), capacity_(std::clamp(Capacity, FewestPerRead, MostPerRead)) {
+    buffer_.resize(capacity_ * Sorter.entrySize_);
+  }
+  // Moves to the next entry; false at the end of the run or on a failure.
+  bool Advance() {
+    if (++at_ < held_) return Take();
+    if (left_ == 0) return false;
+    const auto n = static_cast<uint16_t>(std::min<int64_t>(left_, static_cast<int64_t>(capacity_)));
+    if (FileRead(sorter_.scratch_, next_, buffer_.data(), n) != n) {
+      sorter_.failed_ = true;
+      return false;
+    }
+    next_ += n;
+    left_ -= n;
+    held_ = n;
+    at_ = 0;
+    return Take();
+  }
+  const uint8_t* Entry() const { return entry_; }
+  uint64_t Prefix() const { return prefix_; }
+
+ private:
+  bool Take() {
+    entry_ = buffer_.data() + at_ * sorter_.entrySize_;
+    prefix_ = sorter_.PrefixOf(entry_);
+    return true;
+  }
+  NdxKeySorter& sorter_;
+  int64_t next_, left_;
+  const std::size_t capacity_;
+  std::vector<uint8_t> buffer_;
+  std::size_t held_ = 0, at_ = 0;
+  const uint8_t* entry_ = nullptr;
+  uint64_t prefix_ = 0;
+};
+
+NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch)
+    : keyLength_(KeyLength),
+      numeric_(Numeric),
+      entrySize_(static_cast<std::size_t>(KeyLength) + RecordBytes),
+      limits_(NdxSortBounds()),
+      scratchPath_(std::move(Scratch)) {
+  runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + sizeof(Item)));
+}
+
+NdxKeySorter::~NdxKeySorter() {
+  readers_.clear();
+  if (!scratch_.IsOpen()) return;
+  FileClose(scratch_);
+  // A scratch file left behind is harmless (the next build removes it).
+  TheFileEnv().Remove(scratch_.Path);
+}
+
+// The first eight bytes of the key as one number that orders as the key.
+uint64_t NdxKeySorter::PrefixOf(const uint8_t* Entry) const {
+  if (numeric_) {
+    double value = GetLEDouble(Entry);
+    if (value == 0) value = 0;  // -0 sorts with 0
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+  }
+  uint64_t prefix = 0;
+  const int16_t n = std::min<int16_t>(keyLength_, 8);
+  for (int16_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < n ? Entry[i] : 0);
+  return prefix;
+}
+
+bool NdxKeySorter::Less(uint64_t PrefixA, const uint8_t* A, uint64_t PrefixB, const uint8_t* B) const {
+  if (PrefixA != PrefixB) return PrefixA < PrefixB;
+  if (numeric_ || keyLength_ <= 8) return false;
+  return std::memcmp(A + 8, B + 8, static_cast<std::size_t>(keyLength_ - 8)) < 0;
+}
+
+bool NdxKeySorter::Add(const uint8_t* Key, int32_t Record) {
+  if (failed_ || finished_) return false;
+  if (items_.size() == runEntries_ && !SpillRun()) return false;
+  if (entries_.capacity() == 0) {
+    // The whole run's room at once: pages of it not yet written cost nothing.
+    entries_.reserve(runEntries_ * entrySize_);
+    items_.reserve(runEntries_);
+  }
+  const std::size_t at = entries_.size();
+  entries_.resize(at + entrySize_);
+  std::memcpy(entries_.data() + at, Key, static_cast<std::size_t>(keyLength_));
+  PutLE32(entries_.data() + at + keyLength_, static_cast<uint32_t>(Record));
+  items_.push_back({PrefixOf(entries_.data() + at), static_cast<uint32_t>(items_.size())});
+  ++count_;
+  return true;
+}
+
+void NdxKeySorter::SortRun() {
+  const uint8_t* base = entries_.data();
+  const std::size_t size = entrySize_;
+  std::sort(items_.begin(), items_.end(), [&](const Item& A, const Item& B) {
+    const uint8_t* a = base + A.Slot * size;
+    const uint8_t* b = base + B.Slot * size;
+    if (Less(A.Prefix, a, B.Prefix, b)) return true;
+    if (Less(B.Prefix, b, A.Prefix, a)) return false;
+    return A.Slot < B.Slot;  // equal keys in the order added
+  });
+}
+
+bool NdxKeySorter::OpenScratch() {
+  if (scratch_.IsOpen()) return true;
+  // A stale file of an interrupted build is removed; the new one is created
+  // exclusively, so that nothing else is ever written through the name.
+  FileAssign(scratch_, scratchPath_, 0);
+  if (TheFileEnv().Exists(scratch_.Name)) TheFileEnv().Remove(scratch_.Name);
+  if (!FileCreateNew(scratch_, static_cast<uint16_t>(entrySize_))) failed_ = true;
+  return !failed_;
+}
+
+bool NdxKeySorter::SpillRun() {
+  if (!OpenScratch()) return false;
+  SortRun();
+  BlockWriter out(scratch_);
+  const int64_t first = scratchEntries_;
+  for (std::size_t i = 0; i < items_.size() && !failed_; ++i)
+    failed_ = !out.Put(first + static_cast<int64_t>(i), entries_.data() + items_[i].Slot * entrySize_, 1);
+  failed_ = !out.Flush() || failed_;
+  runs_.push_back({first, static_cast<int64_t>(items_.size())});
+  scratchEntries_ += static_cast<int64_t>(items_.size());
+  ++spilled_;
+  entries_.clear();
+  items_.clear();
+  return !failed_;
+}
+
+bool NdxKeySorter::Finish() {
+  if (finished_ || failed_) return !failed_;
+  finished_ = true;
+  if (runs_.empty()) {
+    SortRun();
+    inMemory_ = true;
+    return true;
+  }
+  if (!items_.empty() && !SpillRun()) return false;
+  std::vector<uint8_t>().swap(entries_);
+  std::vector<Item>().swap(items_);
+  // Passes over the runs until one merge can take them all; each group of
+  // FanIn neighbouring runs becomes one run in its place, so that earlier
+  // entries stay in earlier runs (the merge's tie order).
+  const std::size_t fanIn = std::max<std::size_t>(2, limits_.FanIn);
+  while (runs_.size() > fanIn) {
+    std::vector<Run> merged;
+    for (std::size_t from = 0; from < runs_.size(); from += fanIn) {
+      const std::size_t to = std::min(runs_.size(), from + fanIn);
+      if (to - from == 1) {
+        merged.push_back(runs_[from]);
+        continue;
+      }
+      const int64_t first = scratchEntries_;
+      BlockWriter out(scratch_);
+      if (!StartMerge(from, to)) return false;
+      int64_t n = 0;
+      const uint8_t* entry = nullptr;
+      while (MergeNext(entry)) {
+        if (!out.Put(first + n, entry, 1)) failed_ = true;
+        if (failed_) return false;
+        ++n;
+      }
+      if (!out.Flush() || failed_) return !(failed_ = true);
+      merged.push_back({first, n});
+      scratchEntries_ += n;
+    }
+    runs_ = std::move(merged);
+  }
+  return StartMerge(0, runs_.size());
+}
+
+bool NdxKeySorter::StartMerge(std::size_t From, std::size_t To) {
+  readers_.clear();
+  heap_.clear();
+  last_ = UINT32_MAX;
+  const std::size_t each = limits_.MergeBytes / (To - From) / entrySize_;
+  for (std::size_t r = From; r < To; ++r) {
+    readers_.push_back(std::make_unique<RunReader>(*this, runs_[r], each));
+    if (readers_.back()->Advance()) heap_.push_back(static_cast<uint32_t>(readers_.size() - 1));
+    if (failed_) return false;
+  }
+  auto after = [this](uint32_t A, uint32_t B) {  // the heap's order, greatest first
+    const RunReader& a = *readers_[A];
+    const RunReader& b = *readers_[B];
+    if (Less(b.Prefix(), b.Entry(), a.Prefix(), a.Entry())) return true;
+    if (Less(a.Prefix(), a.Entry(), b.Prefix(), b.Entry())) return false;
+    return A > B;
+  };
+  std::make_heap(heap_.begin(), heap_.end(), after);
+  return true;
+}
+
+// The smallest current entry of the readers. The reader handed out last moves
+// on first, and its place in the heap is mended by sifting it down.
+bool NdxKeySorter::MergeNext(const uint8_t*& Entry) {
+  auto before = [this](uint32_t A, uint32_t B) {
+    const RunReader& a = *readers_[A];
+    const RunReader& b = *readers_[B];
+    if (Less(a.Prefix(), a.Entry(), b.Prefix(), b.Entry())) return true;
+    if (Less(b.Prefix(), b.Entry(), a.Prefix(), a.Entry())) return false;
+    return A < B;
+  };
+  if (last_ != UINT32_MAX) {
+    if (!readers_[heap_[0]]->Advance()) {
+      if (failed_) return false;
+      heap_[0] = heap_.back();
+      heap_.pop_back();
+    }
+    const std::size_t n = heap_.size();
+    std::size_t i = 0;
+    for (;;) {
+      std::size_t least = i;
+      const std::size_t l = 2 * i + 1, r = l + 1;
+      if (l < n && before(heap_[l], heap_[least])) least = l;
+      if (r < n && before(heap_[r], heap_[least])) least = r;
+      if (least == i) break;
+      std::swap(heap_[i], heap_[least]);
+      i = least;
+    }
+  }
+  if (heap_.empty()) return false;
+  last_ = heap_[0];
+  Entry = readers_[heap_[0]]->Entry();
+  return true;
+}
+
+bool NdxKeySorter::Next(const uint8_t*& Key, int32_t& Record) {
+  if (failed_ || !finished_) return false;
+  const uint8_t* entry = nullptr;
+  if (inMemory_) {
+    if (handed_ == items_.size()) return false;
+    entry = entries_.data() + items_[handed_++].Slot * entrySize_;
+  } else if (!MergeNext(entry)) {
+    return false;
+  }
+  Key = entry;
+  Record = static_cast<int32_t>(GetLE32(entry + keyLength_));
+  return true;
+}
