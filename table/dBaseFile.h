@@ -77,6 +77,13 @@ class dBaseFile : public KeyInput {
   void RecordGet(int32_t N);
   void RecordPut(int32_t N);
   void RecordAppend() { RecordPut(0); }
+  // Record N's bytes (file order, the deletion flag first) where the file
+  // layer's buffer holds them, read into it when not: for scans that test a
+  // field without copying each record out. The current record stays unless
+  // the record had to be read whole into RecordBuffer (a record larger than
+  // the buffer). Null when N is not a record of the table; the bytes are
+  // valid until the table's next read.
+  const uint8_t* RecordInPlace(int32_t N);
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();

@@ -126,7 +126,9 @@ TEST_F(IndexBuildIdentity, SmallAndEmptyTablesToo) {
     MakeTable(count, static_cast<uint32_t>(count));
     for (const std::string expression : {"NAME", "ID", "BORN"}) {
       CompareBuilds(count, expression, expression + " on " + std::to_string(count) + " records");
-      if (count == 0) EXPECT_EQ(ReadFileBytes(dir.Path("built.NDX")).size(), 1024u) << expression;
+      if (count == 0) {
+        EXPECT_EQ(ReadFileBytes(dir.Path("built.NDX")).size(), 1024u) << expression;
+      }
     }
   }
 }

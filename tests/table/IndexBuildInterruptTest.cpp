@@ -58,7 +58,7 @@ class IndexBuildInterrupt : public TableTestBase {
       changes = counting.Mutations;
     }
     ASSERT_GT(changes, 10);
-    int oldLeft = 0, newLeft = 0;
+    int oldLeft = 0;
     for (int k = 1; k <= changes; ++k) {
       MakeTable();
       errors.Clear();
@@ -75,7 +75,6 @@ class IndexBuildInterrupt : public TableTestBase {
         ++oldLeft;
         continue;
       }
-      ++newLeft;
       // Not the old file: then the new one, whole, for the table left.
       const std::vector<NdxCheckEntry> expected = Expected();
       auto t = Open();
@@ -92,7 +91,6 @@ class IndexBuildInterrupt : public TableTestBase {
     // The rename is the build's last change: a stop at it or before keeps
     // the old file; only changes after it (the pack's header) see the new.
     EXPECT_GT(oldLeft, 0);
-    (void)newLeft;
     NdxSortBounds() = saved;
     errors.Clear();
   }
