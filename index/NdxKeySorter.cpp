@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t RecordBytes = 4;
 constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the file layer
 constexpr std::size_t FewestPerRead = 16;
+constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
+constexpr int BucketBits = 16;    // buckets of a run's sort: the key's first two bytes
 }  // namespace
 
 NdxSortLimits& NdxSortBounds() {
@@ -41,12 +43,12 @@ class NdxKeySorter::RunReader {
     return Take();
   }
   const uint8_t* Entry() const { return entry_; }
-  uint64_t Prefix() const { return prefix_; }
+  const Words& Key() const { return words_; }
 
  private:
   bool Take() {
     entry_ = buffer_.data() + at_ * sorter_.entrySize_;
-    prefix_ = sorter_.PrefixOf(entry_);
+    words_ = sorter_.WordsOf(entry_);
     return true;
   }
   NdxKeySorter& sorter_;
@@ -55,7 +57,7 @@ class NdxKeySorter::RunReader {
   std::vector<uint8_t> buffer_;
   std::size_t held_ = 0, at_ = 0;
   const uint8_t* entry_ = nullptr;
-  uint64_t prefix_ = 0;
+  Words words_{};
 };
 
 NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch)
@@ -64,7 +66,7 @@ NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch)
       entrySize_(static_cast<std::size_t>(KeyLength) + RecordBytes),
       limits_(NdxSortBounds()),
       scratchPath_(std::move(Scratch)) {
-  runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + sizeof(Item)));
+  runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + 2 * sizeof(Item)));
 }
 
 NdxKeySorter::~NdxKeySorter() {
@@ -75,25 +77,25 @@ NdxKeySorter::~NdxKeySorter() {
   TheFileEnv().Remove(scratch_.Path);
 }
 
-// The first eight bytes of the key as one number that orders as the key.
-uint64_t NdxKeySorter::PrefixOf(const uint8_t* Entry) const {
+NdxKeySorter::Words NdxKeySorter::WordsOf(const uint8_t* Entry) const {
+  Words w{{0, 0, 0}};
   if (numeric_) {
     double value = GetLEDouble(Entry);
     if (value == 0) value = 0;  // -0 sorts with 0
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+    w.W[0] = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+    return w;
   }
-  uint64_t prefix = 0;
-  const int16_t n = std::min<int16_t>(keyLength_, 8);
-  for (int16_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < n ? Entry[i] : 0);
-  return prefix;
-}
-
-bool NdxKeySorter::Less(uint64_t PrefixA, const uint8_t* A, uint64_t PrefixB, const uint8_t* B) const {
-  if (PrefixA != PrefixB) return PrefixA < PrefixB;
-  if (numeric_ || keyLength_ <= 8) return false;
-  return std::memcmp(A + 8, B + 8, static_cast<std::size_t>(keyLength_ - 8)) < 0;
+  const uint8_t* key = Entry;
+  uint8_t padded[24] = {};
+  if (keyLength_ < 24) {
+    // A short key is compared with zeros after it, the same for every key.
+    std::memcpy(padded, Entry, static_cast<std::size_t>(keyLength_));
+    key = padded;
+  }
+  for (int i = 0; i < 3; ++i) w.W[i] = NdxBigEndianWord(key + 8 * i);
+  return w;
 }
 
 bool NdxKeySorter::Add(const uint8_t* Key, int32_t Record) {
@@ -103,12 +105,13 @@ bool NdxKeySorter::Add(const uint8_t* Key, int32_t Record) {
     // The whole run's room at once: pages of it not yet written cost nothing.
     entries_.reserve(runEntries_ * entrySize_);
     items_.reserve(runEntries_);
+    spread_.reserve(runEntries_);
   }
   const std::size_t at = entries_.size();
   entries_.resize(at + entrySize_);
   std::memcpy(entries_.data() + at, Key, static_cast<std::size_t>(keyLength_));
   PutLE32(entries_.data() + at + keyLength_, static_cast<uint32_t>(Record));
-  items_.push_back({PrefixOf(entries_.data() + at), static_cast<uint32_t>(items_.size())});
+  items_.push_back({WordsOf(entries_.data() + at), static_cast<uint32_t>(items_.size())});
   ++count_;
   return true;
 }
@@ -116,13 +119,24 @@ bool NdxKeySorter::Add(const uint8_t* Key, int32_t Record) {
 void NdxKeySorter::SortRun() {
   const uint8_t* base = entries_.data();
   const std::size_t size = entrySize_;
-  std::sort(items_.begin(), items_.end(), [&](const Item& A, const Item& B) {
-    const uint8_t* a = base + A.Slot * size;
-    const uint8_t* b = base + B.Slot * size;
-    if (Less(A.Prefix, a, B.Prefix, b)) return true;
-    if (Less(B.Prefix, b, A.Prefix, a)) return false;
-    return A.Slot < B.Slot;  // equal keys in the order added
-  });
+  auto less = [&](const Item& A, const Item& B) {
+    const int c = Compare(A.Key, base + A.Slot * size, B.Key, base + B.Slot * size);
+    return c != 0 ? c < 0 : A.Slot < B.Slot;  // equal keys in the order added
+  };
+  if (std::is_sorted(items_.begin(), items_.end(), less)) return;  // keys that came in order
+  // The items are first spread into buckets by the top bits of their first
+  // word, in bucket order; each bucket is then sorted on its own, a small
+  // sort that stays in the processor's caches.
+  std::vector<uint32_t> start((std::size_t{1} << BucketBits) + 1, 0);
+  auto bucket = [](const Item& I) { return static_cast<std::size_t>(I.Key.W[0] >> (64 - BucketBits)); };
+  for (const Item& item : items_) ++start[bucket(item) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  spread_.resize(items_.size());
+  for (const Item& item : items_) spread_[next[bucket(item)]++] = item;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b)
+    if (start[b + 1] - start[b] > 1) std::sort(spread_.begin() + start[b], spread_.begin() + start[b + 1], less);
+  items_.swap(spread_);
 }
 
 bool NdxKeySorter::OpenScratch() {
@@ -140,8 +154,10 @@ bool NdxKeySorter::SpillRun() {
   SortRun();
   BlockWriter out(scratch_);
   const int64_t first = scratchEntries_;
-  for (std::size_t i = 0; i < items_.size() && !failed_; ++i)
+  for (std::size_t i = 0; i < items_.size() && !failed_; ++i) {
+    if (i + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[i + Ahead].Slot * entrySize_);
     failed_ = !out.Put(first + static_cast<int64_t>(i), entries_.data() + items_[i].Slot * entrySize_, 1);
+  }
   failed_ = !out.Flush() || failed_;
   runs_.push_back({first, static_cast<int64_t>(items_.size())});
   scratchEntries_ += static_cast<int64_t>(items_.size());
@@ -162,6 +178,7 @@ bool NdxKeySorter::Finish() {
   if (!items_.empty() && !SpillRun()) return false;
   std::vector<uint8_t>().swap(entries_);
   std::vector<Item>().swap(items_);
+  std::vector<Item>().swap(spread_);
   // Passes over the runs until one merge can take them all; each group of
   // FanIn neighbouring runs becomes one run in its place, so that earlier
   // entries stay in earlier runs (the merge's tie order).
@@ -206,9 +223,8 @@ bool NdxKeySorter::StartMerge(std::size_t From, std::size_t To) {
   auto after = [this](uint32_t A, uint32_t B) {  // the heap's order, greatest first
     const RunReader& a = *readers_[A];
     const RunReader& b = *readers_[B];
-    if (Less(b.Prefix(), b.Entry(), a.Prefix(), a.Entry())) return true;
-    if (Less(a.Prefix(), a.Entry(), b.Prefix(), b.Entry())) return false;
-    return A > B;
+    const int c = Compare(a.Key(), a.Entry(), b.Key(), b.Entry());
+    return c != 0 ? c > 0 : A > B;
   };
   std::make_heap(heap_.begin(), heap_.end(), after);
   return true;
@@ -220,9 +236,8 @@ bool NdxKeySorter::MergeNext(const uint8_t*& Entry) {
   auto before = [this](uint32_t A, uint32_t B) {
     const RunReader& a = *readers_[A];
     const RunReader& b = *readers_[B];
-    if (Less(a.Prefix(), a.Entry(), b.Prefix(), b.Entry())) return true;
-    if (Less(b.Prefix(), b.Entry(), a.Prefix(), a.Entry())) return false;
-    return A < B;
+    const int c = Compare(a.Key(), a.Entry(), b.Key(), b.Entry());
+    return c != 0 ? c < 0 : A < B;
   };
   if (last_ != UINT32_MAX) {
     if (!readers_[heap_[0]]->Advance()) {
@@ -253,6 +268,9 @@ bool NdxKeySorter::Next(const uint8_t*& Key, int32_t& Record) {
   const uint8_t* entry = nullptr;
   if (inMemory_) {
     if (handed_ == items_.size()) return false;
+    // The entries lie in the order added: the ones a few places on are
+    // fetched ahead.
+    if (handed_ + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[handed_ + Ahead].Slot * entrySize_);
     entry = entries_.data() + items_[handed_++].Slot * entrySize_;
   } else if (!MergeNext(entry)) {
     return false;

@@ -9,14 +9,22 @@
 // little-endian doubles) by value, -0 equal to 0, as the index compares them.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files/BufferedFile.h"
 
+// Eight key bytes as one number that orders as the bytes do.
+inline uint64_t NdxBigEndianWord(const uint8_t* Bytes) {
+  uint64_t w;
+  std::memcpy(&w, Bytes, sizeof w);
+  return __builtin_bswap64(w);
+}
+
 struct NdxSortLimits {
-  std::size_t RunBytes = std::size_t{48} << 20;    // one run in memory, entries and sort items
+  std::size_t RunBytes = std::size_t{64} << 20;    // one run in memory, entries and sort items
   std::size_t MergeBytes = std::size_t{16} << 20;  // the read buffers of one merge together
   std::size_t FanIn = 64;                          // runs merged at once
 };
@@ -45,8 +53,14 @@ class NdxKeySorter {
   std::size_t SpilledRuns() const { return spilled_; }
 
  private:
+  // The first 24 bytes of a key as three numbers that order as the bytes
+  // (a numeric key as one number): most comparisons end there, without
+  // reaching the entry.
+  struct Words {
+    uint64_t W[3];
+  };
   struct Item {  // one entry of the run in memory, as it is sorted
-    uint64_t Prefix;
+    Words Key;
     uint32_t Slot;
   };
   struct Run {  // a sorted run in the scratch file
@@ -55,8 +69,9 @@ class NdxKeySorter {
   };
   class RunReader;
 
-  uint64_t PrefixOf(const uint8_t* Entry) const;
-  bool Less(uint64_t PrefixA, const uint8_t* A, uint64_t PrefixB, const uint8_t* B) const;
+  Words WordsOf(const uint8_t* Entry) const;
+  // -1, 0 or 1 as key A orders against key B.
+  int Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const;
   void SortRun();
   bool SpillRun();
   bool OpenScratch();
@@ -73,6 +88,7 @@ class NdxKeySorter {
 
   std::vector<uint8_t> entries_;  // the run being gathered
   std::vector<Item> items_;
+  std::vector<Item> spread_;  // the items spread into buckets, as the sort begins
   std::size_t runEntries_ = 0;  // most entries of one run
   std::vector<Run> runs_;
   std::size_t spilled_ = 0;
@@ -88,3 +104,18 @@ class NdxKeySorter {
   std::vector<uint32_t> heap_;
   uint32_t last_ = UINT32_MAX;  // reader whose entry was handed out last
 };
+
+inline int NdxKeySorter::Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const {
+  for (int i = 0; i < 3; ++i)
+    if (WordsA.W[i] != WordsB.W[i]) return WordsA.W[i] < WordsB.W[i] ? -1 : 1;
+  if (numeric_ || keyLength_ <= 24) return 0;
+  // The rest of the key, eight bytes at a time, then byte by byte.
+  int at = 24;
+  for (; at + 8 <= keyLength_; at += 8) {
+    const uint64_t a = NdxBigEndianWord(A + at), b = NdxBigEndianWord(B + at);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  for (; at < keyLength_; ++at)
+    if (A[at] != B[at]) return A[at] < B[at] ? -1 : 1;
+  return 0;
+}
