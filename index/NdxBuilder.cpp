@@ -4,6 +4,7 @@
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "index/NdxTreeWriter.h"
+#include "screen/ErrorReport.h"
 #include "util/Strings.h"
 
 namespace {
@@ -51,7 +52,9 @@ bool NdxBuilder::Finish() {
     int32_t record = 0;
     while (ok && sorter_->Next(key, record)) ok = tree.Add(key, record);
     ok = ok && !sorter_->Failed();
-    ok = tree.Finish() && ok;
+    const bool written = tree.Finish();
+    if (ok && !written) ReportError(101, "Ndx_Put");
+    ok = ok && written;
   }
   sorter_.reset();  // the scratch file goes before the new index is put in place
   if (ok) {

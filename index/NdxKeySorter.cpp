@@ -12,7 +12,7 @@ constexpr std::size_t RecordBytes = 4;
 constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the file layer
 constexpr std::size_t FewestPerRead = 16;
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
-constexpr int BucketBits = 16;    // buckets of a run's sort: the key's first two bytes
+constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
 }  // namespace
 
 NdxSortLimits& NdxSortBounds() {
@@ -43,12 +43,10 @@ class NdxKeySorter::RunReader {
     return Take();
   }
   const uint8_t* Entry() const { return entry_; }
-  const Words& Key() const { return words_; }
 
  private:
   bool Take() {
     entry_ = buffer_.data() + at_ * sorter_.entrySize_;
-    words_ = sorter_.WordsOf(entry_);
     return true;
   }
   NdxKeySorter& sorter_;
@@ -57,7 +55,6 @@ class NdxKeySorter::RunReader {
   std::vector<uint8_t> buffer_;
   std::size_t held_ = 0, at_ = 0;
   const uint8_t* entry_ = nullptr;
-  Words words_{};
 };
 
 NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch)
@@ -124,19 +121,39 @@ void NdxKeySorter::SortRun() {
     return c != 0 ? c < 0 : A.Slot < B.Slot;  // equal keys in the order added
   };
   if (std::is_sorted(items_.begin(), items_.end(), less)) return;  // keys that came in order
-  // The items are first spread into buckets by the top bits of their first
-  // word, in bucket order; each bucket is then sorted on its own, a small
-  // sort that stays in the processor's caches.
-  std::vector<uint32_t> start((std::size_t{1} << BucketBits) + 1, 0);
-  auto bucket = [](const Item& I) { return static_cast<std::size_t>(I.Key.W[0] >> (64 - BucketBits)); };
-  for (const Item& item : items_) ++start[bucket(item) + 1];
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::vector<uint32_t> next(start.begin(), start.end() - 1);
   spread_.resize(items_.size());
-  for (const Item& item : items_) spread_[next[bucket(item)]++] = item;
-  for (std::size_t b = 0; b + 1 < start.size(); ++b)
-    if (start[b + 1] - start[b] > 1) std::sort(spread_.begin() + start[b], spread_.begin() + start[b + 1], less);
-  items_.swap(spread_);
+  RadixSort(items_.data(), spread_.data(), items_.size(), 0, true, less);
+}
+
+// Sorts the N items at Data, whose keys agree in their first Depth bytes, by
+// the byte at Depth (a most-significant-digit radix sort over the three
+// words): they are spread into Other, the same place in the other array, and
+// each group is sorted there in turn. A small group, or one whose words are
+// used up, is sorted by comparison and, when it lies in the scratch array,
+// copied back to the items (InItems tells where Data lies).
+template <class Less>
+void NdxKeySorter::RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before) {
+  const int last = numeric_ ? 8 : 24;
+  if (N <= SmallGroup || Depth >= last) {
+    std::sort(Data, Data + N, Before);
+    if (!InItems) std::copy(Data, Data + N, Other);
+    return;
+  }
+  auto digit = [Depth](const Item& I) {
+    return static_cast<std::size_t>(I.Key.W[Depth / 8] >> (56 - 8 * (Depth % 8)) & 0xFF);
+  };
+  std::size_t start[257] = {};
+  for (std::size_t i = 0; i < N; ++i) ++start[digit(Data[i]) + 1];
+  if (start[digit(Data[0]) + 1] == N) return RadixSort(Data, Other, N, Depth + 1, InItems, Before);  // one byte value
+  for (int b = 1; b <= 256; ++b) start[b] += start[b - 1];
+  std::size_t next[256];
+  std::copy(start, start + 256, next);
+  for (std::size_t i = 0; i < N; ++i) Other[next[digit(Data[i])]++] = Data[i];
+  for (int b = 0; b < 256; ++b) {
+    const std::size_t n = start[b + 1] - start[b];
+    if (n == 1 && InItems) Data[start[b]] = Other[start[b]];  // a group of one is in place at once
+    if (n > 1) RadixSort(Other + start[b], Data + start[b], n, Depth + 1, !InItems, Before);
+  }
 }
 
 bool NdxKeySorter::OpenScratch() {
@@ -152,13 +169,20 @@ bool NdxKeySorter::OpenScratch() {
 bool NdxKeySorter::SpillRun() {
   if (!OpenScratch()) return false;
   SortRun();
-  BlockWriter out(scratch_);
+  // The entries in sorted order, gathered into pieces of up to MostPerRead
+  // entries, each written in one transfer.
   const int64_t first = scratchEntries_;
-  for (std::size_t i = 0; i < items_.size() && !failed_; ++i) {
-    if (i + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[i + Ahead].Slot * entrySize_);
-    failed_ = !out.Put(first + static_cast<int64_t>(i), entries_.data() + items_[i].Slot * entrySize_, 1);
+  const std::size_t piece = std::min(MostPerRead, std::max<std::size_t>(1, BlockWriter::Capacity / entrySize_));
+  std::vector<uint8_t> gathered(piece * entrySize_);
+  for (std::size_t i = 0; i < items_.size() && !failed_; i += piece) {
+    const std::size_t n = std::min(piece, items_.size() - i);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (i + k + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[i + k + Ahead].Slot * entrySize_);
+      std::memcpy(gathered.data() + k * entrySize_, entries_.data() + items_[i + k].Slot * entrySize_, entrySize_);
+    }
+    const auto count = static_cast<uint16_t>(n);
+    failed_ = FileWrite(scratch_, first + static_cast<int64_t>(i), gathered.data(), count) != count;
   }
-  failed_ = !out.Flush() || failed_;
   runs_.push_back({first, static_cast<int64_t>(items_.size())});
   scratchEntries_ += static_cast<int64_t>(items_.size());
   ++spilled_;
@@ -213,36 +237,36 @@ bool NdxKeySorter::Finish() {
 bool NdxKeySorter::StartMerge(std::size_t From, std::size_t To) {
   readers_.clear();
   heap_.clear();
-  last_ = UINT32_MAX;
+  pending_ = false;
   const std::size_t each = limits_.MergeBytes / (To - From) / entrySize_;
   for (std::size_t r = From; r < To; ++r) {
     readers_.push_back(std::make_unique<RunReader>(*this, runs_[r], each));
-    if (readers_.back()->Advance()) heap_.push_back(static_cast<uint32_t>(readers_.size() - 1));
+    RunReader& reader = *readers_.back();
+    if (reader.Advance())
+      heap_.push_back({WordsOf(reader.Entry()), reader.Entry(), static_cast<uint32_t>(readers_.size() - 1)});
     if (failed_) return false;
   }
-  auto after = [this](uint32_t A, uint32_t B) {  // the heap's order, greatest first
-    const RunReader& a = *readers_[A];
-    const RunReader& b = *readers_[B];
-    const int c = Compare(a.Key(), a.Entry(), b.Key(), b.Entry());
-    return c != 0 ? c > 0 : A > B;
-  };
-  std::make_heap(heap_.begin(), heap_.end(), after);
+  std::make_heap(heap_.begin(), heap_.end(), [this](const Head& A, const Head& B) { return Before(B, A); });
   return true;
+}
+
+bool NdxKeySorter::Before(const Head& A, const Head& B) const {
+  const int c = Compare(A.Key, A.Entry, B.Key, B.Entry);
+  return c != 0 ? c < 0 : A.Reader < B.Reader;  // equal keys: the earlier run first
 }
 
 // The smallest current entry of the readers. The reader handed out last moves
 // on first, and its place in the heap is mended by sifting it down.
 bool NdxKeySorter::MergeNext(const uint8_t*& Entry) {
-  auto before = [this](uint32_t A, uint32_t B) {
-    const RunReader& a = *readers_[A];
-    const RunReader& b = *readers_[B];
-    const int c = Compare(a.Key(), a.Entry(), b.Key(), b.Entry());
-    return c != 0 ? c < 0 : A < B;
-  };
-  if (last_ != UINT32_MAX) {
-    if (!readers_[heap_[0]]->Advance()) {
+  if (pending_) {
+    Head& top = heap_[0];
+    RunReader& reader = *readers_[top.Reader];
+    if (reader.Advance()) {
+      top.Entry = reader.Entry();
+      top.Key = WordsOf(top.Entry);
+    } else {
       if (failed_) return false;
-      heap_[0] = heap_.back();
+      top = heap_.back();
       heap_.pop_back();
     }
     const std::size_t n = heap_.size();
@@ -250,16 +274,16 @@ bool NdxKeySorter::MergeNext(const uint8_t*& Entry) {
     for (;;) {
       std::size_t least = i;
       const std::size_t l = 2 * i + 1, r = l + 1;
-      if (l < n && before(heap_[l], heap_[least])) least = l;
-      if (r < n && before(heap_[r], heap_[least])) least = r;
+      if (l < n && Before(heap_[l], heap_[least])) least = l;
+      if (r < n && Before(heap_[r], heap_[least])) least = r;
       if (least == i) break;
       std::swap(heap_[i], heap_[least]);
       i = least;
     }
   }
   if (heap_.empty()) return false;
-  last_ = heap_[0];
-  Entry = readers_[heap_[0]]->Entry();
+  pending_ = true;
+  Entry = heap_[0].Entry;
   return true;
 }
 

@@ -73,6 +73,8 @@ class NdxKeySorter {
   // -1, 0 or 1 as key A orders against key B.
   int Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const;
   void SortRun();
+  template <class Less>
+  void RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before);
   bool SpillRun();
   bool OpenScratch();
   bool StartMerge(std::size_t From, std::size_t To);
@@ -88,7 +90,7 @@ class NdxKeySorter {
 
   std::vector<uint8_t> entries_;  // the run being gathered
   std::vector<Item> items_;
-  std::vector<Item> spread_;  // the items spread into buckets, as the sort begins
+  std::vector<Item> spread_;  // room for the items as the sort spreads them
   std::size_t runEntries_ = 0;  // most entries of one run
   std::vector<Run> runs_;
   std::size_t spilled_ = 0;
@@ -101,8 +103,14 @@ class NdxKeySorter {
   // The merge under way: one reader per run and a heap of the readers by
   // their current entry.
   std::vector<std::unique_ptr<RunReader>> readers_;
-  std::vector<uint32_t> heap_;
-  uint32_t last_ = UINT32_MAX;  // reader whose entry was handed out last
+  struct Head {  // a reader's current entry
+    Words Key;
+    const uint8_t* Entry;
+    uint32_t Reader;
+  };
+  bool Before(const Head& A, const Head& B) const;
+  std::vector<Head> heap_;
+  bool pending_ = false;  // the top reader's entry was handed out
 };
 
 inline int NdxKeySorter::Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const {
