@@ -177,13 +177,18 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
     const FieldDescriptor& d = table.FieldList[static_cast<std::size_t>(field - 1)];
     const std::size_t from = std::min<std::size_t>(d.FieldOffset, table.RecordBuffer.size());
     const std::size_t length = std::min<std::size_t>(d.FieldLength, table.RecordBuffer.size() - from);
-    for (int32_t r = 1; fits && r <= table.RecordCount; ++r) {
-      const uint8_t* record = table.RecordInPlace(r);
-      if (record == nullptr) break;
-      if (!StartsWithUpperCase(reinterpret_cast<const char*>(record) + from, length, key)) continue;
-      table.RecordGet(r);
-      table.KeyEvaluate(DisplayField, type, v);
-      fits = take(v);
+    const auto size = static_cast<std::size_t>(table.RecordLength);
+    for (int32_t r = 1; fits && r <= table.RecordCount;) {
+      int32_t held = 0;
+      const uint8_t* records = table.RecordsInPlace(r, held);
+      if (records == nullptr) break;
+      const int32_t end = r + held;
+      for (const char* field = reinterpret_cast<const char*>(records) + from; fits && r < end; ++r, field += size) {
+        if (!StartsWithUpperCase(field, length, key)) continue;
+        table.RecordGet(r);  // leaves the held records where they are
+        table.KeyEvaluate(DisplayField, type, v);
+        fits = take(v);
+      }
     }
   } else {
     while (fits && !table.AtEnd) {

@@ -6,14 +6,16 @@
 //   TablePack/NameIndexRebuilt: the plain variant, 10% deleted, with the NAME
 //     index attached, packed and the index rebuilt (what the Pack command
 //     does); floor: copying the DBF and the NDX, each put on stable storage
-//     as the pack and the build do with their files. With its peak resident
-//     size.
+//     as the pack and the build do with their files.
+// Both with their peak resident size.
 // Each variant's table is made when its benchmark first runs (a filter that
 // leaves the memo variant out spares its files).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "LargeTable.h"
@@ -25,65 +27,52 @@ namespace {
 int32_t records = 1000000;
 BenchDirectory* dir = nullptr;
 
-void BM_TablePack(benchmark::State& State) {
-  const std::string pristine = dir->Path("MEMO"), work = dir->Path("WORK");
-  static const bool made = MakeBenchTable(pristine, records, true, true);
-  if (!made) return State.SkipWithError("cannot write the table");
-  double floor = 0, pack = 0;
-  int32_t live = 0;
-  for (auto _ : State) {
-    WarmFile(pristine + ".DBF");
-    WarmFile(pristine + ".DBT");
-    auto start = std::chrono::steady_clock::now();
-    if (!CopyWholeFile(pristine + ".DBF", work + ".DBF") || !CopyWholeFile(pristine + ".DBT", work + ".DBT"))
-      State.SkipWithError("cannot copy the table");
-    floor += Since(start);
-    dBaseFile table(work);
+// One variant of the pack: the memo table alone, or the plain table with
+// its NAME index rebuilt after the pack.
+struct Variant {
+  bool WithIndex = false;
+  std::string Pristine;
+  std::vector<std::string> Extensions;  // the files copied by the floor
+};
+
+bool MakeVariant(const Variant& V) {
+  if (!MakeBenchTable(V.Pristine, records, !V.WithIndex, true)) return false;
+  if (V.WithIndex) {
+    dBaseFile table(V.Pristine);
     table.TableOpen();
-    start = std::chrono::steady_clock::now();
-    table.TablePack();
-    const double seconds = Since(start);
-    live = table.RecordCount;
+    table.IndexOn(V.Pristine + "_NAME", "NAME");
     table.TableClose();
-    pack += seconds;
-    State.SetIterationTime(seconds);
   }
-  const auto n = static_cast<double>(State.iterations());
-  State.counters["floor_ms"] = floor / n * 1e3;
-  State.counters["floor_ratio"] = pack / floor;
-  State.counters["live_records"] = live;
+  return true;
 }
 
-void BM_PackWithIndex(benchmark::State& State) {
-  const std::string pristine = dir->Path("PLAIN"), work = dir->Path("WORK");
-  static const bool made = [&] {
-    if (!MakeBenchTable(pristine, records, false, true)) return false;
-    dBaseFile table(pristine);
-    table.TableOpen();
-    table.IndexOn(pristine + "_NAME", "NAME");
-    table.TableClose();
-    return true;
-  }();
-  if (!made) return State.SkipWithError("cannot write the table");
+void BM_TablePack(benchmark::State& State, const Variant& V) {
+  const std::string work = dir->Path("WORK");
+  static std::vector<std::string> made;
+  if (std::find(made.begin(), made.end(), V.Pristine) == made.end()) {
+    if (!MakeVariant(V)) return State.SkipWithError("cannot write the table");
+    made.push_back(V.Pristine);
+  }
   double floor = 0, pack = 0;
   int64_t peak = 0;
   int32_t live = 0;
   for (auto _ : State) {
-    WarmFile(pristine + ".DBF");
-    WarmFile(pristine + "_NAME.NDX");
+    for (const std::string& e : V.Extensions) WarmFile(V.Pristine + e);
     auto start = std::chrono::steady_clock::now();
-    if (!CopyWholeFile(pristine + ".DBF", work + ".DBF", true) ||
-        !CopyWholeFile(pristine + "_NAME.NDX", work + "_NAME.NDX", true))
-      State.SkipWithError("cannot copy the table");
+    for (const std::string& e : V.Extensions)
+      if (!CopyWholeFile(V.Pristine + e, work + e, V.WithIndex)) State.SkipWithError("cannot copy the table");
     floor += Since(start);
     dBaseFile table(work);
     table.TableOpen();
-    table.IndexAttach(work + "_NAME");
+    if (V.WithIndex) table.IndexAttach(work + "_NAME");
     ResetPeakResident();
     start = std::chrono::steady_clock::now();
     table.TablePack();
-    table.IndexOn(work + "_NAME", "NAME");
-    table.IndexAttach(work + "_NAME");
+    if (V.WithIndex) {
+      // What the Pack command does after the pack.
+      table.IndexOn(work + "_NAME", "NAME");
+      table.IndexAttach(work + "_NAME");
+    }
     const double seconds = Since(start);
     peak = std::max(peak, PeakResidentBytes());
     live = table.RecordCount;
@@ -106,9 +95,11 @@ int main(int argc, char** argv) {
   ReportErrorsToStandardError();
   BenchDirectory directory("bench-pack");
   dir = &directory;
-  benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack)
+  const Variant memo{false, dir->Path("MEMO"), {".DBF", ".DBT"}};
+  const Variant indexed{true, dir->Path("PLAIN"), {".DBF", "_NAME.NDX"}};
+  benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack, memo)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-  benchmark::RegisterBenchmark("TablePack/NameIndexRebuilt", BM_PackWithIndex)
+  benchmark::RegisterBenchmark("TablePack/NameIndexRebuilt", BM_TablePack, indexed)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
