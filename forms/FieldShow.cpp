@@ -13,8 +13,8 @@ void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int
   switch (FieldType) {
     case 'C':
     case 'L':
-      shown = PaddedText(value, FieldLength);
-      break;
+      WriteValueInRow(value, FieldLength);
+      return;
     case 'D':
       shown = DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
       break;

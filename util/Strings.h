@@ -19,19 +19,16 @@ std::string Capped(std::string Value, std::size_t Capacity = TextCapacity);
 int CompareText(std::string_view A, std::string_view B);
 
 std::string UpperCase(std::string S);   // a-z to A-Z only
-// UpperCase of the first Prefix.size() of the Length bytes at Text equals
-// Prefix (false when there are fewer); compares in place, without a copy.
-inline bool StartsWithUpperCase(const char* Text, std::size_t Length, const std::string& Prefix) {
-  if (Length < Prefix.size()) return false;
+// UpperCase of the first Prefix.size() bytes of S equals Prefix (false when S
+// is shorter); compares in place, without a copy.
+inline bool StartsWithUpperCase(const std::string& S, const std::string& Prefix) {
+  if (S.size() < Prefix.size()) return false;
   for (std::size_t i = 0; i < Prefix.size(); ++i) {
-    char c = Text[i];
+    char c = S[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != Prefix[i]) return false;
   }
   return true;
-}
-inline bool StartsWithUpperCase(const std::string& S, const std::string& Prefix) {
-  return StartsWithUpperCase(S.data(), S.size(), Prefix);
 }
 std::string TrimLeft(const std::string& S);   // leading spaces (20h) only
 std::string TrimRight(const std::string& S);  // trailing spaces (20h) only
