@@ -42,7 +42,7 @@ std::string HeaderFault(const NdxIndex& X) {
 }  // namespace
 
 bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
-  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
+  X.NdxFileName = FileName + ".NDX";
   if (!FileExists(X.NdxFile, X.NdxFileName)) {
     // Something stands there that cannot be opened (a folder, a pipe, a file
     // we may not read): the open says what.
