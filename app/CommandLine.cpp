@@ -31,6 +31,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (argc > 1) {
     line.HasArguments = true;
     line.Table = Capped(WithoutExtension(argv[1], ".DBF"));
+    // A name typed with its extension opens that very file, also beside one
+    // whose extension differs only in case.
+    const std::string typed = argv[1];
+    if (line.Table.size() < typed.size()) line.TableExtension = typed.substr(line.Table.size());
   }
   if (argc > 2) line.Index = Capped(WithoutExtension(argv[2], ".NDX"));
   return line;

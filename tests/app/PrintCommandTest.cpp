@@ -138,7 +138,8 @@ TEST_F(PrintCommandTest, ChoosingStopsByItselfAfter128Fields) {
   fixture.Add(std::vector<std::string>(130, "a"));
   fixture.Write(dir.Path("T.DBF"));
   std::string choices;
-  // The chooser offers the first 128 fields: End is F128 each time.
+  // The chooser offers all 130 fields: End is F130 each time; the 128th
+  // column ends the choosing.
   for (int i = 1; i <= 128; ++i) choices += "{End}{Enter}|";
   choices.pop_back();
   StartPrint(choices);
@@ -146,7 +147,7 @@ TEST_F(PrintCommandTest, ChoosingStopsByItselfAfter128Fields) {
   Exit();
   EXPECT_EQ(Run(), 0);
   std::string header, line;
-  for (int i = 1; i <= 128; ++i) header += "F128 ", line += "a    ";
+  for (int i = 1; i <= 128; ++i) header += "F130 ", line += "a    ";
   EXPECT_EQ(PrintedListings(), header + CRLF + CRLF + line + CRLF);
 }
 
