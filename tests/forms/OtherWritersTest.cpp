@@ -212,6 +212,47 @@ TEST_F(OtherWritersWithReadersTest, TablesMadeByPythonDbfAreShownAndKept) {
   ExpectReadersFollow(3, 1, "Dee", "Dee         ", ByteString("Dee"), "Dee");
 }
 
+TEST_F(OtherWritersTest, EveryWayOfLeavingFieldsUntouchedKeepsTheirBytes) {
+  PatchedTable().Write(dir.Path("T.DBF"));
+  const std::string before = ReadFileBytes(DataPath());
+  // Each script leaves the form with true after passing over fields only;
+  // F9 twice marks and unmarks the record (written at once both times).
+  for (const char* script : {"{PgDn}{PgDn}", "{Down}{Down}{Up}{Tab}{Right}{F10}", "{Enter}{Enter}{F9}{F9}{F10}",
+                             "{PgDn}{Up}{Up}{PgUp}{PgUp}", "{Enter}{Enter}{Home}{End}{Left}{Ins}{Enter}{F10}"}) {
+    for (int32_t record = 1; record <= 3; ++record) {
+      OpenTable();
+      table->RecordGet(record);
+      keys.Then(script);
+      EXPECT_TRUE(table->RecordEdit()) << script;
+      EXPECT_FALSE(table->RecordChanged) << script;
+      table->RecordPut(table->RecordNumber);
+      CloseTable();
+      EXPECT_EQ(WithoutDate(ReadFileBytes(DataPath())), WithoutDate(before)) << script << ", record " << record;
+    }
+  }
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(OtherWritersTest, AppendCarriesTheBytesOfTheRecordBeforeOver) {
+  PatchedTable().Write(dir.Path("T.DBF"));
+  OpenTable();
+  table->RecordGet(1);
+  const std::string first = RawRecord(1);
+  keys.Then("{F10}");
+  EXPECT_TRUE(table->RecordNew(false));
+  table->RecordAppend();
+  // A value typed into a carried-over record is stored alone.
+  table->RecordGet(2);
+  keys.Then("{Enter}Ol{F10}");
+  EXPECT_TRUE(table->RecordNew(false));
+  table->RecordAppend();
+  EXPECT_EQ(table->RecordCount, 5);
+  EXPECT_EQ(RawRecord(4), first);
+  std::string second = RawRecord(2);
+  second.replace(11, 2, "Ol");  // iso_a2 is C(2): typed full, it moves on
+  EXPECT_EQ(RawRecord(5), second);
+}
+
 TEST_F(OtherWritersTest, FieldsOfOtherTypesShowTheirTextAndKeepTheirBytes) {
   DbfFixture t;
   t.Fields = {{"NAME", 'C', 5}, {"PICT", 'G', 10}, {"SIZE", 'I', 4}, {"NOTE", 'C', 5}};
