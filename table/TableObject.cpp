@@ -170,8 +170,13 @@ void dBaseFile::HeaderWrite() {
   HeaderImage[3] = static_cast<uint8_t>(today.Day);
   PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(RecordCount));
   FileWrite(DataFile, 0, HeaderImage, 8);
+  // A file that ends right after its last record was written so by another
+  // program (every append here writes the marker with the record): no byte
+  // is added to it.
+  const int64_t end = HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength;
+  if (FileByteSizeGet(DataFile) == end) return;
   const uint8_t marker = Dbf::EndMarker;
-  FileWrite(DataFile, HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength, &marker, 1);
+  FileWrite(DataFile, end, &marker, 1);
 }
 
 void dBaseFile::IndexCloseAll() {

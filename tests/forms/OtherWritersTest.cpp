@@ -276,6 +276,15 @@ TEST_F(OtherWritersTest, FieldsFilledWithNulBytesKeepThem) {
   ExpectWalkKeepsBytesAndEditChangesOneField(1, 4, "Rome", "Rome");
 }
 
+TEST_F(OtherWritersTest, ATableWithoutAnEndMarkerGetsNoByteAdded) {
+  DbfFixture t = PatchedTable();
+  std::string bytes = t.Bytes();
+  ASSERT_EQ(bytes.back(), '\x1a');
+  bytes.pop_back();
+  WriteFileBytes(dir.Path("T.DBF"), bytes);
+  ExpectWalkKeepsBytesAndEditChangesOneField(3, 1, "Dag", "Dag       ");
+}
+
 TEST_F(OtherWritersTest, NamesAreFoundWhateverTheirCaseAndShownAsStored) {
   PatchedTable().Write(dir.Path("T.DBF"));
   OpenTable();
@@ -291,6 +300,14 @@ TEST_F(OtherWritersTest, NamesAreFoundWhateverTheirCaseAndShownAsStored) {
   EXPECT_TRUE(table->FieldLocate("RATE", number));
   EXPECT_EQ(number, 4);
   EXPECT_EQ(table->FieldType, 'F');
+  // An index on a name written in another case: the key is the field's.
+  table->IndexOn(dir.Path("T"), "ISO_A2");
+  ASSERT_TRUE(table->IndexActive);
+  std::vector<int32_t> order;
+  for (table->RecordGet(TopRecord); !table->AtEnd; table->RecordGet(NextRecord)) order.push_back(table->RecordNumber);
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));  // SE, fi, no
+  table->IndexCloseAll();
+  table->RecordGet(1);
   keys.Then("{Esc}", [] {
     EXPECT_EQ(FormRow(1).substr(0, 22), "      Name:   Anna    ");
     EXPECT_EQ(FormRow(2).substr(0, 14), "    iso_a2: no");
