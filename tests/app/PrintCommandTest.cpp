@@ -79,6 +79,20 @@ TEST_F(PrintCommandTest, ANameLongerThanItsFieldWidensTheColumn) {
                                    std::string(7 + 9 + 3, ' ') + CRLF);
 }
 
+TEST_F(PrintCommandTest, NamesInLowerCaseAndOfElevenCharactersArePrinted) {
+  // A name of 11 characters fills its descriptor bytes without a NUL; its
+  // column is headed by its first 10.
+  DbfFixture fixture;
+  fixture.Fields = {{"name", 'C', 5}, {"population1", 'N', 6}};
+  fixture.Add({"Ann", "42"});
+  fixture.Write(dir.Path("T.DBF"));
+  StartPrint("{Enter}|{Down}{Enter}|{Esc}");
+  AnswerAndGo("Y");
+  Exit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(PrintedListings(), "name  population " + CRLF + CRLF + "Ann       42     " + CRLF);
+}
+
 TEST_F(PrintCommandTest, PagesHoldFiftySevenRecordsUnderTheirHeader) {
   for (int count : {57, 58, 115}) {
     std::vector<std::vector<std::string>> records;
