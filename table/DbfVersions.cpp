@@ -7,7 +7,7 @@ namespace Dbf {
 const char* KnownVersionName(uint8_t Version) {
   switch (Version) {
     case 0x02: return "a FoxBase table";
-    case 0x04: return "a dBase IV or 7 table";
+    case 0x04: return "a dBase 7 table";
     case 0x05: return "a dBase 5 table";
     case 0x30: case 0x31: case 0x32: return "a Visual FoxPro table";
     case 0x43: case 0x63: return "a dBase IV SQL table";
