@@ -7,6 +7,7 @@
 
 #include "RecordFormFixture.h"
 #include "files/PlatformFile.h"
+#include "index/NdxIndex.h"
 #include "support/OutsideReaders.h"
 #include "util/Dates.h"
 
@@ -306,6 +307,12 @@ TEST_F(OtherWritersTest, NamesAreFoundWhateverTheirCaseAndShownAsStored) {
   std::vector<int32_t> order;
   for (table->RecordGet(TopRecord); !table->AtEnd; table->RecordGet(NextRecord)) order.push_back(table->RecordNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));  // SE, fi, no
+  // An F field gives a numeric index, as an N field does.
+  table->IndexOn(dir.Path("R"), "rate");
+  EXPECT_NE(table->IndexList[0]->KeyType, 0);
+  order.clear();
+  for (table->RecordGet(TopRecord); !table->AtEnd; table->RecordGet(NextRecord)) order.push_back(table->RecordNumber);
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));  // -0.000012, 1.5, 2.5E+03
   table->IndexCloseAll();
   table->RecordGet(1);
   keys.Then("{Esc}", [] {
