@@ -32,7 +32,7 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
   if (typed != Value) Table.RecordChanged = Table.FieldTyped = true;
   UseNormalColours();
   MoveCursor(C, Y);
-  WriteInRow(PaddedText(typed, Width));
+  WriteValueInRow(typed, Width);
   return typed;
 }
 

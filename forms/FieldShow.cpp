@@ -13,8 +13,8 @@ void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int
   switch (FieldType) {
     case 'C':
     case 'L':
-      shown = PaddedText(value, FieldLength);
-      break;
+      WriteValueInRow(value, FieldLength);
+      return;
     case 'D':
       shown = DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
       break;
@@ -25,9 +25,9 @@ void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int
     case 'M':
       shown = "---memo---";
       break;
-    default:  // a type the form does not edit: its text as stored
-      shown = PaddedText(value, FieldLength);
-      break;
+    default:  // a type the form does not edit: its text as stored, as for C
+      WriteValueInRow(value, FieldLength);
+      return;
   }
   // A value wider than the room right of the label shows its first columns;
   // the field scrolls sideways when it is edited.

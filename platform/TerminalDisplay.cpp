@@ -114,12 +114,13 @@ void TerminalDisplay::Present(const Screen& S) {
   }
   for (int y = 1; y <= ScreenRows; ++y) {
     for (int x = 1; x <= ScreenColumns; ++x) {
-      const uint16_t cell = S.Cells[y - 1][x - 1];
-      uint16_t& sent = sent_[y - 1][x - 1];
+      const ScreenCell cell = S.Cells[y - 1][x - 1];
+      ScreenCell& sent = sent_[y - 1][x - 1];
       if (!all && cell == sent) continue;
       MoveTo(out, x, y);
       SetAttribute(out, static_cast<uint8_t>(cell >> 8), S.Mode);
-      out += glyphs_[cell & 0xFF];
+      if (cell >> 16 && traits_.Utf8) AppendUtf8(out, cell >> 16);
+      else out += glyphs_[cell & 0xFF];
       sent = cell;
       // Past the last column the terminal waits to wrap: position unknown.
       atX_ = x < ScreenColumns ? x + 1 : 0;
