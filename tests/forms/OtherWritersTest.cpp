@@ -8,6 +8,7 @@
 #include "RecordFormFixture.h"
 #include "files/PlatformFile.h"
 #include "index/NdxIndex.h"
+#include "table/TableCheck.h"
 #include "support/OutsideReaders.h"
 #include "util/Dates.h"
 
@@ -314,6 +315,9 @@ TEST_F(OtherWritersTest, NamesAreFoundWhateverTheirCaseAndShownAsStored) {
   for (table->RecordGet(TopRecord); !table->AtEnd; table->RecordGet(NextRecord)) order.push_back(table->RecordNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));  // -0.000012, 1.5, 2.5E+03
   table->IndexCloseAll();
+  // The check takes F fields for numbers and their index for a numeric one.
+  EXPECT_EQ(IndexCheck(*table, dir.Path("R")), std::vector<std::string>{});
+  for (const std::string& finding : TableCheck(*table)) EXPECT_EQ(finding.find("rate"), std::string::npos) << finding;
   table->RecordGet(1);
   keys.Then("{Esc}", [] {
     EXPECT_EQ(FormRow(1).substr(0, 22), "      Name:   Anna    ");
