@@ -18,16 +18,16 @@ void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int
     case 'D':
       shown = DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
       break;
-    case 'N': {
-      const std::string number = value.empty() ? "0" : value;
-      shown = PaddedText("", FieldLength - static_cast<int>(number.size())) + number;
+    case 'N':
+    case 'F':
+      shown = ShownNumber(value, FieldLength);
       break;
-    }
     case 'M':
       shown = "---memo---";
       break;
-    default:
-      break;
+    default:  // a type the form does not edit: its text as stored, as for C
+      WriteValueInRow(value, FieldLength);
+      return;
   }
   // A value wider than the room right of the label shows its first columns;
   // the field scrolls sideways when it is edited.
