@@ -1,35 +1,35 @@
 // One field of the record form drawn after its label, by type.
+#include "forms/FieldShow.h"
+
 #include "forms/FieldText.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Strings.h"
 
+std::string FieldShownText(dBaseFile& Table, const std::string& Name) {
+  const std::string value = TrimRight(Table.FieldGet(Name));
+  switch (Table.FieldType) {
+    case 'C':
+    case 'L':
+      return PaddedText(value, Table.FieldLength);
+    case 'D':
+      return DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
+    case 'N': {
+      const std::string number = value.empty() ? "0" : value;
+      return PaddedText("", Table.FieldLength - static_cast<int>(number.size())) + number;
+    }
+    case 'M':
+      return "---memo---";
+    default:
+      return {};
+  }
+}
+
 void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
   MoveCursor(X, Y);
   WriteInRow(Label);
-  const std::string value = TrimRight(FieldGet(Name));
-  std::string shown;
-  switch (FieldType) {
-    case 'C':
-    case 'L':
-      shown = PaddedText(value, FieldLength);
-      break;
-    case 'D':
-      shown = DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
-      break;
-    case 'N': {
-      const std::string number = value.empty() ? "0" : value;
-      shown = PaddedText("", FieldLength - static_cast<int>(number.size())) + number;
-      break;
-    }
-    case 'M':
-      shown = "---memo---";
-      break;
-    default:
-      break;
-  }
   // A value wider than the room right of the label shows its first columns;
   // the field scrolls sideways when it is edited.
-  WriteInRow(shown);
+  WriteInRow(FieldShownText(*this, Name));
 }

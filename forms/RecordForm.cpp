@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "forms/Browse.h"
+#include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
@@ -21,15 +23,21 @@ class RecordForm {
   explicit RecordForm(dBaseFile& Table) : t_(Table) {
     const OutputArea a = CurrentOutputArea();
     windowRows_ = static_cast<int16_t>(a.Y2 - a.Y1 + 1);
-    windowColumns_ = static_cast<int16_t>(a.X2 - a.X1 + 1);
     fieldRows_ = std::max<int16_t>(1, std::min<int16_t>(t_.FieldCount, windowRows_ - 1));
   }
 
   bool Run() {
-    DrawStatusLine();
+    DrawRecordStatus(t_);
     for (;;) {
       DrawPage();
       FieldLoop();
+      if (LastKey == Keys::F2) {
+        // The grid on the same record; F2 there comes back to the form on
+        // the record under its bar, ESC there leaves as ESC here does.
+        if (!RecordBrowse(t_)) break;
+        StartAgain();
+        continue;
+      }
       if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
       if (LastKey == Keys::PgUp && fieldNo_ == 1) break;
       if (LastKey == Keys::PgDn && fieldNo_ == t_.FieldCount) break;
@@ -38,29 +46,6 @@ class RecordForm {
   }
 
  private:
-  // Blanks from column 2 to the second-last column, the record's place at
-  // column 12 and the deletion mark at column 3, in the highlight colours.
-  void DrawStatusLine() {
-    UseHighlightColours();
-    MoveCursor(2, windowRows_);
-    Write(std::string(std::max(0, windowColumns_ - 2), ' '));
-    MoveCursor(12, windowRows_);
-    if (t_.RecordNumber < 0) {
-      Write("Append EOF/" + std::to_string(t_.RecordCount));
-    } else {
-      Write("Update " + std::to_string(t_.RecordNumber) + "/" + std::to_string(t_.RecordCount));
-    }
-    if (t_.Deleted) ShowDeleted();
-    UseNormalColours();
-  }
-
-  void ShowDeleted() {
-    UseHighlightColours();
-    MoveCursor(3, windowRows_);
-    Write(t_.Deleted ? "Deleted" : "        ");
-    UseNormalColours();
-  }
-
   void DrawPage() {
     for (int16_t r = 1; r <= fieldRows_; ++r) {
       const int16_t i = static_cast<int16_t>(topField_ + r - 1);
@@ -70,6 +55,15 @@ class RecordForm {
       if (t_.FieldType == 'M' && t_.RecordNumber < 0) t_.FieldPutN(t_.FieldNumber, " ");
       if (CursorRow() == r) ClearToEndOfRow();  // a row filled to the edge has nothing left
     }
+  }
+
+  // The form from its first field, for the record now current.
+  void StartAgain() {
+    UseNormalColours();
+    ClearArea();
+    topField_ = 1;
+    fieldNo_ = 1;
+    DrawRecordStatus(t_);
   }
 
   int16_t LastOnPage() const { return static_cast<int16_t>(topField_ + fieldRows_ - 1); }
@@ -93,7 +87,7 @@ class RecordForm {
       bool newPage = false;
       switch (LastKey) {
         case Keys::F9:
-          ShowDeleted();
+          ShowDeletedMark(t_);
           break;
         case Keys::PgUp:
           if (fieldNo_ == topField_) {
@@ -135,6 +129,7 @@ class RecordForm {
           break;
         case Keys::Esc:
         case Keys::F10:
+        case Keys::F2:
           return;
         default:
           break;
@@ -146,7 +141,6 @@ class RecordForm {
 
   dBaseFile& t_;
   int16_t windowRows_ = 0;
-  int16_t windowColumns_ = 0;
   int16_t fieldRows_ = 1;
   int16_t topField_ = 1;
   int16_t fieldNo_ = 1;

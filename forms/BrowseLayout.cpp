@@ -1,0 +1,96 @@
+#include "forms/BrowseLayout.h"
+
+#include <algorithm>
+
+#include "forms/FieldShow.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr int Margin = 2;        // the deletion mark and a blank
+constexpr int QuestionRoom = 10;  // "  Edit ? " and its answer, over a memo column
+constexpr int DateWidth = 8;     // MM/DD/YY
+constexpr int MemoWidth = 4;     // "memo" or "MEMO"
+
+int ShownWidth(const FieldDescriptor& Field) {
+  switch (Field.FieldType) {
+    case 'D':
+      return DateWidth;
+    case 'M':
+      return MemoWidth;
+    default:
+      return std::max(1, static_cast<int>(Field.FieldLength));
+  }
+}
+
+// A memo field names the memo's first block; blanks or zeros: no memo.
+bool HoldsMemo(const std::string& Value) {
+  return Value.find_first_of("123456789") != std::string::npos;
+}
+
+}  // namespace
+
+BrowseLayout::BrowseLayout(const dBaseFile& Table, int Columns) : columns_(Columns) {
+  for (int i = 0; i < Table.FieldCount; ++i) {
+    const FieldDescriptor& field = Table.FieldList[static_cast<std::size_t>(i)];
+    widths_.push_back(ShownWidth(field));
+    names_.push_back(Table.FieldNames[static_cast<std::size_t>(i)]);
+    types_.push_back(field.FieldType);
+  }
+}
+
+int BrowseLayout::X(int C) const {
+  if (C < first_) return 0;
+  int x = Margin + 1;
+  for (int c = first_; c < C; ++c) x += Width(c) + 1;
+  return x <= columns_ ? x : 0;
+}
+
+int BrowseLayout::Room(int C) const {
+  return types_[static_cast<std::size_t>(C)] == 'M' ? std::max(Width(C), QuestionRoom) : Width(C);
+}
+
+void BrowseLayout::Show(int C) {
+  if (C < first_) first_ = C;
+  while (first_ < C) {
+    const int x = X(C);
+    if (x > 0 && x + Room(C) - 1 <= columns_) break;
+    ++first_;
+  }
+}
+
+std::string BrowseLayout::Name(int C) const {
+  return names_[static_cast<std::size_t>(C)].substr(0, static_cast<std::size_t>(Width(C)));
+}
+
+void BrowseLayout::Place(std::string& Line, const std::vector<std::string>& Texts) const {
+  int x = Margin + 1;
+  for (int c = first_; c < Count() && x <= columns_; ++c) {
+    const auto at = static_cast<std::size_t>(x - 1);
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(Width(c)), Line.size() - at);
+    std::string shown = Texts[static_cast<std::size_t>(c)].substr(0, count);
+    shown.resize(count, ' ');
+    Line.replace(at, count, shown);
+    x += Width(c) + 1;
+  }
+}
+
+std::string BrowseLayout::Header() const {
+  std::string line(static_cast<std::size_t>(columns_), ' ');
+  Place(line, names_);
+  return line;
+}
+
+std::string BrowseLayout::Line(bool Deleted, const std::vector<std::string>& Cells) const {
+  std::string line(static_cast<std::size_t>(columns_), ' ');
+  if (Deleted && !line.empty()) line[0] = '*';
+  Place(line, Cells);
+  return line;
+}
+
+std::string BrowseLayout::CellText(dBaseFile& Table, int C) const {
+  const std::string& name = names_[static_cast<std::size_t>(C)];
+  if (types_[static_cast<std::size_t>(C)] == 'M') return HoldsMemo(Table.FieldGet(name)) ? "MEMO" : "memo";
+  return FieldShownText(Table, name);
+}
