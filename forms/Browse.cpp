@@ -152,9 +152,10 @@ class BrowseGrid {
                                            static_cast<int16_t>(layout_.X(column_)),
                                            static_cast<int16_t>(rows_.Bar() + 2));
     UseNormalColours();
-    const bool changed = t_.RecordChanged;
+    // An entry ended with ESC stores nothing and so changes nothing.
+    const bool changed = t_.RecordChanged && !EscapePressed;
     t_.RecordChanged = before || changed;
-    if (!EscapePressed && changed && t_.FieldNumber == field) t_.FieldPutN(field, value);
+    if (changed && t_.FieldNumber == field) t_.FieldPutN(field, value);
     rows_.Refresh();
     if (EscapePressed) {
       EscapePressed = false;
