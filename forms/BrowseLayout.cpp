@@ -24,11 +24,6 @@ int ShownWidth(const FieldDescriptor& Field) {
   }
 }
 
-// A memo field names the memo's first block; blanks or zeros: no memo.
-bool HoldsMemo(const std::string& Value) {
-  return Value.find_first_of("123456789") != std::string::npos;
-}
-
 }  // namespace
 
 BrowseLayout::BrowseLayout(const dBaseFile& Table, int Columns) : columns_(Columns) {
@@ -91,6 +86,6 @@ std::string BrowseLayout::Line(bool Deleted, const std::vector<std::string>& Cel
 
 std::string BrowseLayout::CellText(dBaseFile& Table, int C) const {
   const std::string& name = names_[static_cast<std::size_t>(C)];
-  if (types_[static_cast<std::size_t>(C)] == 'M') return HoldsMemo(Table.FieldGet(name)) ? "MEMO" : "memo";
+  if (types_[static_cast<std::size_t>(C)] == 'M') return Table.MemoHoldsText(Table.FieldGet(name)) ? "MEMO" : "memo";
   return FieldShownText(Table, name);
 }

@@ -107,6 +107,10 @@ class dBaseFile : public KeyInput {
 
   // Memo fields.
   void MemoGet(const std::string& BlockText);
+  // Whether the memo a memo field names holds any text: its first block
+  // exists and does not begin with the end marker. Reads one block and
+  // reports nothing (the grid asks this for every row it shows).
+  bool MemoHoldsText(const std::string& BlockText);
   std::string MemoPut();
   void SetMemoWidth(int16_t Width);
 

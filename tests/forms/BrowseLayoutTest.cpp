@@ -17,8 +17,9 @@ class BrowseKindsTest : public BrowseTest {
           {"WIDE", 'C', 100}},
          {{"Ann", "12.50", "19910305", "T", "1", std::string(60, 'w') + "END"},
           {"Bob", "", "", "F", "", "short"},
-          {"Cid", "-3", "20031231", "?", "0", ""}},
-         {MemoBytes({"A note"})});
+          {"Cid", "-3", "20031231", "?", "2", ""}},
+         // Cid's memo has a block that holds no text.
+         {MemoBytes({"A note"}), "\x1A\x1A"});
     // Record 2 carries the deletion mark.
     table->RecordGet(2);
     table->RecordDelete();
