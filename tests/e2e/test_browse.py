@@ -63,6 +63,19 @@ def test_grid_layout_moves_edits_and_f2(program, directory):
         assert t.attr(4, 3) == 0x71 and t.attr(4, 4) == 0x1E, (t.attr(4, 3), t.attr(4, 4))
         assert "F2 Browse" in t.row(25)
 
+        # One record past the last row and back before the first: the rows
+        # move by one (through the terminal's scrolling region).
+        t.press(*["Down"] * 20)
+        t.wait_for("Update 21/30", row=23)
+        assert [grid_row(t, r) for r in range(1, 21)] == [person_row(i, "MEMO" if i % 3 == 0 else "memo")
+                                                          for i in range(2, 22)], t.screen_text()
+        assert t.attr(4, 21) == 0x1E and t.attr(4, 22) == 0x71, (t.attr(4, 21), t.attr(4, 22))
+        t.press(*["Up"] * 20)
+        t.wait_for("Update 1/30", row=23)
+        assert [grid_row(t, r) for r in range(1, 21)] == [person_row(i, "MEMO" if i % 3 == 0 else "memo")
+                                                          for i in range(1, 21)], t.screen_text()
+        assert t.attr(4, 3) == 0x71 and t.attr(4, 4) == 0x1E, (t.attr(4, 3), t.attr(4, 4))
+
         t.press("Down", "Down", "Down")
         t.wait_for("Update 4/30", row=23)
         assert t.attr(4, 6) == 0x71 and t.attr(4, 3) == 0x1E
