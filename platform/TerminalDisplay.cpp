@@ -16,6 +16,16 @@ constexpr int kLuma[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204,
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// ESC [ A ; B Final
+void AppendCsi(std::string& out, int A, int B, char Final) {
+  out += kEsc;
+  out += '[';
+  AppendNumber(out, A);
+  out += ';';
+  AppendNumber(out, B);
+  out += Final;
+}
+
 }  // namespace
 
 std::string AttributeSgr(uint8_t Attr, uint8_t Mode, bool LinuxConsole) {
@@ -57,12 +67,7 @@ void TerminalDisplay::Resize(int Columns, int Rows) {
 
 void TerminalDisplay::MoveTo(std::string& Out, int X, int Y) {
   if (X == atX_ && Y == atY_) return;
-  Out += kEsc;
-  Out += '[';
-  AppendNumber(Out, Y);
-  Out += ';';
-  AppendNumber(Out, X);
-  Out += 'H';
+  AppendCsi(Out, Y, X, 'H');
   atX_ = X;
   atY_ = Y;
 }
@@ -131,20 +136,13 @@ void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
   // Down: the old rows First-1..Last-1 become First..Last, First-1 is uncovered.
   const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
   const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
-  Out += kEsc;
-  Out += '[';
-  AppendNumber(Out, top);
-  Out += ';';
-  AppendNumber(Out, bottom);
-  Out += 'r';
+  AppendCsi(Out, top, bottom, 'r');
   atX_ = atY_ = 0;  // setting the region homes the cursor
   MoveTo(Out, 1, bestShift > 0 ? bottom : top);
   Out += bestShift > 0 ? "\x1b" "D" : "\x1b" "M";
   // The region back to the whole terminal, by its rows: some terminals take
   // a bare "ESC [ r" as top row 1 with the old bottom kept.
-  Out += "\x1b[1;";
-  AppendNumber(Out, rows_);
-  Out += 'r';
+  AppendCsi(Out, 1, rows_, 'r');
   atX_ = atY_ = 0;
   const int uncovered = bestShift > 0 ? bottom : top;
   if (bestShift > 0) {
