@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <string_view>
+#include <vector>
+
+#include "platform/CodePage.h"
 
 #include "util/Strings.h"
 
@@ -13,11 +16,45 @@ std::string WithoutExtension(const std::string& Name, const char* Extension) {
   return Name;
 }
 
+// --codepage NAME or --codepage=NAME at argv[i] (i moves past its value);
+// false when argv[i] is something else. The name must be a page iconv knows.
+bool CodePageOption(int argc, const char* const* argv, int& i, CommandLine& Line) {
+  const std::string_view arg = argv[i];
+  const std::string_view option = "--codepage";
+  if (arg.substr(0, option.size()) != option) return false;
+  std::string name;
+  if (arg.size() == option.size()) {
+    if (i + 1 >= argc) {
+      Line.What = CommandLine::Action::Wrong;
+      Line.Problem = "--codepage needs a code page name";
+      return true;
+    }
+    name = argv[++i];
+  } else if (arg[option.size()] == '=') {
+    name = std::string(arg.substr(option.size() + 1));
+  } else {
+    return false;
+  }
+  std::string why;
+  if (!CodePage::Named(name, &why)) {
+    Line.What = CommandLine::Action::Wrong;
+    Line.Problem = why;
+  }
+  Line.CodePage = name;
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
+  std::vector<const char*> names;  // the arguments that are not options
   for (int i = 1; i < argc; ++i) {
+    if (CodePageOption(argc, argv, i, line)) {
+      if (line.What == CommandLine::Action::Wrong) return line;
+      continue;
+    }
+    names.push_back(argv[i]);
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       line.What = CommandLine::Action::Help;
@@ -28,23 +65,27 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return line;
     }
   }
-  if (argc > 1) {
+  if (names.size() > 0) {
     line.HasArguments = true;
-    line.Table = Capped(WithoutExtension(argv[1], ".DBF"));
+    line.Table = Capped(WithoutExtension(names[0], ".DBF"));
   }
-  if (argc > 2) line.Index = Capped(WithoutExtension(argv[2], ".NDX"));
+  if (names.size() > 1) line.Index = Capped(WithoutExtension(names[1], ".NDX"));
   return line;
 }
 
 std::string UsageText() {
-  return "Usage: rovana [table [index]]\n"
+  return "Usage: rovana [table [index]]   (options may stand anywhere)\n"
          "Reads, writes and edits a dBase III table (DBF, its DBT memo file and an\n"
          "NDX index) on the terminal. Names are given without extension; a trailing\n"
          ".dbf or .ndx is dropped. Without a table the files of the current\n"
          "directory are offered.\n"
          "\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n";
+         "  --codepage NAME  the code page of the table's text: a name iconv knows\n"
+         "                   (CP850, CP866, ISO-8859-2, UTF-8) or a number (850, 1252);\n"
+         "                   without it the .cpg file beside the table, then the\n"
+         "                   header's language driver byte, then CP437 decide\n"
+         "  --help           show this text and exit\n"
+         "  --version        show the version and exit\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

@@ -1,13 +1,15 @@
-// The command line: rovana [table [index]], --help, --version.
+// The command line: rovana [--codepage NAME] [table [index]], --help, --version.
 #pragma once
 #include <string>
 
 struct CommandLine {
-  enum class Action { Run, Help, Version };
+  enum class Action { Run, Help, Version, Wrong };
   Action What = Action::Run;
   bool HasArguments = false;  // a table was named: no file picker
   std::string Table;          // without a trailing ".dbf"
   std::string Index;          // without a trailing ".ndx"; empty for none
+  std::string CodePage;       // --codepage: the table's code page; empty to let the table tell
+  std::string Problem;        // what is wrong with the line (Action::Wrong)
 };
 
 // Further arguments after the index are ignored.

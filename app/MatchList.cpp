@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
@@ -103,7 +104,9 @@ void MatchList::ShrinkToCount() {
 
 void MatchList::StoreEntry(int32_t N, const std::string& Text, int32_t Record) {
   uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(N - 1) * MatchItemSize;
-  const std::size_t length = std::min<std::size_t>(Text.size(), MatchItemSize - EntryOverhead);
+  // A text longer than the entry is cut between characters of the table's page.
+  const auto room = static_cast<std::size_t>(MatchItemSize - EntryOverhead);
+  const std::size_t length = Text.size() > room ? TextCodePage().PreviousChar(Text, room + 1) : Text.size();
   entry[0] = static_cast<uint8_t>(length);
   std::memcpy(entry + 1, Text.data(), length);
   std::memset(entry + 1 + length, 0, MatchItemSize - EntryOverhead - length);
@@ -138,8 +141,11 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
 
   char type = 'C';
   const std::string value = table.KeyEvaluate(SearchField, type);
-  if (SearchText.size() > value.size()) SearchText.resize(value.size());
-  const std::string key = UpperCase(SearchText);
+  // The search text and the field are in the table's code page; a text
+  // longer than the field is cut to it by whole characters.
+  const CodePage& page = TextCodePage();
+  while (SearchText.size() > value.size()) SearchText.resize(page.PreviousChar(SearchText, SearchText.size()));
+  const std::string key = page.UpperCase(SearchText);
   const std::string sample = Capped(table.KeyEvaluate(DisplayField, type), DisplayCapacity);
   MatchItemSize = static_cast<uint16_t>(sample.size() + EntryOverhead);
 
@@ -152,7 +158,7 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
   std::string v;  // one text for every record: the scan allocates nothing per record
   while (fits && !table.AtEnd) {
     table.KeyEvaluate(SearchField, type, v);
-    if (StartsWithUpperCase(v, key)) {
+    if (page.StartsWithUpperCase(v.data(), v.size(), key)) {
       if (n == capacity) {
         capacity = std::max<int64_t>(n + 1, std::min(room, capacity * 2));
         fits = GrowTo(capacity);
@@ -188,7 +194,7 @@ bool MatchList::PickMatch() {
   AppendChosen = false;
   int32_t sel = 0;
   if (MatchCount > 0) {
-    sel = PickFromList(MatchItems.get(), MatchItemSize, MatchCount, MatchChoice);
+    sel = PickFromList(MatchItems.get(), MatchItemSize, MatchCount, MatchChoice, true);
   } else {
     CentreCursor(5);
     Write("Empty");

@@ -1,5 +1,6 @@
 #include "app/PrintCommand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 #include "app/AppWindows.h"
 #include "app/ChooseField.h"
 #include "platform/Keyboard.h"
+#include "platform/CodePage.h"
+#include "platform/LocaleText.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
@@ -34,6 +37,9 @@ struct Listing {
   std::vector<PrintColumn> Columns;
   int16_t LineCount = 0;
   PrintJob Job;
+  std::string Charset = LocaleCharset();  // the listing's character set
+
+  void Send(const std::string& Line) { Job.Write(TextForLocale(Line, Charset)); }
 
   void PrintHeader() {
     std::string line;
@@ -43,21 +49,26 @@ struct Listing {
       if (c.Width > static_cast<int16_t>(c.Name.size())) line.append(c.Width - c.Name.size(), ' ');
       line += ' ';
     }
-    Job.Write(line + LineEnd + LineEnd);
+    Send(line + LineEnd + LineEnd);
     LineCount = 2;
   }
 
-  // The record's values as stored, each at least as wide as its name.
+  // The record's values as stored, each at least as wide as its name. In
+  // UTF-8 a value has fewer characters than bytes: blanks make up the
+  // difference, so that the columns stand under their names.
   void PrintRecord(dBaseFile& Table, std::string& Line) {
+    const CodePage& page = TextCodePage();
     Line.clear();
     for (const PrintColumn& c : Columns) {
-      const std::size_t from = Line.size();
-      Line += Table.FieldGetN(c.Number);
-      if (Line.size() - from < c.Name.size()) Line.append(c.Name.size() - (Line.size() - from), ' ');
+      const std::string value = Table.FieldGetN(c.Number);
+      Line += value;
+      const std::size_t chars = page.CharCount(value);
+      const std::size_t wide = std::max(page.IsUtf8() ? value.size() : chars, c.Name.size());
+      if (chars < wide) Line.append(wide - chars, ' ');
       Line += ' ';
     }
     Line += LineEnd;
-    Job.Write(Line);
+    Send(Line);
     if (++LineCount > LinesPerPage) PrintHeader();
   }
 };

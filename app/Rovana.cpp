@@ -5,7 +5,11 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "files/PlatformFile.h"
 #include "memo/MemoEditor.h"
+#include "platform/CodePage.h"
+#include "screen/ErrorReport.h"
+#include "table/TableCodePage.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
@@ -18,6 +22,17 @@ std::string IndexFileName;
 
 namespace {
 AppTable* running_ = nullptr;
+
+// The table's text is shown, typed and compared in the code page chosen
+// for it; a .cpg or language driver naming a page that cannot be used is
+// reported and passed over.
+void UseTableCodePage(const std::string& Option, const AppTable& Table) {
+  std::string cpgName;
+  const auto cpg = ReadCodePageFile(DataFileName, cpgName);
+  const CodePageChoice choice = ChooseCodePage(Option, cpg, cpgName, Table.HeaderImage[29]);
+  if (!choice.Problem.empty()) ReportError(DosError::OtherFault, Capped(choice.Problem + "; " + choice.Page.Name() + " used", 80));
+  SetTextCodePage(choice.Page);
+}
 }
 
 void StartModules() {
@@ -55,6 +70,7 @@ int RovanaMain(int argc, const char* const* argv) {
 
   AppTable table(DataFileName);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
+  UseTableCodePage(line.CodePage, table);
   table.TableOpen();
   running_ = &table;
   SetWindowTitle("[ INDEX ]", FileSelectWindow);
@@ -75,6 +91,7 @@ int RovanaMain(int argc, const char* const* argv) {
   running_ = nullptr;
   Matches.MatchTable = nullptr;
   table.TableClose();
+  SetTextCodePage(CodePage());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "app/ChooseField.h"
 #include "app/MatchList.h"
 #include "app/RecordCommands.h"
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
@@ -26,7 +27,9 @@ void SelectCommand(dBaseFile& Table, MatchList& Matches) {
   OpenWindow(DialogWindow);
   MoveCursor(1, 1);
   Write("Enter select criteria:");
-  const std::string searchText = Capped(Table.LineInput("", 8, 2, 20), SearchTextCapacity);
+  // The first characters are used (whole characters of the table's code page).
+  const std::string typed = Table.LineInput("", 8, 2, 20);
+  const std::string searchText = typed.substr(0, TextCodePage().OffsetOfChar(typed, SearchTextCapacity));
   Table.StayInField = stay;
   CloseWindow(DialogWindow);
   if (EscapePressed) return;

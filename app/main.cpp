@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (line.What == CommandLine::Action::Wrong) {
+    std::fprintf(stderr, "rovana: %s\n", line.Problem.c_str());
+    return 2;
+  }
   if (line.What == CommandLine::Action::Version) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;

@@ -8,6 +8,7 @@
 
 #include "forms/BrowseLayout.h"
 #include "forms/BrowseRows.h"
+#include "forms/FieldText.h"
 #include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
@@ -176,27 +177,34 @@ class BrowseGrid {
     layout_.Show(column_);
     UseNormalColours();
     MoveCursor(1, 1);
-    Write(layout_.Header());
-    UseHighlightColours();
-    MoveCursor(layout_.X(column_), 1);
-    Write(layout_.Name(column_));
+    ClearToEndOfRow();
+    layout_.ForShown([this](int C, int X) {
+      if (C == column_) UseHighlightColours();
+      MoveCursor(X, 1);
+      WriteInRow(layout_.Name(C));
+      UseNormalColours();
+    });
     const auto& shown = rows_.Shown();
     for (int r = 0; r < RecordRows(); ++r) {
-      if (r == rows_.Bar()) {
-        UseHighlightColours();
-      } else {
-        UseNormalColours();
-      }
-      MoveCursor(1, r + 2);
-      if (r < static_cast<int>(shown.size())) {
-        Write(layout_.Line(shown[static_cast<std::size_t>(r)].Deleted, shown[static_cast<std::size_t>(r)].Cells));
-      } else {
-        Write(std::string(static_cast<std::size_t>(WindowColumns()), ' '));
-      }
+      if (r == rows_.Bar()) UseHighlightColours();
+      DrawRow(r + 2, r < static_cast<int>(shown.size()) ? &shown[static_cast<std::size_t>(r)] : nullptr);
+      UseNormalColours();
     }
-    UseNormalColours();
     DrawRecordStatus(t_);
     MoveCursor(layout_.X(column_), rows_.Bar() + 2);
+  }
+
+  // Each cell is written by the record form's own display of its field, at
+  // the column's place; the blanks between come from clearing the row.
+  void DrawRow(int Y, const BrowseRow* Row) {
+    MoveCursor(1, Y);
+    ClearToEndOfRow();
+    if (!Row) return;
+    if (Row->Deleted) Write("*");
+    layout_.ForShown([this, Y, Row](int C, int X) {
+      MoveCursor(X, Y);
+      WriteShownValue(Row->Cells[static_cast<std::size_t>(C)]);
+    });
   }
 
   dBaseFile& t_;

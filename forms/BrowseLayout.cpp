@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "forms/FieldShow.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
 namespace {
 
-constexpr int Margin = 2;        // the deletion mark and a blank
 constexpr int QuestionRoom = 10;  // "  Edit ? " and its answer, over a memo column
 constexpr int DateWidth = 8;     // MM/DD/YY
 constexpr int MemoWidth = 4;     // "memo" or "MEMO"
@@ -37,7 +35,7 @@ BrowseLayout::BrowseLayout(const dBaseFile& Table, int Columns) : columns_(Colum
 
 int BrowseLayout::X(int C) const {
   if (C < first_) return 0;
-  int x = Margin + 1;
+  int x = FirstX;
   for (int c = first_; c < C; ++c) x += Width(c) + 1;
   return x <= columns_ ? x : 0;
 }
@@ -59,33 +57,8 @@ std::string BrowseLayout::Name(int C) const {
   return names_[static_cast<std::size_t>(C)].substr(0, static_cast<std::size_t>(Width(C)));
 }
 
-void BrowseLayout::Place(std::string& Line, const std::vector<std::string>& Texts) const {
-  int x = Margin + 1;
-  for (int c = first_; c < Count() && x <= columns_; ++c) {
-    const auto at = static_cast<std::size_t>(x - 1);
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(Width(c)), Line.size() - at);
-    std::string shown = Texts[static_cast<std::size_t>(c)].substr(0, count);
-    shown.resize(count, ' ');
-    Line.replace(at, count, shown);
-    x += Width(c) + 1;
-  }
-}
-
-std::string BrowseLayout::Header() const {
-  std::string line(static_cast<std::size_t>(columns_), ' ');
-  Place(line, names_);
-  return line;
-}
-
-std::string BrowseLayout::Line(bool Deleted, const std::vector<std::string>& Cells) const {
-  std::string line(static_cast<std::size_t>(columns_), ' ');
-  if (Deleted && !line.empty()) line[0] = '*';
-  Place(line, Cells);
-  return line;
-}
-
-std::string BrowseLayout::CellText(dBaseFile& Table, int C) const {
+ShownValue BrowseLayout::CellValue(dBaseFile& Table, int C) const {
   const std::string& name = names_[static_cast<std::size_t>(C)];
-  if (types_[static_cast<std::size_t>(C)] == 'M') return Table.MemoHoldsText(Table.FieldGet(name)) ? "MEMO" : "memo";
-  return FieldShownText(Table, name);
+  if (types_[static_cast<std::size_t>(C)] == 'M') return {Table.MemoHoldsText(Table.FieldGet(name)) ? "MEMO" : "memo"};
+  return FieldShownValue(Table, name);
 }

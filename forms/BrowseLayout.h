@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/FieldShow.h"
+
 class dBaseFile;
 
 class BrowseLayout {
@@ -22,22 +24,27 @@ class BrowseLayout {
   // where the window is wide enough; otherwise C becomes the first shown.
   void Show(int C);
 
-  // The window's header line: each shown column's field name, cut to the
-  // column; and the name of column C as it shows there.
-  std::string Header() const;
+  // Calls Each(C, X) for every column shown, left to right, with the window
+  // column where it starts.
+  template <typename F>
+  void ForShown(F Each) const {
+    int x = FirstX;
+    for (int c = first_; c < Count() && x <= columns_; ++c) {
+      Each(c, x);
+      x += Width(c) + 1;
+    }
+  }
+  // The name of column C as its header shows it: cut to the column.
   std::string Name(int C) const;
-  // One record's line: its mark ("*" when deleted) and its column texts.
-  std::string Line(bool Deleted, const std::vector<std::string>& Cells) const;
-  // The text of column C for the table's current record: the field as the
-  // record form shows it, a memo field as "memo" when empty and "MEMO"
-  // when it holds text.
-  std::string CellText(dBaseFile& Table, int C) const;
+  // Column C of the table's current record: the field as the record form
+  // shows it, a memo field as "memo" when empty and "MEMO" when it holds
+  // text.
+  ShownValue CellValue(dBaseFile& Table, int C) const;
+
+  static constexpr int FirstX = 3;  // after the deletion mark and a blank
 
  private:
   int Room(int C) const;  // the columns C needs to be edited in place
-  // Texts (one per column) into the shown columns of Line, each cut or
-  // padded to its column.
-  void Place(std::string& Line, const std::vector<std::string>& Texts) const;
 
   std::vector<int> widths_;
   std::vector<std::string> names_;

@@ -33,7 +33,7 @@ BrowseRow BrowseRows::Read() const {
   BrowseRow row;
   row.Record = t_.RecordNumber;
   row.Deleted = t_.Deleted;
-  for (int c = 0; c < layout_.Count(); ++c) row.Cells.push_back(layout_.CellText(t_, c));
+  for (int c = 0; c < layout_.Count(); ++c) row.Cells.push_back(layout_.CellValue(t_, c));
   return row;
 }
 

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "forms/FieldShow.h"
+
 class dBaseFile;
 class BrowseLayout;
 
 struct BrowseRow {
   int32_t Record = 0;  // below 1: a record not yet stored
   bool Deleted = false;
-  std::vector<std::string> Cells;  // one text per column
+  std::vector<ShownValue> Cells;  // one per column
 };
 
 class BrowseRows {

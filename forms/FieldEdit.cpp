@@ -28,7 +28,7 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
   if (typed != Value) Table.RecordChanged = true;
   UseNormalColours();
   MoveCursor(C, Y);
-  WriteInRow(PaddedText(typed, Width));
+  WriteValueInRow(typed, Width);
   return typed;
 }
 

@@ -7,22 +7,30 @@
 #include "util/Dates.h"
 #include "util/Strings.h"
 
-std::string FieldShownText(dBaseFile& Table, const std::string& Name) {
+ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
   const std::string value = TrimRight(Table.FieldGet(Name));
   switch (Table.FieldType) {
     case 'C':
     case 'L':
-      return PaddedText(value, Table.FieldLength);
+      return {value, true, Table.FieldLength};
     case 'D':
-      return DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
+      return {DisplayDateText(DateToDayNumber(value))};  // a blank date gives the empty mask
     case 'N': {
       const std::string number = value.empty() ? "0" : value;
-      return PaddedText("", Table.FieldLength - static_cast<int>(number.size())) + number;
+      return {PaddedText("", Table.FieldLength - static_cast<int>(number.size())) + number};
     }
     case 'M':
-      return "---memo---";
+      return {"---memo---"};
     default:
       return {};
+  }
+}
+
+void WriteShownValue(const ShownValue& Value) {
+  if (Value.TableText) {
+    WriteValueInRow(Value.Text, Value.Width);
+  } else {
+    WriteInRow(Value.Text);
   }
 }
 
@@ -31,5 +39,5 @@ void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int
   WriteInRow(Label);
   // A value wider than the room right of the label shows its first columns;
   // the field scrolls sideways when it is edited.
-  WriteInRow(FieldShownText(*this, Name));
+  WriteShownValue(FieldShownValue(*this, Name));
 }

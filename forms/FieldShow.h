@@ -1,12 +1,23 @@
-// How a field of the current record shows on screen, by its type: the text
-// the record form writes after the field's label and the grid writes in the
+// How a field of the current record shows on screen, by its type: what the
+// record form writes after the field's label and the grid writes in the
 // field's column.
 #pragma once
 #include <string>
 
 class dBaseFile;
 
-// The shown text of field Name (C and L padded to the field's length, N
-// right-aligned in it, D as MM/DD/YY, M as "---memo---"). The table's
-// current-field information then describes the field.
-std::string FieldShownText(dBaseFile& Table, const std::string& Name);
+// A field's value as shown: the table's own text (C and L values, bytes in
+// the table's code page, shown as its characters and padded with blanks to
+// Width cells), or the program's text (numbers, dates, the memo mark).
+struct ShownValue {
+  std::string Text;
+  bool TableText = false;
+  int Width = 0;
+};
+
+// The shown value of field Name (C and L their length, N right-aligned in
+// it, D as MM/DD/YY, M as "---memo---"). The table's current-field
+// information then describes the field.
+ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name);
+// Writes Value at the cursor, cut to the room left in the row.
+void WriteShownValue(const ShownValue& Value);

@@ -1,5 +1,7 @@
 #include "forms/FieldText.h"
 
+#include <algorithm>
+
 #include "screen/Console.h"
 
 int RoomFrom(int X) {
@@ -11,6 +13,13 @@ int RoomFrom(int X) {
 void WriteInRow(const std::string& Text) {
   const auto room = static_cast<std::size_t>(RoomFrom(CursorColumn()));
   Write(Text.size() > room ? Text.substr(0, room) : Text);
+}
+
+void WriteValueInRow(const std::string& Value, int Width) {
+  const int room = RoomFrom(CursorColumn());
+  const int shown = WriteTableText(Value, room);
+  const int blanks = std::min(Width, room) - shown;
+  if (blanks > 0) Write(std::string(static_cast<std::size_t>(blanks), ' '));
 }
 
 std::string PaddedText(const std::string& Text, int Width) {

@@ -13,5 +13,9 @@ int RoomFrom(int X);
 // value never wraps into the next row.
 void WriteInRow(const std::string& Text);
 
+// Writes Value, bytes in the table's code page, as its characters followed by
+// blanks up to Width cells, cut to the room left in the row.
+void WriteValueInRow(const std::string& Value, int Width);
+
 // Text followed by blanks up to Width characters (a longer text is kept whole).
 std::string PaddedText(const std::string& Text, int Width);

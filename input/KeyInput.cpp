@@ -1,5 +1,6 @@
 #include "input/KeyInput.h"
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
@@ -20,48 +21,69 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
   SetCursorShape(true);
   Cursor = 1;
   const bool scrolls = ViewWidth > 0 && ViewWidth < Width;
+  const CodePage& page = TextCodePage();
   int first = 0;  // characters of the field scrolled out on the left
   do {
+    // The text is bytes of the table's code page; the screen shows one cell
+    // per character, so positions on screen count characters.
     MoveCursor(X, Y);
+    const int at = static_cast<int>(page.CharCount(InputLine.substr(0, Cursor - 1u)));
     if (scrolls) {
-      if (Cursor - 1 < first) first = Cursor - 1;
-      if (Cursor - first > ViewWidth) first = Cursor - ViewWidth;
-      std::string shown = InputLine.size() > static_cast<std::size_t>(first) ? InputLine.substr(first) : "";
-      shown.resize(ViewWidth, ' ');
-      Write(shown);
+      if (at < first) first = at;
+      if (at + 1 - first > ViewWidth) first = at + 1 - ViewWidth;
+      const int shown = WriteTableText(InputLine.substr(page.OffsetOfChar(InputLine, first)), ViewWidth);
+      if (shown < ViewWidth) Write(std::string(ViewWidth - shown, ' '));
     } else {
-      Write(InputLine);
-      if (Width - static_cast<int>(InputLine.size()) > 0) Write(std::string(Width - InputLine.size(), ' '));
+      const int shown = WriteTableText(InputLine);
+      if (Width - shown > 0) Write(std::string(Width - shown, ' '));
     }
-    MoveCursor(X + Cursor - 1 - first, Y);
+    MoveCursor(X + at - first, Y);
     KeyCode = GetKey();
+    std::string before;  // the text before a typed character, for its refusal
+    const uint16_t cursorBefore = Cursor;
+    std::size_t typed = 1;
     if (ExtendedKey || KeyCode < 32) {
       KeyHook();
     } else {
       if (FirstKey) InputLine.clear();
       KeepCursorInLine();
-      const char c = static_cast<char>(KeyCode);
+      before = InputLine;
+      // A character of several bytes arrives as that many keys in a row.
+      std::string c(1, static_cast<char>(KeyCode));
+      for (std::size_t more = page.LeadSize(KeyCode); c.size() < more;) c += static_cast<char>(GetKey());
+      typed = c.size();
+      const std::size_t place = Cursor - 1u;
       if (InsertMode) {
-        InputLine.insert(Cursor - 1, 1, c);
-        if (InputLine.size() > 255) InputLine.resize(255);
-      } else if (Cursor > InputLine.size()) {
+        InputLine.insert(place, c);
+        while (InputLine.size() > 255) InputLine.erase(page.PreviousChar(InputLine, InputLine.size()));
+      } else if (place >= InputLine.size()) {
         InputLine += c;
       } else {
-        InputLine[Cursor - 1] = c;
+        InputLine.replace(place, page.CharSize(InputLine, place), c);
       }
-      ++Cursor;
+      Cursor = static_cast<uint16_t>(Cursor + typed);
     }
     FirstKey = false;
     if (static_cast<int>(InputLine.size()) > Width && !InputLine.empty()) {
-      // A character pushed into a full field: the last one falls out and the
-      // cursor stays on the character typed.
       Beep(200, 600);
-      InputLine.pop_back();
-      --Cursor;
+      if (Cursor - 1 > Width && !before.empty()) {
+        // The character typed does not fit whole: it is refused.
+        InputLine = before;
+        Cursor = cursorBefore;
+      } else {
+        // A character pushed into a full field: the last ones fall out and
+        // the cursor stays on the character typed.
+        while (static_cast<int>(InputLine.size()) > Width)
+          InputLine.erase(page.PreviousChar(InputLine, InputLine.size()));
+        Cursor = static_cast<uint16_t>(Cursor - typed);
+      }
     }
     if (Cursor > Width) {
       if (StayInField || (ExtendedKey && KeyCode == Keys::End)) {
-        Cursor = static_cast<uint16_t>(Width > 1 ? Width : 1);
+        // On the last character of the full field.
+        Cursor = static_cast<uint16_t>(page.IsUtf8() && !InputLine.empty()
+                                           ? page.PreviousChar(InputLine, InputLine.size()) + 1
+                                           : (Width > 1 ? Width : 1));
       } else {
         KeyCode = Keys::Enter;
       }
@@ -84,20 +106,21 @@ void KeyInput::KeyHook() {
       SetCursorShape(InsertMode);
       break;
     case Keys::Left:
-      if (Cursor > 1) --Cursor;
+      if (Cursor > 1) Cursor = static_cast<uint16_t>(TextCodePage().PreviousChar(InputLine, Cursor - 1u) + 1);
       break;
     case Keys::Right:
-      if (Cursor <= InputLine.size()) ++Cursor;
+      if (Cursor <= InputLine.size()) Cursor = static_cast<uint16_t>(Cursor + TextCodePage().CharSize(InputLine, Cursor - 1u));
       break;
     case Keys::Backspace:
       KeepCursorInLine();
       if (Cursor > 1) {
-        InputLine.erase(Cursor - 2, 1);
-        --Cursor;
+        const std::size_t start = TextCodePage().PreviousChar(InputLine, Cursor - 1u);
+        InputLine.erase(start, Cursor - 1u - start);
+        Cursor = static_cast<uint16_t>(start + 1);
       }
       break;
     case Keys::Del:
-      if (Cursor <= InputLine.size()) InputLine.erase(Cursor - 1, 1);
+      if (Cursor <= InputLine.size()) InputLine.erase(Cursor - 1u, TextCodePage().CharSize(InputLine, Cursor - 1u));
       break;
     case Keys::Tab:
     case Keys::Enter:

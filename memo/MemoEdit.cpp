@@ -6,6 +6,7 @@
 #include "platform/Keyboard.h"
 #include "memo/MemoEditInternal.h"
 #include "memo/MemoEditor.h"
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
@@ -50,8 +51,14 @@ void MemoEditorStart() {
   defined_ = true;
 }
 
+int16_t LengthOf(const std::string& Text) { return static_cast<int16_t>(TextCodePage().CharCount(Text)); }
+
+std::size_t PlaceOf(const std::string& Text, int32_t Column) {
+  return TextCodePage().OffsetOfChar(Text, Column > 1 ? static_cast<std::size_t>(Column - 1) : 0);
+}
+
 int16_t ColumnWithin(const LineNode* Line, int16_t Column) {
-  const auto behind = static_cast<int16_t>(Line ? Line->Text.size() + 1 : 1);
+  const auto behind = static_cast<int16_t>(Line ? LengthOf(Line->Text) + 1 : 1);
   return std::min(Column, behind);
 }
 
@@ -59,7 +66,7 @@ void ShowTextRow(int32_t Row, const std::string& Text, bool ClearRest) {
   const OutputArea a = CurrentOutputArea();
   if (Row < 1 || Row > a.Y2 - a.Y1 + 1) return;
   MoveCursor(1, Row);
-  Write(Text.substr(0, static_cast<std::size_t>(a.X2 - a.X1)));
+  WriteTableText(Text, a.X2 - a.X1);
   if (ClearRest) ClearToEndOfRow();
 }
 
@@ -150,7 +157,7 @@ void MemoEditor::DoCommand() {
       if (Column > 1) --Column;
       break;
     case Keys::Right:
-      if (CurrentLine && Column <= static_cast<int>(CurrentLine->Text.size())) ++Column;
+      if (CurrentLine && Column <= LengthOf(CurrentLine->Text)) ++Column;
       break;
     case Keys::Backspace:
       Backspace();

@@ -6,6 +6,13 @@
 
 #include "memo/MemoEditor.h"
 
+// Lines hold bytes of the table's code page; columns and lengths count
+// characters, one screen cell each (a UTF-8 character is never split).
+int16_t LengthOf(const std::string& Text);
+// The 0-based byte place of a 1-based column in Text; a column behind the end
+// stands for the end (typing there appends).
+std::size_t PlaceOf(const std::string& Text, int32_t Column);
+
 // Column, at most the line's length + 1 (the place behind its last character).
 int16_t ColumnWithin(const LineNode* Line, int16_t Column);
 

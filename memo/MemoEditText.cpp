@@ -2,36 +2,39 @@
 // splitting and joining lines, deleting a line.
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "memo/MemoEditInternal.h"
 #include "memo/MemoEditor.h"
 #include "screen/ErrorReport.h"
 
 namespace {
-// The 0-based place of a 1-based column in Text; a column behind the end
-// stands for the end (typing there appends).
-std::size_t PlaceOf(const std::string& Text, int16_t Column) {
-  const std::size_t p = Column > 1 ? static_cast<std::size_t>(Column - 1) : 0;
-  return p < Text.size() ? p : Text.size();
+// Erases the character at the 1-based Column of Text, when there is one.
+void EraseCharAt(std::string& Text, int32_t Column) {
+  const std::size_t at = PlaceOf(Text, Column);
+  if (Column >= 1 && at < Text.size()) Text.erase(at, TextCodePage().CharSize(Text, at));
 }
 }  // namespace
 
 void MemoEditor::TypeChar() {
   if (!CurrentLine) NewLine(static_cast<uint16_t>(LineWidth));
   std::string& text = CurrentLine->Text;
-  text.insert(PlaceOf(text, Column), 1, static_cast<char>(EditKey));
+  // A character of several bytes arrives as that many keys in a row.
+  std::string c(1, static_cast<char>(EditKey));
+  for (std::size_t more = TextCodePage().LeadSize(EditKey); c.size() < more;) c += static_cast<char>(GetKey());
+  text.insert(PlaceOf(text, Column), c);
   ++Column;
   // Overwriting: the character that was under the cursor goes.
-  if (!InsertMode && static_cast<std::size_t>(Column - 1) < text.size()) text.erase(Column - 1, 1);
+  if (!InsertMode) EraseCharAt(text, Column);
   ShowTextRow(Row, text, false);
-  if (static_cast<int>(text.size()) >= LineWidth) WordWrap(text);
+  if (LengthOf(text) >= LineWidth) WordWrap(text);
 }
 
 void MemoEditor::Backspace() {
   if (!CurrentLine) return;
   if (Column > 1) {
     std::string& text = CurrentLine->Text;
-    if (static_cast<std::size_t>(Column - 1) <= text.size()) text.erase(Column - 2, 1);
+    EraseCharAt(text, Column - 1);
     ShowTextRow(Row, text, true);
     --Column;
     return;
@@ -49,7 +52,7 @@ void MemoEditor::Backspace() {
   }
   if (!CurrentLine) return;
   CurrentLine->LineEnd = lineEnd;
-  Column = static_cast<int16_t>(CurrentLine->Text.size() + 1);
+  Column = static_cast<int16_t>(LengthOf(CurrentLine->Text) + 1);
   joined = CurrentLine->Text + joined;
   WordWrap(joined);
   if (CurrentLine) ShowTextRow(CurrentLineNo - TopLine + 1, CurrentLine->Text, false);
@@ -58,8 +61,8 @@ void MemoEditor::Backspace() {
 void MemoEditor::DeleteChar() {
   if (!CurrentLine) return;
   std::string& text = CurrentLine->Text;
-  if (Column <= static_cast<int>(text.size())) {
-    text.erase(Column - 1, 1);
+  if (Column <= LengthOf(text)) {
+    EraseCharAt(text, Column);
     ShowTextRow(Row, text, true);
     return;
   }

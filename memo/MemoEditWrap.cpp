@@ -12,14 +12,15 @@ constexpr int16_t LinePointerCode = 710;
 // at the end of the first part; a word with neither is cut after the margin.
 // A break that would carry only a blank, right of the cursor, is none: the
 // line just loses that blank.
+// Positions count characters: a break never falls inside one.
 bool MemoEditor::FindBreak(std::string& W) {
-  if (static_cast<int>(W.size()) <= LineWidth) return false;
+  if (LengthOf(W) <= LineWidth) return false;
   int p = 0;
   for (int i = LineWidth + 1; i >= 1 && p == 0; --i)
-    if (W[i - 1] == ' ' || W[i - 1] == '-') p = i;
+    if (W[PlaceOf(W, i)] == ' ' || W[PlaceOf(W, i)] == '-') p = i;
   if (p == 0) p = LineWidth;
-  Carry = W.substr(static_cast<std::size_t>(p));
-  W.resize(static_cast<std::size_t>(p));
+  Carry = W.substr(PlaceOf(W, p + 1));
+  W.resize(PlaceOf(W, p + 1));
   return !(p > Column && (Carry.empty() || Carry == " "));
 }
 
@@ -45,8 +46,8 @@ void MemoEditor::WordWrap(const std::string& Line) {
   if (!Find_Line(start)) ReportError(LinePointerCode, "WordWrap");
   // The cursor moves with the text carried over, except when it stands on the
   // place behind the margin.
-  if (CurrentLine && static_cast<int>(CurrentLine->Text.size()) < Column && Column != LineWidth + 1) {
-    Column = static_cast<int16_t>(Column - CurrentLine->Text.size());
+  if (CurrentLine && LengthOf(CurrentLine->Text) < Column && Column != LineWidth + 1) {
+    Column = static_cast<int16_t>(Column - LengthOf(CurrentLine->Text));
     if (!Find_Line(CurrentLineNo + 1)) ReportError(LinePointerCode, "WordWrap 2");
   }
   if (CurrentLineNo - TopLine + 1 > PageRows) TopLine = CurrentLineNo + 1 - PageRows;

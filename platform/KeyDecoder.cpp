@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -136,6 +136,11 @@ int KeyDecoder::Get(int TimeoutMs) {
 }
 
 KeyEvent KeyDecoder::NextKey() {
+  if (!pendingBytes_.empty()) {
+    const uint8_t b = pendingBytes_.front();
+    pendingBytes_.pop_front();
+    return {KeyEvent::Plain, b};
+  }
   for (;;) {
     const int b = Get(-1);
     if (b == ByteSource::End) return {KeyEvent::End, 0};
@@ -287,8 +292,10 @@ bool KeyDecoder::LinuxFunctionKey(KeyEvent& Key) {
   return true;
 }
 
-// A typed character above ASCII: its CP437 byte, or Refused when CP437 has
-// none. Malformed UTF-8 is dropped.
+// A typed character above ASCII: its bytes in the table's code page
+// (TextCodePage; CP437 unless a table names another), or Refused when the
+// page has none. A character of several bytes (UTF-8) comes as that many
+// plain keys, one after the other. Malformed UTF-8 is dropped.
 bool KeyDecoder::Character(int Lead, KeyEvent& Key) {
   char32_t cp = static_cast<char32_t>(Lead);  // Latin-1: the byte is the character
   if (utf8_) {
@@ -313,11 +320,12 @@ bool KeyDecoder::Character(int Lead, KeyEvent& Key) {
     if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
       return false;  // overlong or not a character
   }
-  const int b = UnicodeToCp437(cp);
-  if (b < 0) {
+  const std::string bytes = TextCodePage().Encode(cp);
+  if (bytes.empty()) {
     Key = {KeyEvent::Refused, 0};
   } else {
-    Key = {KeyEvent::Plain, static_cast<uint8_t>(b)};
+    Key = {KeyEvent::Plain, static_cast<uint8_t>(bytes[0])};
+    for (std::size_t i = 1; i < bytes.size(); ++i) pendingBytes_.push_back(static_cast<uint8_t>(bytes[i]));
   }
   return true;
 }

@@ -38,8 +38,8 @@ class KeyDecoder {
   // Utf8: typed bytes above 127 are UTF-8; otherwise each is a Latin-1 character.
   KeyDecoder(ByteSource& Source, bool Utf8) : source_(Source), utf8_(Utf8) {}
 
-  // The next key. A typed character without a CP437 form is Refused; unknown
-  // sequences and stray bytes are skipped.
+  // The next key. A typed character the table's code page lacks is Refused;
+  // unknown sequences and stray bytes are skipped.
   KeyEvent NextKey();
 
   // One byte of the DOS key stream: a character, or 0 and on the next call the
@@ -60,5 +60,6 @@ class KeyDecoder {
   ByteSource& source_;
   bool utf8_;
   std::deque<int> pushback_;
+  std::deque<uint8_t> pendingBytes_;  // the rest of a typed character's bytes
   int pendingScan_ = -1;
 };

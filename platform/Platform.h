@@ -8,23 +8,37 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Cp437.h"
+
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 
-// The 80 x 25 array of 16-bit cells (character low byte in CP437, attribute
-// high byte) and the hardware cursor. The single source of truth for what is
-// shown; a Display presents it.
+// One cell: the CP437 character in bits 0-7, the attribute in bits 8-15 and,
+// in bits 16-31, a character shown instead of the CP437 one (0 for none):
+// text of a table in another code page whose character CP437 lacks. The
+// CP437 byte of such a cell is what a terminal without Unicode shows.
+using ScreenCell = uint32_t;
+
+inline ScreenCell MakeCell(uint8_t Char, uint8_t Attr, char32_t Glyph = 0) {
+  return static_cast<ScreenCell>(Char | (Attr << 8) | (Glyph << 16));
+}
+// The character a cell shows.
+inline char32_t CellGlyph(ScreenCell C) { return C >> 16 ? C >> 16 : Cp437ToUnicode(static_cast<uint8_t>(C)); }
+
+// The 80 x 25 array of cells and the hardware cursor. The single source of
+// truth for what is shown; a Display presents it.
 struct Screen {
-  uint16_t Cells[ScreenRows][ScreenColumns];
+  ScreenCell Cells[ScreenRows][ScreenColumns];
   uint8_t Mode = 3;            // 3 colour, 7 monochrome
   int CursorX = 1;             // 1-based screen column of the hardware cursor
   int CursorY = 1;             // 1-based screen row
   bool CursorVisible = true;
   bool CursorTall = false;     // insert-mode block rather than the underline
 
-  uint16_t& Cell(int X, int Y) { return Cells[Y - 1][X - 1]; }  // 1-based
+  ScreenCell& Cell(int X, int Y) { return Cells[Y - 1][X - 1]; }  // 1-based
   uint8_t Char(int X, int Y) const { return static_cast<uint8_t>(Cells[Y - 1][X - 1] & 0xFF); }
   uint8_t Attr(int X, int Y) const { return static_cast<uint8_t>(Cells[Y - 1][X - 1] >> 8); }
+  char32_t Glyph(int X, int Y) const { return CellGlyph(Cells[Y - 1][X - 1]); }
 };
 
 struct CalendarDate {

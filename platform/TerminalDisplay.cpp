@@ -101,7 +101,7 @@ namespace {
 // Fewer rows moved by one are cheaper sent again than scrolled.
 constexpr int MinScrolledRows = 3;
 
-bool SameRow(const uint16_t* A, const uint16_t* B) {
+bool SameRow(const ScreenCell* A, const ScreenCell* B) {
   return std::equal(A, A + ScreenColumns, B);
 }
 
@@ -151,7 +151,7 @@ void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
     for (int y = bottom; y > top; --y) std::copy(sent_[y - 2], sent_[y - 2] + ScreenColumns, sent_[y - 1]);
   }
   // Whatever the terminal filled the new row with, it is sent in full.
-  for (int x = 0; x < ScreenColumns; ++x) sent_[uncovered - 1][x] = static_cast<uint16_t>(~S.Cells[uncovered - 1][x]);
+  for (int x = 0; x < ScreenColumns; ++x) sent_[uncovered - 1][x] = ~S.Cells[uncovered - 1][x];
 }
 
 void TerminalDisplay::Present(const Screen& S) {
@@ -179,12 +179,13 @@ void TerminalDisplay::Present(const Screen& S) {
   }
   for (int y = 1; y <= ScreenRows; ++y) {
     for (int x = 1; x <= ScreenColumns; ++x) {
-      const uint16_t cell = S.Cells[y - 1][x - 1];
-      uint16_t& sent = sent_[y - 1][x - 1];
+      const ScreenCell cell = S.Cells[y - 1][x - 1];
+      ScreenCell& sent = sent_[y - 1][x - 1];
       if (!all && cell == sent) continue;
       MoveTo(out, x, y);
       SetAttribute(out, static_cast<uint8_t>(cell >> 8), S.Mode);
-      out += glyphs_[cell & 0xFF];
+      if (cell >> 16 && traits_.Utf8) AppendUtf8(out, cell >> 16);
+      else out += glyphs_[cell & 0xFF];
       sent = cell;
       // Past the last column the terminal waits to wrap: position unknown.
       atX_ = x < ScreenColumns ? x + 1 : 0;

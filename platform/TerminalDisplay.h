@@ -43,7 +43,7 @@ class TerminalDisplay {
   TerminalTraits traits_;
   Sink out_;
   std::array<std::string, 256> glyphs_;  // what each CP437 byte is sent as
-  uint16_t sent_[ScreenRows][ScreenColumns] = {};
+  ScreenCell sent_[ScreenRows][ScreenColumns] = {};
   int columns_ = ScreenColumns;
   int rows_ = ScreenRows;
   bool redraw_ = true;     // the terminal's content is unknown

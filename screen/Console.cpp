@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/CodePage.h"
+#include "platform/Cp437.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -14,7 +16,7 @@ uint8_t attr_ = 0x07;
 int Width() { return area_.X2 - area_.X1 + 1; }
 int Height() { return area_.Y2 - area_.Y1 + 1; }
 
-uint16_t Blank() { return static_cast<uint16_t>((attr_ << 8) | ' '); }
+ScreenCell Blank() { return MakeCell(' ', attr_); }
 
 // Keeps the hardware cursor on the console cursor, as the PC's console does.
 void SyncCursor() {
@@ -96,17 +98,42 @@ void DeleteRow() {
   BlankRow(Height());
 }
 
+// One character at the cursor; the cursor moves on, wrapping and scrolling.
+void Put(uint8_t Char, char32_t Glyph = 0) {
+  TheScreen().Cell(area_.X1 + cursorX_ - 1, area_.Y1 + cursorY_ - 1) = MakeCell(Char, attr_, Glyph);
+  if (cursorX_ < Width()) {
+    ++cursorX_;
+  } else {
+    NextRow();
+  }
+}
+
 void Write(const std::string& Text) {
-  for (char c : Text) {
-    TheScreen().Cell(area_.X1 + cursorX_ - 1, area_.Y1 + cursorY_ - 1) =
-        static_cast<uint16_t>((attr_ << 8) | static_cast<uint8_t>(c));
-    if (cursorX_ < Width()) {
-      ++cursorX_;
+  for (char c : Text) Put(static_cast<uint8_t>(c));
+  SyncCursor();
+}
+
+int WriteTableText(const std::string& Text, int Columns) {
+  const CodePage& page = TextCodePage();
+  int shown = 0;
+  for (std::size_t at = 0; at < Text.size() && shown != Columns; ++shown) {
+    const auto b = static_cast<uint8_t>(Text[at]);
+    const std::size_t size = page.CharSize(Text, at);
+    if (b < 0x80 || page.IsCp437()) {
+      Put(b);  // ASCII and CP437 bytes are the screen's own
     } else {
-      NextRow();
+      // A character CP437 has is shown as its byte; others in a cell of their
+      // own, or as the placeholder where a terminal gives them other than one
+      // column.
+      const char32_t c = page.CharAt(Text, at);
+      const int cp437 = UnicodeToCp437(c);
+      if (cp437 >= 0) Put(static_cast<uint8_t>(cp437));
+      else Put('?', c <= 0xFFFF && OneColumnCharacter(c) ? c : CodePage::Placeholder);
     }
+    at += size;
   }
   SyncCursor();
+  return shown;
 }
 
 void Write(const std::string& Text, int Width) {

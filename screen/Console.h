@@ -18,6 +18,11 @@ void InsertRow();
 void DeleteRow();
 void Write(const std::string& Text);
 void Write(const std::string& Text, int Width);  // right-aligned
+// Writes Text, bytes in the table's code page (TextCodePage), one cell per
+// character, at most Columns characters (-1: all of them). Returns the
+// cells written. Field values, memo lines and search texts are shown
+// through it; the program's own texts are CP437 and go through Write.
+int WriteTableText(const std::string& Text, int Columns = -1);
 void WriteNumber(long Number, int Width = 0);
 void EndLine();
 void SetTextMode(int Mode);  // 3 colour or 7 monochrome; clears the screen

@@ -1,8 +1,10 @@
 #include "screen/PickList.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
@@ -41,6 +43,7 @@ struct ListState {
   int PageRows;
   int32_t Top;
   int32_t Row;
+  bool TableText;
 
   std::string Text(int32_t N) const { return ItemText(ItemAt(Items, ItemSize, N), ItemSize); }
 
@@ -51,9 +54,15 @@ struct ListState {
     int32_t last = Top - 1;
     for (int r = 1; r <= PageRows && Top + r - 1 <= Count; ++r) {
       std::string line = Text(Top + r - 1);
-      if (line.size() < ItemSize) line.append(ItemSize - line.size(), ' ');
       MoveCursor(2, r);
-      Write(Capped(line, room));
+      if (TableText) {
+        const int cells = std::min<int>(ItemSize, static_cast<int>(room));
+        const int shown = WriteTableText(line, cells);
+        if (shown < cells) Write(std::string(static_cast<std::size_t>(cells - shown), ' '));
+      } else {
+        if (line.size() < ItemSize) line.append(ItemSize - line.size(), ' ');
+        Write(Capped(line, room));
+      }
       last = Top + r - 1;
     }
     MoveCursor(1, PageRows + 1);
@@ -65,9 +74,20 @@ struct ListState {
     }
   }
 
-  // The item whose text starts with Key or its upper-case form, 0 for none.
-  int32_t FirstWith(uint8_t Key) const {
-    const char plain = static_cast<char>(Key);
+  // The item whose text starts with the typed character Key or its upper
+  // case, 0 for none. Table texts compare in the table's code page.
+  int32_t FirstWith(const std::string& Key) const {
+    if (TableText) {
+      const CodePage& page = TextCodePage();
+      const std::string upper = page.UpperCase(Key);
+      for (int32_t n = 1; n <= Count; ++n) {
+        const std::string t = Text(n);
+        if (t.compare(0, Key.size(), Key) == 0 || page.StartsWithUpperCase(t.data(), t.size(), upper)) return n;
+      }
+      return 0;
+    }
+    if (Key.size() != 1) return 0;
+    const char plain = Key[0];
     const char upper = UpperCase(std::string(1, plain))[0];
     for (int32_t n = 1; n <= Count; ++n) {
       const std::string t = Text(n);
@@ -81,12 +101,12 @@ struct ListState {
 
 void PickListStart() { ItemOrder = CompareOrder(true); }
 
-int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start) {
+int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText) {
   ExtendedKey = false;  // the first pass places the bar from Start
   HideCursor();
   const Colours colours = ReadColours();
   const OutputArea area = CurrentOutputArea();
-  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1};
+  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1, TableText};
   if (s.PageRows < 1) s.PageRows = 1;
   s.Top = (Start / s.PageRows) * s.PageRows;
   int32_t drawn = INT32_MIN;
@@ -151,7 +171,10 @@ int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Star
       result = 0;
       break;
     }
-    if (const int32_t found = s.FirstWith(key)) {
+    // A character of several bytes (UTF-8) arrives as that many keys in a row.
+    std::string typed(1, static_cast<char>(key));
+    for (std::size_t more = TextCodePage().LeadSize(key); typed.size() < more;) typed += static_cast<char>(GetKey());
+    if (const int32_t found = s.FirstWith(typed)) {
       target = found;
       s.Top = found;
     } else {

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void PickListStart();  // start-up: the item comparator, ascending
-int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
+// TableText: the items' texts are a table's values, shown in its code page
+// (WriteTableText); otherwise they are the program's own CP437 texts.
+int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText = false);
 int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
 void SortItems(void* Items, uint16_t ItemSize, int32_t Count, bool Ascending);

@@ -21,15 +21,15 @@ void HideCursor() { TheScreen().CursorVisible = false; }
 void ShowCursor() { TheScreen().CursorVisible = true; }
 
 void PutCharAt(int X, int Y, char Ch) {
-  TheScreen().Cell(X, Y) = static_cast<uint16_t>((TextAttribute() << 8) | static_cast<uint8_t>(Ch));
+  TheScreen().Cell(X, Y) = MakeCell(static_cast<uint8_t>(Ch), TextAttribute());
 }
 
-void SaveCells(int X1, int Y1, int X2, int Y2, uint16_t* Buffer) {
+void SaveCells(int X1, int Y1, int X2, int Y2, ScreenCell* Buffer) {
   for (int y = Y1; y <= Y2; ++y)
     for (int x = X1; x <= X2; ++x) *Buffer++ = TheScreen().Cell(x, y);
 }
 
-void RestoreCells(int X1, int Y1, int X2, int Y2, const uint16_t* Buffer) {
+void RestoreCells(int X1, int Y1, int X2, int Y2, const ScreenCell* Buffer) {
   for (int y = Y1; y <= Y2; ++y)
     for (int x = X1; x <= X2; ++x) TheScreen().Cell(x, y) = *Buffer++;
 }
@@ -39,7 +39,7 @@ void ColourCells(int X1, int Y1, int X2, int Y2, int Colour, int Background) {
   const OutputArea a = CurrentOutputArea();
   for (int y = Y1; y <= Y2; ++y)
     for (int x = X1; x <= X2; ++x) {
-      uint16_t& c = TheScreen().Cell(a.X1 + x - 1, a.Y1 + y - 1);
-      c = static_cast<uint16_t>((attr << 8) | (c & 0xFF));
+      ScreenCell& c = TheScreen().Cell(a.X1 + x - 1, a.Y1 + y - 1);
+      c = (c & ~ScreenCell{0xFF00}) | static_cast<ScreenCell>(attr << 8);
     }
 }

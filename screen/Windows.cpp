@@ -119,7 +119,7 @@ void DefineWindow(int X1, int Y1, int X2, int Y2, int TextColour, int TextBackgr
   Window.Framed = Framed;
   Window.SaveScreen = SaveScreen;
   if (SaveScreen) {
-    Window.SavedCells = std::make_unique<uint16_t[]>(static_cast<std::size_t>(CellCount(Window)));
+    Window.SavedCells = std::make_unique<ScreenCell[]>(static_cast<std::size_t>(CellCount(Window)));
   } else {
     Window.SavedCells.reset();
   }

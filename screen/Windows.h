@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Platform.h"
+
 struct ScreenWindow {
   int16_t X1 = 1, Y1 = 1, X2 = 80, Y2 = 25;
   uint8_t FrameColour = 7;
@@ -18,7 +20,7 @@ struct ScreenWindow {
   bool Framed = false;
   std::string Title;  // at most 80 characters
   bool SaveScreen = false;
-  std::unique_ptr<uint16_t[]> SavedCells;
+  std::unique_ptr<ScreenCell[]> SavedCells;
   ScreenWindow* Previous = nullptr;
   int16_t DefinedX1 = 1, DefinedY1 = 1, DefinedX2 = 80, DefinedY2 = 25;
   uint8_t DefinedFrameColour = 7, DefinedTextBackground = 0, DefinedTextColour = 7,

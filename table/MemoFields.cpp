@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
@@ -44,6 +45,10 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
   uint8_t block[Dbf::MemoBlockSize];
   int32_t blocks = 0;
   bool ended = false;
+  // Bytes still to come of a character of several bytes (UTF-8): they are
+  // the character's, also an 8Dh among them, and no line is cut inside it.
+  const CodePage& page = TextCodePage();
+  std::size_t owed = 0;
   while (!ended) {
     FileRead(MemoFile, static_cast<int64_t>(MemoBlock) + blocks, block, 1);
     const uint32_t held = MemoFile.LastReadBytes;
@@ -58,7 +63,12 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
     for (uint32_t i = 0; i < held && !ended; ++i) {
       const uint8_t byte = block[i];
       std::string& text = line->Text;
-      if (byte == Dbf::EndMarker) {
+      const bool continues = owed > 0 && byte >= 0x80 && byte <= 0xBF;
+      owed = continues ? owed - 1 : 0;
+      if (continues) {
+        text += static_cast<char>(byte);
+        if (owed > 0) continue;
+      } else if (byte == Dbf::EndMarker) {
         ended = true;
         break;
       } else if (byte == SoftReturn) {
@@ -69,16 +79,18 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
         line = MemoText.NewLine(static_cast<uint16_t>(width));
       } else if (byte != LineFeed) {
         text += static_cast<char>(byte);
+        owed = page.LeadSize(byte) - 1;
+        if (owed > 0) continue;
       }
-      if (static_cast<int>(line->Text.size()) > width) {
+      if (page.CharCount(line->Text) > static_cast<std::size_t>(width)) {
         // Break after the last blank or hyphen; a word longer than the line
         // is cut so that the line keeps LineWidth characters.
         std::string& full = line->Text;
         std::size_t k = full.size();
         while (k > 0 && full[k - 1] != ' ' && full[k - 1] != '-') --k;
-        if (k == 0) k = full.size() - 1;
+        if (k == 0) k = page.PreviousChar(full, full.size());
         MemoText.Carry = full.substr(k);
-        full.resize(std::min<std::size_t>(k, static_cast<std::size_t>(width)));
+        full.resize(std::min(k, page.OffsetOfChar(full, static_cast<std::size_t>(width))));
         line->LineEnd = SoftReturn;
         line = MemoText.NewLine(static_cast<uint16_t>(width));
         line->Text = MemoText.Carry;

@@ -146,6 +146,30 @@ TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_EQ(ParseCommandLine(2, version).What, CommandLine::Action::Version);
   EXPECT_NE(UsageText().find("rovana [table [index]]"), std::string::npos);
   EXPECT_EQ(VersionText(), std::string("rovana ") + ROVANA_VERSION + "\n");
+  EXPECT_NE(UsageText().find("--codepage NAME"), std::string::npos);
+}
+
+TEST(CommandLineTest, CodePageOptionStandsAnywhere) {
+  struct Case {
+    std::vector<const char*> Argv;
+    CommandLine::Action What;
+    std::string Page, Table, Index;
+  };
+  const std::vector<Case> cases = {
+      {{"rovana", "--codepage", "866", "t", "i"}, CommandLine::Action::Run, "866", "t", "i"},
+      {{"rovana", "t", "--codepage=UTF-8", "i"}, CommandLine::Action::Run, "UTF-8", "t", "i"},
+      {{"rovana", "t.dbf", "--codepage", "cp1252"}, CommandLine::Action::Run, "cp1252", "t", ""},
+      {{"rovana", "t", "--codepage"}, CommandLine::Action::Wrong, "", "", ""},
+      {{"rovana", "--codepage", "NO-SUCH-PAGE", "t"}, CommandLine::Action::Wrong, "NO-SUCH-PAGE", "", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(static_cast<int>(c.Argv.size()), c.Argv.data());
+    EXPECT_EQ(line.What, c.What) << c.Argv[1];
+    EXPECT_EQ(line.CodePage, c.Page);
+    EXPECT_EQ(line.Table, c.Table);
+    EXPECT_EQ(line.Index, c.Index);
+    EXPECT_EQ(line.Problem.empty(), c.What == CommandLine::Action::Run) << line.Problem;
+  }
 }
 
 }  // namespace

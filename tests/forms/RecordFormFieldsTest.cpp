@@ -2,6 +2,8 @@
 // that end it.
 #include "RecordFormFixture.h"
 #include "memo/MemoEditor.h"
+#include "platform/Cp437.h"
+#include "support/CodePageInUse.h"
 
 namespace {
 
@@ -421,3 +423,38 @@ TEST_F(RecordFormOtherTypeTest, AFieldNotFoundByItsNameIsReportedAndKept) {
 }
 
 }  // namespace
+
+// ---- a UTF-8 table: the form shows characters, widths count bytes
+
+namespace {
+std::string Zhe(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\xd0\x96";  // Ж
+  return s;
+}
+// Form columns X.. of form row R as the characters shown, in UTF-8.
+std::string ShownAt(int X, int R, int Count) {
+  std::string s;
+  for (int x = X + 1; x < X + 1 + Count; ++x) AppendUtf8(s, TheScreen().Glyph(x, R + 1));
+  return s;
+}
+}  // namespace
+
+class RecordFormUtf8Test : public RecordFormTest {
+ protected:
+  CodePageInUse page{"UTF-8"};
+};
+
+TEST_F(RecordFormUtf8Test, WideFieldScrollsByCharacters) {
+  Make({{"CODE", 'C', 5}, {"REMARK", 'C', 200}, {"LAST", 'C', 5}}, {{"c", Zhe(70), "z"}});
+  keys.Then("{Enter}", [] { EXPECT_EQ(ShownAt(ValueColumn, 2, 66), Zhe(66)); })
+      .Then("{End}\xc3\xa9")
+      .Then("{Enter}", [] {
+        // 71 characters in 142 bytes, the cursor behind them: the last 65 and its cell.
+        EXPECT_EQ(ShownAt(ValueColumn, 2, 66), Zhe(64) + "é ");
+        EXPECT_EQ(TheScreen().CursorX, 79);
+      })
+      .Then("{Esc}", [] { EXPECT_EQ(ShownAt(ValueColumn, 2, 66), Zhe(66)); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(Field(2), Zhe(70) + "\xc3\xa9");
+}

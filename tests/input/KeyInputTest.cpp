@@ -5,6 +5,8 @@
 #include "input/KeyInput.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "platform/Cp437.h"
+#include "support/CodePageInUse.h"
 #include "support/HeadlessScreen.h"
 
 namespace {
@@ -279,3 +281,62 @@ TEST_F(KeyInputTest, GetKeyFoldsTheExtendedPair) {
 }
 
 }  // namespace
+
+namespace {
+// The characters the screen shows from (X, Y) on, as UTF-8.
+std::string ShownText(int X, int Y, int Count) {
+  std::string s;
+  for (int x = X; x < X + Count; ++x) AppendUtf8(s, TheScreen().Glyph(x, Y));
+  return s;
+}
+}  // namespace
+
+TEST_F(KeyInputTest, Utf8FieldCountsBytesAndNeverSplitsACharacter) {
+  CodePageInUse page("UTF-8");
+  // A two-byte letter where one byte is left is refused with the beep.
+  machine->Ext(Keys::End);
+  machine->Type("\xc3\xa9");
+  EXPECT_EQ(Input("abcd", 5), "abcd");
+  EXPECT_EQ(machine->Tones.size(), 1u);
+  EXPECT_EQ(cursorAtEnd, 5);
+
+  // Where it fits, it goes in whole; the cursor holds on it in the full field.
+  machine->Ext(Keys::End);
+  machine->Type("\xc3\xa9");
+  EXPECT_EQ(Input("abcd", 6), "abcd\xc3\xa9");
+  EXPECT_EQ(machine->Tones.size(), 1u);
+  EXPECT_EQ(cursorAtEnd, 5);
+  EXPECT_EQ(ShownText(21, 2, 6), "abcdé ");
+
+  // Inserted into a full field, whole characters fall out at the end.
+  machine->Ext(Keys::Home);
+  machine->Type("X");
+  EXPECT_EQ(Input("abc\xc3\xa9", 5), "Xabc");
+  EXPECT_EQ(machine->Tones.size(), 2u);
+
+  // Backspace, Del, Left and Right move over whole characters.
+  machine->Ext(Keys::End);
+  machine->Key(Keys::Backspace);
+  machine->Ext(Keys::Left);
+  machine->Ext(Keys::Left);
+  machine->Ext(Keys::Del);
+  machine->Ext(Keys::Right);
+  machine->Type("\xd0\x96");  // Ж
+  EXPECT_EQ(Input("a\xc3\xa9" "b\xe2\x82\xac", 10), "ab\xd0\x96");
+  EXPECT_EQ(ShownText(21, 2, 4), "abЖ ");
+}
+
+TEST_F(KeyInputTest, Utf8FieldKeepsBytesThatAreNoCharacterUntilEdited) {
+  CodePageInUse page("UTF-8");
+  machine->Key(Keys::Enter);
+  EXPECT_EQ(Input("a\xff" "b", 5), "a\xff" "b");
+  EXPECT_EQ(ShownText(21, 2, 3), "a\xef\xbf\xbd" "b");  // shown as the placeholder
+}
+
+TEST_F(KeyInputTest, SingleBytePageShowsItsCharacters) {
+  CodePageInUse page("CP1251");
+  machine->Ext(Keys::End);
+  machine->Key(0xDF);  // Я, as the key decoder delivers it for this table
+  EXPECT_EQ(Input("\xca\xe8\xbf\xe2", 6), "\xca\xe8\xbf\xe2\xdf");
+  EXPECT_EQ(ShownText(21, 2, 6), "КиївЯ ");
+}

@@ -6,6 +6,7 @@
 
 #include "platform/Keyboard.h"
 #include "memo/MemoEditor.h"
+#include "support/CodePageInUse.h"
 #include "support/MemoEditSupport.h"
 
 namespace {
@@ -248,3 +249,29 @@ TEST_F(MemoLineTest, CtrlYDeletesLines) {
 }
 
 }  // namespace
+
+// In a UTF-8 memo the margin counts characters and a break never falls
+// inside one; Backspace and Del take whole characters.
+TEST_F(MemoWrapTest, Utf8LinesWrapByCharacters) {
+  CodePageInUse page("UTF-8");
+  std::string full;
+  for (int i = 0; i < 72; ++i) full += "\xc3\xa9";  // 72 characters without a blank
+  Load({full});
+  machine->Ext(Keys::End);
+  machine->Type("\xd0\x96" "a");
+  Run();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{full, "\xd0\x96" "a"}));
+  EXPECT_EQ(Shot().LineNo, 2);
+  EXPECT_EQ(Shot().Column, 3);
+  EXPECT_EQ(Shot().Cells[0][0] & 0xFF, 0x82);  // é shown as CP437's é
+  EXPECT_EQ(Shot().Cells[1][0] >> 16, 0x0416u);  // Ж, which CP437 lacks, as itself
+
+  Load({"a\xc3\xa9" "b\xe2\x82\xac" "c"});
+  machine->Ext(Keys::Right);
+  machine->Ext(Keys::Del);       // é
+  machine->Ext(Keys::End);
+  machine->Ext(Keys::Left);
+  machine->Key(Keys::Backspace);  // €
+  Run();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"abc"}));
+}

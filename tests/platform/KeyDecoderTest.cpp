@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/KeyDecoder.h"
+#include "support/CodePageInUse.h"
 
 namespace {
 
@@ -243,4 +244,29 @@ TEST(KeyDecoder, Latin1TerminalTypesOneByteCharacters) {
   const Decoded d = Decode("\xa4", false);  // the currency sign: no CP437 form
   EXPECT_TRUE(d.Bytes.empty());
   EXPECT_EQ(d.Beeps, 1);
+}
+
+TEST(KeyDecoder, TypedCharactersBecomeTheTablePagesBytes) {
+  struct Case {
+    const char* Page;
+    std::string Raw;
+    std::vector<int> Expected;
+    int Beeps;
+  };
+  const std::vector<Case> cases = {
+      {"CP1251", "\xd0\xaf" "a", {0xDF, 'a'}, 0},              // Я
+      {"CP866", "\xd0\x96", {0x86}, 0},                        // Ж
+      {"1252", "\xe2\x82\xac", {0x80}, 0},                     // €
+      {"1252", "\xd0\xaf" "a", {'a'}, 1},                      // Я: not in Windows-1252
+      {"CP850", "\xc3\xb8", {0x9B}, 0},                        // ø
+      {"UTF-8", "\xc3\xa9" "b", {0xC3, 0xA9, 'b'}, 0},         // é as its two bytes
+      {"UTF-8", "\xe2\x82\xac", {0xE2, 0x82, 0xAC}, 0},        // €
+      {"UTF-8", "\xf0\x9f\x98\x80", {0xF0, 0x9F, 0x98, 0x80}, 0},
+  };
+  for (const Case& c : cases) {
+    CodePageInUse page(c.Page);
+    const Decoded d = Decode(c.Raw);
+    EXPECT_EQ(d.Bytes, c.Expected) << c.Page << " " << testing::PrintToString(c.Raw);
+    EXPECT_EQ(d.Beeps, c.Beeps) << c.Page;
+  }
 }

@@ -71,7 +71,7 @@ TEST_F(PipeBackend, ToneIsTheBellThenTheWait) {
 TEST_F(PipeBackend, PresentWritesOnlyChanges) {
   Screen screen{};
   for (auto& row : screen.Cells)
-    for (uint16_t& c : row) c = 0x0720;
+    for (ScreenCell& c : row) c = 0x0720;
   backend->Present(screen);
   EXPECT_NE(Shown().find("\x1b[2J"), std::string::npos);  // a pipe has no size: 80 x 25 is assumed
   backend->Present(screen);

@@ -31,7 +31,7 @@ int RunDemo() {
   }
   Screen& s = TheScreen();
   for (auto& row : s.Cells)
-    for (uint16_t& c : row) c = 0x1720;
+    for (ScreenCell& c : row) c = 0x1720;
   Show(1, 1, "Terminal check", 0x1E);
   Show(3, 3, "\xd5\xcd\xcd\xb8", 0x1F);
   Show(3, 4, "\xb3  \xb3", 0x1F);

@@ -11,7 +11,7 @@ namespace {
 struct DisplayFixture : testing::Test {
   explicit DisplayFixture(TerminalTraits traits = {}) : display(traits, [this](const std::string& b) { sends.push_back(b); }) {
     for (auto& row : screen.Cells)
-      for (uint16_t& cell : row) cell = 0x0720;  // grey on black spaces
+      for (ScreenCell& cell : row) cell = 0x0720;  // grey on black spaces
   }
   // What the next Present sends ("" when it sends nothing at all).
   std::string Present() {
@@ -178,6 +178,23 @@ TEST_F(DisplayFixture, InvalidateRedrawsInFull) {
   Present();
   display.Invalidate();
   EXPECT_EQ(Present().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+}
+
+// A cell holding a character CP437 lacks (a table's text in another page) is
+// sent as that character, or as its CP437 byte's stand-in without Unicode;
+// a change of that character alone is a change of the cell.
+TEST_F(DisplayFixture, CellsWithTheirOwnCharacterSendIt) {
+  Present();
+  screen.Cell(3, 2) = MakeCell('?', 0x07, 0x0416);  // Ж
+  EXPECT_EQ(Present(), "\x1b[2;3H\xd0\x96\x1b[1;1H");
+  screen.Cell(3, 2) = MakeCell('?', 0x07, 0x0417);  // З
+  EXPECT_EQ(Present(), "\x1b[2;3H\xd0\x97\x1b[1;1H");
+}
+
+TEST_F(AsciiDisplay, CellsWithTheirOwnCharacterShowTheStandIn) {
+  Present();
+  screen.Cell(1, 1) = MakeCell('?', 0x07, 0x0416);
+  EXPECT_EQ(Present(), "?\x1b[1;1H");
 }
 
 namespace {

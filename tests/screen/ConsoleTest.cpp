@@ -2,6 +2,8 @@
 
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
+#include "platform/Cp437.h"
+#include "support/CodePageInUse.h"
 #include "support/HeadlessScreen.h"
 
 namespace {
@@ -134,7 +136,7 @@ TEST_F(ConsoleTest, ColourCellsIsRelativeToTheAreaAndKeepsCharacters) {
 TEST_F(ConsoleTest, SaveAndRestoreCellsRowByRow) {
   FillPattern();
   const CellImage before = TakeCells();
-  uint16_t buffer[3 * 2];
+  ScreenCell buffer[3 * 2];
   SaveCells(78, 24, 80, 25, buffer);
   EXPECT_EQ(buffer[0], before[23][77]);
   EXPECT_EQ(buffer[2], before[23][79]);
@@ -167,6 +169,55 @@ TEST(ConsoleMode, MonochromeStartGivesModeSeven) {
   machine->Mode = 3;
   ScreenKitStart();
   EXPECT_EQ(VideoMode(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Shown(int X, int Y, int Count) {
+  std::string s;
+  for (int x = X; x < X + Count; ++x) AppendUtf8(s, TheScreen().Glyph(x, Y));
+  return s;
+}
+
+TEST_F(ConsoleTest, TableTextIsWrittenInTheTablesCodePage) {
+  struct Case {
+    const char* Page;
+    std::string Bytes;
+    int Columns;
+    std::string Shown;
+    int Cells;
+  };
+  const Case cases[] = {
+      {"437", "a\x82\xcd\x01", -1, "aé═☺", 4},              // CP437 bytes are the screen's own
+      {"CP1251", "\xc6\xe8\xe2", -1, "Жив", 3},
+      {"CP1252", "\x80\xe9\x81", -1, "€é\xef\xbf\xbd", 3},   // 81h is no character of the page
+      {"UTF-8", "\xd0\x96\xc3\xa9x\xff", -1, "Жéx\xef\xbf\xbd", 4},
+      {"UTF-8", "\xe4\xb8\xad" "a", -1, "\xef\xbf\xbd" "a", 2},  // a wide character: the placeholder
+      {"UTF-8", "\xd0\x96\xd0\x96\xd0\x96", 2, "ЖЖ", 2},     // at most Columns characters
+  };
+  for (const Case& c : cases) {
+    CodePageInUse page(c.Page);
+    ClearArea();
+    MoveCursor(1, 1);
+    EXPECT_EQ(WriteTableText(c.Bytes, c.Columns), c.Cells) << c.Page;
+    EXPECT_EQ(Shown(1, 1, c.Cells), c.Shown) << c.Page;
+    EXPECT_EQ(CursorColumn(), c.Cells + 1) << c.Page;
+  }
+}
+
+TEST_F(ConsoleTest, ColouringAndSavingKeepACellsOwnCharacter) {
+  CodePageInUse page("CP1251");
+  WriteTableText("\xc6");
+  ColourCells(1, 1, 1, 1, 14, 1);
+  EXPECT_EQ(Shown(1, 1, 1), "Ж");
+  EXPECT_EQ(AttrAt(1, 1), 0x1E);
+  ScreenCell saved[1];
+  SaveCells(1, 1, 1, 1, saved);
+  TheScreen().Cell(1, 1) = MakeCell('x', 7);
+  RestoreCells(1, 1, 1, 1, saved);
+  EXPECT_EQ(Shown(1, 1, 1), "Ж");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/Platform.h"
 #include "screen/ScreenKit.h"
 
-using CellImage = std::array<std::array<uint16_t, ScreenColumns>, ScreenRows>;
+using CellImage = std::array<std::array<ScreenCell, ScreenColumns>, ScreenRows>;
 
 inline CellImage TakeCells() {
   CellImage image;

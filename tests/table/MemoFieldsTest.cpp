@@ -1,5 +1,6 @@
 // Memo fields: loading with re-wrapping, storing in place or at the end, and
 // the bytes of the DBT.
+#include "support/CodePageInUse.h"
 #include "support/TableTestBase.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -233,3 +234,28 @@ TEST_F(MemoFields, MemoWidthIsKeptWithinItsRange) {
 }
 
 }  // namespace
+
+namespace {
+// "č" is C4 8D in UTF-8: its second byte is the soft return's.
+const std::string Cz = "\xc4\x8d";
+}  // namespace
+
+TEST_F(MemoFields, Utf8MemoKeepsItsCharactersAndWrapsByCharacters) {
+  CodePageInUse page("UTF-8");
+  std::string word;
+  for (int i = 0; i < 12; ++i) word += Cz;  // twelve characters, 24 bytes
+  Make({MemoBytes({Cz + "aj " + word, "x"}), "a\x8D\n" + Cz + "\x1A"});
+  // The 8Dh inside each character is the character's; the line wraps after
+  // 10 characters, between characters.
+  EXPECT_EQ(Load(1, 10), (std::vector<Line>{{Cz + "aj ", S},
+                                            {word.substr(0, 20), S},
+                                            {word.substr(20), H},
+                                            {"x", H}}));
+  // A soft return between characters still joins the lines.
+  EXPECT_EQ(Load(2, 72), (std::vector<Line>{{"a " + Cz, H}}));
+  // At 72 characters the paragraph is one line, and it is stored as it was read.
+  EXPECT_EQ(Load(1, 72), (std::vector<Line>{{Cz + "aj " + word, H}, {"x", H}}));
+  const std::string before = Dbt();
+  t->MemoPut();
+  EXPECT_EQ(Dbt(), before);
+}

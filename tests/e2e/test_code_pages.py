@@ -1,0 +1,152 @@
+"""Tables whose text is in other code pages than CP437, in a real
+pseudo-terminal: the record form shows the characters the bytes stand for in
+the table's page, a typed letter is stored as that page's bytes and read back
+by python3-dbfread with that encoding, and the field not edited keeps its
+bytes. The page is named in each of the ways a table can name it: the
+command line, a .cpg file beside the table, the language driver byte, and
+nothing at all (CP437). The UTF-8 table is written by GDAL's ogr2ogr, which
+writes its .cpg itself."""
+
+import os
+import subprocess
+import sys
+
+import dbfread
+
+from program_tests import exit_from_menu, past_banner, run_tests
+from rovana_pty import Terminal
+
+FIELDS = [("NAME", 20), ("CITY", 24)]
+
+
+def make_table(path, encoding, rows, driver=0):
+    """A dBase III table with two character fields, its values in `encoding`
+    and the language driver byte `driver` at header byte 29."""
+    length = 1 + sum(w for _, w in FIELDS)
+    header = bytearray(32)
+    header[0] = 3
+    header[1:4] = bytes([99, 1, 2])
+    header[4:8] = len(rows).to_bytes(4, "little")
+    header[8:10] = (32 + 32 * len(FIELDS) + 1).to_bytes(2, "little")
+    header[10:12] = length.to_bytes(2, "little")
+    header[29] = driver
+    for name, width in FIELDS:
+        d = bytearray(32)
+        d[0:len(name)] = name.encode("ascii")
+        d[11] = ord("C")
+        d[16] = width
+        header += d
+    header += b"\r"
+    for row in rows:
+        header += b" " + b"".join(v.encode(encoding).ljust(w, b" ") for v, (_, w) in zip(row, FIELDS))
+    header += b"\x1a"
+    with open(path + ".dbf", "wb") as f:
+        f.write(header)
+
+
+def make_with_ogr2ogr(directory, rows):
+    """The same table written by ogr2ogr as a shapefile's table in UTF-8."""
+    csv = os.path.join(directory, "places.csv")
+    with open(csv, "w", encoding="utf-8") as f:
+        f.write("NAME,CITY\n")
+        for name, city in rows:
+            f.write('"%s","%s"\n' % (name, city))
+    with open(csv + "t", "w") as f:
+        f.write('"String(20)","String(24)"\n')
+    out = os.path.join(directory, "shape")
+    subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", out, csv, "-lco", "ENCODING=UTF-8"],
+                   check=True, capture_output=True)
+    assert open(os.path.join(out, "places.cpg")).read().strip() == "UTF-8"
+    return os.path.join(out, "places")
+
+
+def record_bytes(path):
+    with open(path + ".dbf", "rb") as f:
+        data = f.read()
+    start = 32 + 32 * len(FIELDS) + 1
+    return data[start:start + 1 + sum(w for _, w in FIELDS)]
+
+
+def city_bytes(path):
+    return record_bytes(path)[1 + FIELDS[0][1]:]
+
+
+def leave_stored_form(t):
+    """After F10 on the only record: it is stored, so ESC asks nothing."""
+    t.press("Esc")
+    exit_from_menu(t)
+
+
+def edit_name(t, name, city, typed):
+    """Edit: the form shows name and city; typed replaces the name; F10 stores."""
+    past_banner(t)
+    t.press("Enter")
+    t.wait_for("Update 1/1", row=23)
+    assert t.text(14, 2, 20).rstrip() == name, t.row(2)
+    assert t.text(14, 3, 24).rstrip() == city, t.row(3)
+    t.type(typed)
+    t.press("Enter", "F10")
+    leave_stored_form(t)
+
+
+# (python encoding, how the page is named, name, city, typed name)
+CASES = [
+    ("cp437", None, "Müller", "Genève", "Ärger"),
+    ("cp850", ("driver", 0x02), "Øre Ñandú", "Åland õ", "Ýmir Ø"),
+    ("cp852", ("cpg", "852"), "Łódź", "Kraków ś", "Żółć"),
+    ("cp866", ("option", "866"), "Москва", "Санкт-Петербург", "Жёлтый"),
+    ("cp1252", ("cpg", "1252"), "Café €", "Œuvre", "Œil ÿ"),
+    ("cp1251", ("driver", 0xC9), "Київ", "Дніпро", "Ярослав"),
+]
+
+
+def test_each_page_is_shown_typed_and_read_back(program, directory):
+    for encoding, named, name, city, typed in CASES:
+        path = os.path.join(directory, encoding)
+        args = []
+        driver = named[1] if named and named[0] == "driver" else 0
+        make_table(path, encoding, [(name, city)], driver)
+        if named and named[0] == "cpg":
+            with open(path + ".CPG", "w") as f:  # the extension in any case
+                f.write(named[1] + "\n")
+        if named and named[0] == "option":
+            args = ["--codepage", named[1]]
+        before = city_bytes(path)
+        with Terminal(program, args + [path]) as t:
+            edit_name(t, name, city, typed)
+        records = list(dbfread.DBF(path + ".dbf", encoding=encoding, char_decode_errors="strict"))
+        assert (records[0]["NAME"], records[0]["CITY"]) == (typed, city), (encoding, records)
+        assert city_bytes(path) == before, encoding
+
+
+def test_utf8_table_written_by_ogr2ogr(program, directory):
+    path = make_with_ogr2ogr(directory, [("Zoë Ærø", "Łódź Москва")])
+    before = city_bytes(path)
+    with Terminal(program, [path]) as t:
+        past_banner(t)
+        t.press("Enter")
+        t.wait_for("Update 1/1", row=23)
+        assert t.text(14, 2, 20) == "Zoë Ærø".ljust(20), t.row(2)
+        assert t.text(14, 3, 24) == "Łódź Москва".ljust(24), t.row(3)
+        # 19 bytes typed; a two-byte letter does not fit whole and is refused.
+        t.type("Grüße aus Köln")  # 16 bytes
+        t.type("ab")
+        t.type("é")
+        t.type("c")
+        t.wait_for("Update 1/1", row=23)
+        t.press("Enter", "F10")
+        leave_stored_form(t)
+    records = list(dbfread.DBF(path + ".dbf", encoding="utf-8", char_decode_errors="strict"))
+    assert records[0]["NAME"] == "Grüße aus Kölnabc", records
+    assert city_bytes(path) == before
+
+
+def test_unknown_code_page_on_the_command_line(program, directory):
+    make_table(os.path.join(directory, "t"), "ascii", [("a", "b")])
+    result = subprocess.run([program, "--codepage", "NO-SUCH-PAGE", os.path.join(directory, "t")],
+                            capture_output=True, text=True)
+    assert result.returncode == 2 and "NO-SUCH-PAGE" in result.stderr, result
+
+
+if __name__ == "__main__":
+    sys.exit(run_tests(globals()))
