@@ -1,6 +1,6 @@
 #include "app/AppTable.h"
 
-#include "app/PackCommand.h"
+#include "app/ProgressDisplay.h"
 
 ScreenWindow ProgressWindow;
 

@@ -7,14 +7,14 @@
 
 #include "util/Strings.h"
 
-namespace {
-
 // The engines append their own extension, so one typed by the user is dropped.
 std::string WithoutExtension(const std::string& Name, const char* Extension) {
   const std::size_t n = std::char_traits<char>::length(Extension);
   if (Name.size() > n && UpperCase(Name.substr(Name.size() - n)) == Extension) return Name.substr(0, Name.size() - n);
   return Name;
 }
+
+namespace {
 
 // --codepage NAME or --codepage=NAME at argv[i] (i moves past its value);
 // false when argv[i] is something else. The name must be a page iconv knows.
@@ -85,7 +85,12 @@ std::string UsageText() {
          "                   without it the .cpg file beside the table, then the\n"
          "                   header's language driver byte, then CP437 decide\n"
          "  --help           show this text and exit\n"
-         "  --version        show the version and exit\n";
+         "  --version        show the version and exit\n"
+         "\n"
+         "Without a terminal, for scripts (each with --help of its own):\n"
+         "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
+         "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
+         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

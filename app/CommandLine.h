@@ -15,4 +15,6 @@ struct CommandLine {
 // Further arguments after the index are ignored.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// Name without a trailing Extension (".DBF", ".NDX") in any case.
+std::string WithoutExtension(const std::string& Name, const char* Extension);
 std::string VersionText();

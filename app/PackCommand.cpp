@@ -13,7 +13,6 @@
 namespace {
 
 const std::string IndexExtension = ".NDX";
-bool progressShown_ = false;
 
 // Clears the screen (the root window is current between commands) and puts
 // Text in its middle.
@@ -44,32 +43,6 @@ std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
 }
 
 }  // namespace
-
-void ShowProgress(int32_t Code, int32_t Value, int32_t Total) {
-  switch (Code) {
-    case -1:
-      if (progressShown_) CloseWindow(ProgressWindow);  // a start without an end before it
-      if (Value == 2) SetWindowTitle("[ Pack Progress ]", ProgressWindow);
-      if (Value == 1) SetWindowTitle("[ Index Progress ]", ProgressWindow);
-      OpenWindow(ProgressWindow);
-      progressShown_ = true;
-      MoveCursor(26, 3);
-      Write("Total Records to Process = " + std::to_string(Total));
-      break;
-    case 1:
-    case 2:
-      if (!progressShown_) break;
-      MoveCursor(2, 3);
-      Write("Record Number " + std::to_string(Value) + "  ");
-      break;
-    case 0:
-      if (progressShown_) CloseWindow(ProgressWindow);
-      progressShown_ = false;
-      break;
-    default:
-      break;
-  }
-}
 
 void PackCommand(dBaseFile& Table) {
   const std::vector<IndexToBuild> indexes = AttachedIndexes(Table);

@@ -1,11 +1,15 @@
-// rovana [table [index]]: the program on the terminal it is started in.
+// rovana [table [index]]: the program on the terminal it is started in;
+// rovana --check, --index, --pack: the batch operations, without one.
 #include <cstdio>
 
+#include "app/BatchCommands.h"
 #include "app/CommandLine.h"
 #include "app/Rovana.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
+  const BatchCommand batch = ParseBatchCommand(argc, argv);
+  if (batch.What != BatchCommand::Kind::None) return RunBatchCommand(batch);
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.What == CommandLine::Action::Help) {
     std::fputs(UsageText().c_str(), stdout);

@@ -1,5 +1,5 @@
 // The headless machine of the tests: a script of keys in, presents and tones
-// counted, the cells read straight from TheScreen(). Reading past the end of
+// counted, a clock the test sets, the cells read straight from TheScreen(). Reading past the end of
 // the script fails the test instead of hanging.
 #pragma once
 #include <deque>
@@ -16,6 +16,7 @@ class HeadlessBackend : public Backend {
   void Tone(uint16_t Frequency, uint16_t Duration) override { Tones.push_back({Frequency, Duration}); }
   CalendarDate Today() override { return Date; }
   uint8_t StartMode() override { return Mode; }
+  int64_t Milliseconds() override { return Clock; }
 
   // Script: plain characters as they are, extended keys as Ext(scan).
   void Type(const std::string& text);       // each byte a plain key
@@ -28,6 +29,7 @@ class HeadlessBackend : public Backend {
   std::vector<ToneRecord> Tones;
   int Presents = 0;
   CalendarDate Date{2026, 12, 20};
+  int64_t Clock = 0;  // milliseconds; tests move it on
   uint8_t Mode = 3;
   // Called when the script runs dry; the default aborts the process with a
   // message (a test must never hang on a key read).

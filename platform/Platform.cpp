@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <chrono>
+
 #include "platform/Headless.h"
 
 namespace {
@@ -31,3 +33,12 @@ void PlatformTone(uint16_t Frequency, uint16_t Duration) {
 }
 
 CalendarDate PlatformToday() { return TheBackend().Today(); }
+
+int64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t Backend::Milliseconds() { return SteadyMilliseconds(); }
+
+int64_t PlatformMilliseconds() { return TheBackend().Milliseconds(); }

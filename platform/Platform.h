@@ -62,6 +62,9 @@ class Backend {
   virtual CalendarDate Today() = 0;
   // The video mode found at start (3 or 7).
   virtual uint8_t StartMode() = 0;
+  // A steady clock in milliseconds (any origin), for pacing what is shown
+  // while long work runs.
+  virtual int64_t Milliseconds();
 };
 
 Screen& TheScreen();
@@ -74,3 +77,7 @@ uint8_t PlatformReadKey();  // presents, then reads one byte
 void PlatformPresent();
 void PlatformTone(uint16_t Frequency, uint16_t Duration);  // presents first
 CalendarDate PlatformToday();
+int64_t PlatformMilliseconds();
+// The steady clock itself, for work run without a machine (the command line's
+// batch operations).
+int64_t SteadyMilliseconds();

@@ -187,6 +187,46 @@ TEST_F(PackCommandTest, AStartOfAnotherKindKeepsTheTitleItHad) {
   EXPECT_EQ(TrimRight(HeadlessMachine::Text(1, 13, 80)), "");
 }
 
+// The screen reaches the terminal with the first record of a run and then
+// at most once every 40 ms of the clock, each time with the record just
+// reported; after the first 100 records only some reports are drawn at all.
+TEST_F(PackCommandTest, ALongRunIsShownAtMostEveryFortyMilliseconds) {
+  MakeDeleted({{"Ann", "1"}}, {false});
+  Open("");
+  machine->Clock = 1000;
+  const int before = machine->Presents;
+  table->ReportProgress(-1, 2, 5000);
+  EXPECT_EQ(machine->Presents, before);
+  std::vector<std::string> shown;
+  int drawn = 0;
+  std::string last = table->Shots.back().Record;
+  for (int32_t i = 1; i <= 400; ++i) {
+    ++machine->Clock;  // a millisecond a record
+    const int presents = machine->Presents;
+    table->ReportProgress(2, i, 0);
+    if (table->Shots.back().Record != last) ++drawn;
+    last = table->Shots.back().Record;
+    if (machine->Presents != presents) shown.push_back(TrimRight(last));
+  }
+  std::vector<std::string> every40;
+  for (int i = 1; i <= 400; i += 40) every40.push_back("Record Number " + std::to_string(i));
+  EXPECT_EQ(shown, every40);
+  EXPECT_EQ(drawn, 400);  // a record a millisecond: each one is drawn
+  // A clock that stands still: the drawings thin out after the first 100.
+  table->ReportProgress(0, 0, 0);
+  table->ReportProgress(-1, 2, 100000);
+  drawn = 0;
+  last = table->Shots.back().Record;
+  for (int32_t i = 1; i <= 100000; ++i) {
+    table->ReportProgress(2, i, 0);
+    if (table->Shots.back().Record != last) ++drawn;
+    last = table->Shots.back().Record;
+  }
+  EXPECT_GT(drawn, 100);
+  EXPECT_LT(drawn, 130);
+  table->ReportProgress(0, 0, 0);
+}
+
 TEST_F(PackCommandTest, PackFromTheMenuKeepsTheIndex) {
   MakeDeleted({{"Dan", "1"}, {"Bob", "2"}, {"Ann", "3"}}, {false, true, false});
   Index("NAMES", "NAME");

@@ -30,7 +30,9 @@ Colours are the PC's numbers: fg 0-15 (8-15 the bright ones, SGR 90-97),
 bg 0-7, None for the terminal's default colour. After the program has ended on
 an 80 x 25 terminal the screen has scrolled up one line (the cursor is left on
 a fresh line below the last row), so its rows are then one higher: row(24)
-holds what was row 25. t.raw holds every byte the program wrote.
+holds what was row 25. t.raw holds every byte the program wrote, t.reads the
+same as the pieces read from the terminal one by one (a screen update sent in
+one write arrives whole in one piece, or with others).
 
 Each test file is run as `python3 test_x.py <path of rovana>`; a failure is an
 AssertionError (or any exception), which ends the script with a non-zero status.
@@ -143,6 +145,7 @@ class Terminal:
             start_new_session=True, close_fds=True,
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         self.raw = bytearray()
+        self.reads = []
         self.screen = _Screen(columns, rows)
         self._stream = pyte.ByteStream(self.screen)
         self._lock = threading.Lock()
@@ -166,6 +169,7 @@ class Terminal:
                 return
             with self._lock:
                 self.raw += data
+                self.reads.append(data)
                 self._stream.feed(data)
 
     def _drained(self):

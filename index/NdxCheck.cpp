@@ -1,8 +1,8 @@
-#include "support/NdxCheck.h"
+#include "index/NdxCheck.h"
 
 #include <cstring>
 
-#include "support/NdxImage.h"
+#include "files/PlatformFile.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -98,6 +98,22 @@ struct Checker {
   }
 };
 
+// The whole file; false when it cannot be opened or read.
+bool ReadWhole(const std::string& Path, std::vector<uint8_t>& Bytes) {
+  FileEnv& env = TheFileEnv();
+  int handle = -1;
+  if (env.Open(Path, OpenKind::Existing, handle) != 0) return false;
+  int64_t size = 0;
+  bool ok = env.Size(handle, size) == 0 && size >= 0;
+  if (ok) {
+    Bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    ok = env.Read(handle, 0, Bytes.data(), Bytes.size(), done) == 0 && done == Bytes.size();
+  }
+  env.Close(handle);
+  return ok;
+}
+
 }  // namespace
 
 double NdxKeyValue(const std::string& Key) {
@@ -106,8 +122,11 @@ double NdxKeyValue(const std::string& Key) {
 
 NdxCheckResult NdxCheck(const std::string& Path, int32_t RecordCount) {
   Checker c;
-  c.bytes = NdxFileBytes(Path);
   NdxCheckResult& r = c.r;
+  if (!ReadWhole(ResolveExisting(Path), c.bytes)) {
+    c.Fault("cannot be read");
+    return r;
+  }
   if (c.bytes.size() < 1024) {
     c.Fault("file of " + std::to_string(c.bytes.size()) + " bytes");
     return r;

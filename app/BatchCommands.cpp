@@ -1,0 +1,108 @@
+#include "app/BatchCommands.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/BatchOperations.h"
+#include "app/CommandLine.h"
+#include "util/Strings.h"
+
+namespace {
+
+BatchCommand::Kind KindOf(std::string_view Option) {
+  if (Option == "--check") return BatchCommand::Kind::Check;
+  if (Option == "--index") return BatchCommand::Kind::Index;
+  if (Option == "--pack") return BatchCommand::Kind::Pack;
+  return BatchCommand::Kind::None;
+}
+
+}  // namespace
+
+BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
+  BatchCommand c;
+  if (argc < 2) return c;
+  c.What = KindOf(argv[1]);
+  if (c.What == BatchCommand::Kind::None) return c;
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") c.Help = true;
+    words.emplace_back(arg);
+  }
+  if (c.Help) return c;
+  if (words.empty()) {
+    c.Fault = "no table named";
+    return c;
+  }
+  c.Table = Capped(WithoutExtension(words[0], ".DBF"));
+  std::size_t first = 1;
+  if (c.What == BatchCommand::Kind::Index) {
+    if (words.size() < 2) {
+      c.Fault = "no key expression given";
+      return c;
+    }
+    if (words.size() > 3) {
+      c.Fault = "one index file at most";
+      return c;
+    }
+    c.Expression = words[1];
+    first = 2;
+  }
+  for (std::size_t i = first; i < words.size(); ++i) c.Indexes.push_back(WithoutExtension(words[i], ".NDX"));
+  // The new index is named after the table when no name is given.
+  if (c.What == BatchCommand::Kind::Index && c.Indexes.empty()) c.Indexes.push_back(c.Table);
+  return c;
+}
+
+std::string BatchHelpText(BatchCommand::Kind What) {
+  switch (What) {
+    case BatchCommand::Kind::Check:
+      return "Usage: rovana --check TABLE [INDEX ...]\n"
+             "Reads the table, its memo file and the named indexes whole and reports,\n"
+             "one line per problem on standard output, what is wrong: the header against\n"
+             "the file's size and record count, deletion flags and field texts their\n"
+             "types do not allow, memo pointers and their chains of blocks, each index's\n"
+             "tree, and whether its keys and records agree with the table. Nothing is\n"
+             "written. Exit status 0 when nothing is wrong, 1 otherwise.\n";
+    case BatchCommand::Kind::Index:
+      return "Usage: rovana --index TABLE EXPRESSION [INDEX]\n"
+             "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
+             "on EXPRESSION: field names joined by \"+\" (NAME, AGE, LAST+FIRST). A single\n"
+             "numeric or date field gives a numeric index, anything else a character\n"
+             "index. The new file replaces an existing one only once it is complete.\n"
+             "Progress is shown on standard error when that is a terminal.\n"
+             "Exit status 0 on success, 1 on failure (the message on standard error).\n";
+    case BatchCommand::Kind::Pack:
+      return "Usage: rovana --pack TABLE [INDEX ...]\n"
+             "Removes the records marked deleted for good, compacts the memo file and\n"
+             "builds the named indexes anew (packing renumbers the records: indexes not\n"
+             "named are stale afterwards). An interruption leaves the old table or the\n"
+             "new one whole. Progress is shown on standard error when that is a terminal.\n"
+             "Exit status 0 on success, 1 on failure (the message on standard error).\n";
+    case BatchCommand::Kind::None:
+      break;
+  }
+  return {};
+}
+
+int RunBatchCommand(const BatchCommand& Command) {
+  if (Command.Help) {
+    std::fputs(BatchHelpText(Command.What).c_str(), stdout);
+    return 0;
+  }
+  if (!Command.Fault.empty()) {
+    std::fprintf(stderr, "rovana: %s\n%s", Command.Fault.c_str(), BatchHelpText(Command.What).c_str());
+    return 1;
+  }
+  switch (Command.What) {
+    case BatchCommand::Kind::Check:
+      return CheckCommand(Command.Table, Command.Indexes);
+    case BatchCommand::Kind::Index:
+      return IndexCommand(Command.Table, Command.Expression, Command.Indexes.front());
+    case BatchCommand::Kind::Pack:
+      return BatchPackCommand(Command.Table, Command.Indexes);
+    case BatchCommand::Kind::None:
+      break;
+  }
+  return 1;
+}

@@ -1,0 +1,25 @@
+// The operations for scripts, run without a terminal on the same engine code
+// (and the same table opening) as the program:
+//   rovana --check TABLE [INDEX ...]       read everything, report what is wrong
+//   rovana --index TABLE EXPRESSION [INDEX] make an index
+//   rovana --pack TABLE [INDEX ...]        remove the deleted records, rebuild the indexes
+// Exit status 0 on success, 1 on failure with a message on standard error.
+#pragma once
+#include <string>
+#include <vector>
+
+struct BatchCommand {
+  enum class Kind { None, Check, Index, Pack };
+  Kind What = Kind::None;
+  bool Help = false;                 // --help among the arguments
+  std::string Table;                 // without a trailing ".dbf"
+  std::string Expression;            // --index
+  std::vector<std::string> Indexes;  // each without a trailing ".ndx"
+  std::string Fault;                 // what is wrong with the arguments; empty when nothing
+};
+
+// What None when the first argument names no batch operation.
+BatchCommand ParseBatchCommand(int argc, const char* const* argv);
+std::string BatchHelpText(BatchCommand::Kind What);
+// Runs it; the exit status.
+int RunBatchCommand(const BatchCommand& Command);

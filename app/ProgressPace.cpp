@@ -1,0 +1,29 @@
+#include "app/ProgressPace.h"
+
+namespace {
+// Drawings closer than this come too often (the stride doubles), further
+// apart than SlowGap too seldom (it halves).
+constexpr int64_t FastGap = 1, SlowGap = 4;
+}  // namespace
+
+void ProgressPace::Start(int64_t Now) {
+  lastShown_ = Now - PresentInterval;  // the first drawing is shown at once
+  lastDrawn_ = Now;
+  countdown_ = stride_ = 1;
+  drawn_ = 0;
+}
+
+bool ProgressPace::ShowDue(int64_t Now) {
+  if (drawn_ < FirstReportsDrawn) {
+    ++drawn_;
+  } else {
+    const int64_t gap = Now - lastDrawn_;
+    if (gap < FastGap && stride_ < MaxStride) stride_ *= 2;
+    else if (gap > SlowGap && stride_ > 1) stride_ /= 2;
+  }
+  lastDrawn_ = Now;
+  countdown_ = stride_;
+  if (Now - lastShown_ < PresentInterval) return false;
+  lastShown_ = Now;
+  return true;
+}
