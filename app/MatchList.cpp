@@ -35,6 +35,16 @@ void CentreCursor(int Length) {
   MoveCursor((a.X2 - a.X1 + 1 - Length) / 2 + 1, (a.Y2 - a.Y1) / 2 + 1);
 }
 
+// The field a search expression names when it is a single field name (as
+// KeyEvaluate looks it up: upper case, trailing spaces dropped, the first of
+// that name); 0 for any other expression.
+int16_t SearchFieldNumber(const dBaseFile& Table, const std::string& Expression) {
+  const std::string name = TrimRight(UpperCase(Expression));
+  for (std::size_t i = 0; i < Table.FieldNames.size(); ++i)
+    if (Table.FieldNames[i] == name) return static_cast<int16_t>(i + 1);
+  return 0;
+}
+
 }  // namespace
 
 void SetMatchRealloc(MatchRealloc Function) { realloc_ = Function; }
@@ -156,19 +166,44 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
   const bool sameField = SearchField == DisplayField;
   int32_t n = 0;
   std::string v;  // one text for every record: the scan allocates nothing per record
-  while (fits && !table.AtEnd) {
-    table.KeyEvaluate(SearchField, type, v);
-    if (page.StartsWithUpperCase(v.data(), v.size(), key)) {
-      if (n == capacity) {
-        capacity = std::max<int64_t>(n + 1, std::min(room, capacity * 2));
-        fits = GrowTo(capacity);
-        if (!fits) break;
-      }
-      // The same expression on the same record gives the same text.
-      StoreEntry(n + 1, sameField ? v : table.KeyEvaluate(DisplayField, type), table.RecordNumber);
-      ++n;
+  // Stores the current record's entry; false when the block cannot grow.
+  auto take = [&](const std::string& Text) {
+    if (n == capacity) {
+      capacity = std::max<int64_t>(n + 1, std::min(room, capacity * 2));
+      if (!GrowTo(capacity)) return false;
     }
-    table.RecordGet(NextRecord);
+    StoreEntry(n + 1, Text, table.RecordNumber);
+    ++n;
+    return true;
+  };
+  const int16_t field = SearchFieldNumber(table, SearchField);
+  if (field > 0) {
+    // A field: its bytes are tested where the record lies in the file
+    // layer's buffer; only a match is read out as the current record.
+    const FieldDescriptor& d = table.FieldList[static_cast<std::size_t>(field - 1)];
+    const std::size_t from = std::min<std::size_t>(d.FieldOffset, table.RecordBuffer.size());
+    const std::size_t length = std::min<std::size_t>(d.FieldLength, table.RecordBuffer.size() - from);
+    const auto size = static_cast<std::size_t>(table.RecordLength);
+    for (int32_t r = 1; fits && r <= table.RecordCount;) {
+      int32_t held = 0;
+      const uint8_t* records = table.RecordsInPlace(r, held);
+      if (records == nullptr) break;
+      const int32_t end = r + held;
+      for (const char* at = reinterpret_cast<const char*>(records) + from; fits && r < end; ++r, at += size) {
+        if (!page.StartsWithUpperCase(at, length, key)) continue;
+        table.RecordGet(r);  // leaves the held records where they are
+        table.KeyEvaluate(DisplayField, type, v);
+        fits = take(v);
+      }
+    }
+  } else {
+    while (fits && !table.AtEnd) {
+      table.KeyEvaluate(SearchField, type, v);
+      // The same expression on the same record gives the same text.
+      if (page.StartsWithUpperCase(v.data(), v.size(), key))
+        fits = take(sameField ? v : table.KeyEvaluate(DisplayField, type));
+      table.RecordGet(NextRecord);
+    }
   }
   table.IndexActive = indexActive;
   table.RecordGet(TopRecord);

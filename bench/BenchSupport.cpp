@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,12 +34,27 @@ bool ReadWholeFile(const std::string& Path, const std::function<void(const char*
   return n == 0;
 }
 
-bool CopyWholeFile(const std::string& From, const std::string& To) {
+bool CopyWholeFile(const std::string& From, const std::string& To, bool Sync) {
   const int out = ::open(To.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return false;
   bool ok = ReadWholeFile(From, [&](const char* Bytes, std::size_t Count) {
     if (::write(out, Bytes, Count) != static_cast<ssize_t>(Count)) ok = false;
   });
+  if (Sync && ::fsync(out) != 0) ok = false;
+  return ::close(out) == 0 && ok;
+}
+
+bool WriteNewFile(const std::string& Path, int64_t Bytes) {
+  const int out = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  const std::vector<char> buffer(FloorBufferSize, 'x');
+  bool ok = true;
+  for (int64_t done = 0; ok && done < Bytes;) {
+    const auto n = static_cast<std::size_t>(std::min<int64_t>(Bytes - done, static_cast<int64_t>(buffer.size())));
+    ok = ::write(out, buffer.data(), n) == static_cast<ssize_t>(n);
+    done += static_cast<int64_t>(n);
+  }
+  if (::fsync(out) != 0) ok = false;
   return ::close(out) == 0 && ok;
 }
 

@@ -45,8 +45,12 @@ constexpr std::size_t FloorBufferSize = 1 << 20;
 // Reads the whole file with one buffer of FloorBufferSize bytes, handing each
 // fill to Chunk (bytes, count); false when the file cannot be read.
 bool ReadWholeFile(const std::string& Path, const std::function<void(const char*, std::size_t)>& Chunk);
-// Copies From to To with one buffer of FloorBufferSize bytes.
-bool CopyWholeFile(const std::string& From, const std::string& To);
+// Copies From to To with one buffer of FloorBufferSize bytes; with Sync the
+// copy is on stable storage before it returns (as the pack's new files are).
+bool CopyWholeFile(const std::string& From, const std::string& To, bool Sync = false);
+// Writes a new file of Bytes bytes with one buffer of FloorBufferSize bytes
+// and puts it on stable storage (as the index build does with its file).
+bool WriteNewFile(const std::string& Path, int64_t Bytes);
 
 // Resident and peak resident size of this process in bytes (/proc/self/status).
 int64_t ResidentBytes();

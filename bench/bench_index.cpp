@@ -1,7 +1,8 @@
 // Index engine benchmarks on a generated table (1,000,000 records unless
 // --records=N or ROVANA_BENCH_RECORDS says otherwise):
-//   IndexOn on NAME C(30), ID N(8) and SALARY N(10,2), each with the time of a
-//   plain sort of the same keys in the same run as the floor (floor_ratio);
+//   IndexOn on NAME C(30), ID N(8) and SALARY N(10,2), each against its floor
+//   measured alternately in the same run (reading the table and writing the
+//   index file once: floor_ratio), with its peak resident size;
 //   Ndx_Skip per step; positioning on a random record (by its key, and by the
 //   walk through the index); RecordPut with a changed key.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LargeTable.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
@@ -34,55 +36,43 @@ std::unique_ptr<dBaseFile> OpenTable() {
   return t;
 }
 
-double Since(std::chrono::steady_clock::time_point Start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// The floor: the keys IndexOn would compute (numbers as numbers), sorted with
-// their record numbers so that equal keys stay in record order. Only the
-// sort is timed.
-double SortSeconds(const std::string& Expression) {
-  auto t = OpenTable();
-  int16_t field = 0;
-  t->FieldLocate(Expression, field);
-  std::vector<std::pair<std::string, int32_t>> text;
-  std::vector<std::pair<double, int32_t>> numbers;
-  for (t->RecordGet(TopRecord); !t->AtEnd; t->RecordGet(NextRecord)) {
-    if (t->FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'N')
-      numbers.push_back({t->NumberGetN(field), t->RecordNumber});
-    else
-      text.push_back({t->FieldGetN(field), t->RecordNumber});
-  }
-  t->TableClose();
+// The floor: the table read once and a file of the index's size written once
+// and put on stable storage (the build syncs its file), each with a 1 MB
+// buffer.
+double FloorSeconds(int64_t IndexBytes) {
   const auto start = std::chrono::steady_clock::now();
-  std::sort(text.begin(), text.end());
-  std::sort(numbers.begin(), numbers.end());
-  benchmark::DoNotOptimize(text.data());
-  benchmark::DoNotOptimize(numbers.data());
-  return Since(start);
+  int64_t sum = 0;
+  ReadWholeFile(base + ".DBF", [&](const char* Bytes, std::size_t Count) { sum += Bytes[Count - 1]; });
+  benchmark::DoNotOptimize(sum);
+  WriteNewFile(base + "_floor.NDX", IndexBytes);
+  const double seconds = Since(start);
+  std::filesystem::remove(base + "_floor.NDX");
+  return seconds;
 }
 
-void BM_SortFloor(benchmark::State& State, const std::string& Expression) {
-  for (auto _ : State) State.SetIterationTime(SortSeconds(Expression));
-}
-
+// Each iteration builds the index (timed) and then measures the floor on the
+// index's size: the two alternate on the same warm table.
 void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
-  const double floor = SortSeconds(Expression);
   WarmFile(base + ".DBF");
-  double total = 0;
+  double total = 0, floor = 0;
+  int64_t peak = 0;
   for (auto _ : State) {
     auto t = OpenTable();
+    ResetPeakResident();
     const auto start = std::chrono::steady_clock::now();
     t->IndexOn(IndexPath(Expression), Expression);
     const double seconds = Since(start);
+    peak = std::max(peak, PeakResidentBytes());
     State.SetIterationTime(seconds);
     total += seconds;
     t->TableClose();
+    floor += FloorSeconds(static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
   }
-  const double each = total / static_cast<double>(State.iterations());
-  State.counters["floor_s"] = floor;
-  State.counters["floor_ratio"] = each / floor;
-  State.counters["us_per_record"] = each / records * 1e6;
+  const double n = static_cast<double>(State.iterations());
+  State.counters["floor_s"] = floor / n;
+  State.counters["floor_ratio"] = total / floor;
+  State.counters["us_per_record"] = total / n / records * 1e6;
+  State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
 }
 
 // The NAME index, built once for the benchmarks that read it, and read once
@@ -173,10 +163,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const char* field : {"NAME", "ID", "SALARY"}) {
-    benchmark::RegisterBenchmark((std::string("SortFloor/") + field).c_str(), BM_SortFloor, std::string(field))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark((std::string("IndexOn/") + field).c_str(), BM_IndexOn, std::string(field))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   }
   benchmark::RegisterBenchmark("NdxSkip", BM_NdxSkip);
   benchmark::RegisterBenchmark("GotoRecord/ByKey", BM_GotoRecordByKey)->Unit(benchmark::kMicrosecond);

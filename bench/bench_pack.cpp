@@ -1,11 +1,21 @@
-// TablePack of the memo variant (NOTES memo on 30% of the records, 10% of
-// the records deleted) against its floor measured in the same run: copying
-// the DBF and the DBT with a 1 MB buffer. Each iteration copies the pristine
-// files to the working table (the floor, timed) and packs that copy (timed);
-// floor_ratio is the pack's time over the copy's.
+// The pack against its floors measured in the same run, each iteration first
+// copying the pristine files to the working table (the floor, timed) and then
+// packing that copy (timed); floor_ratio is the pack's time over the copy's.
+//   TablePack/Memo10PercentDeleted: the memo variant (NOTES memo on 30% of
+//     the records), 10% deleted; floor: copying the DBF and the DBT.
+//   TablePack/NameIndexRebuilt: the plain variant, 10% deleted, with the NAME
+//     index attached, packed and the index rebuilt (what the Pack command
+//     does); floor: copying the DBF and the NDX, each put on stable storage
+//     as the pack and the build do with their files.
+// Both with their peak resident size.
+// Each variant's table is made when its benchmark first runs (a filter that
+// leaves the memo variant out spares its files).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "LargeTable.h"
@@ -15,26 +25,56 @@
 namespace {
 
 int32_t records = 1000000;
-std::string pristine, work;
+BenchDirectory* dir = nullptr;
 
-bool CopyTable() {
-  return CopyWholeFile(pristine + ".DBF", work + ".DBF") && CopyWholeFile(pristine + ".DBT", work + ".DBT");
+// One variant of the pack: the memo table alone, or the plain table with
+// its NAME index rebuilt after the pack.
+struct Variant {
+  bool WithIndex = false;
+  std::string Pristine;
+  std::vector<std::string> Extensions;  // the files copied by the floor
+};
+
+bool MakeVariant(const Variant& V) {
+  if (!MakeBenchTable(V.Pristine, records, !V.WithIndex, true)) return false;
+  if (V.WithIndex) {
+    dBaseFile table(V.Pristine);
+    table.TableOpen();
+    table.IndexOn(V.Pristine + "_NAME", "NAME");
+    table.TableClose();
+  }
+  return true;
 }
 
-void BM_TablePack(benchmark::State& State) {
+void BM_TablePack(benchmark::State& State, const Variant& V) {
+  const std::string work = dir->Path("WORK");
+  static std::vector<std::string> made;
+  if (std::find(made.begin(), made.end(), V.Pristine) == made.end()) {
+    if (!MakeVariant(V)) return State.SkipWithError("cannot write the table");
+    made.push_back(V.Pristine);
+  }
   double floor = 0, pack = 0;
+  int64_t peak = 0;
   int32_t live = 0;
   for (auto _ : State) {
-    WarmFile(pristine + ".DBF");
-    WarmFile(pristine + ".DBT");
+    for (const std::string& e : V.Extensions) WarmFile(V.Pristine + e);
     auto start = std::chrono::steady_clock::now();
-    if (!CopyTable()) State.SkipWithError("cannot copy the table");
+    for (const std::string& e : V.Extensions)
+      if (!CopyWholeFile(V.Pristine + e, work + e, V.WithIndex)) State.SkipWithError("cannot copy the table");
     floor += Since(start);
     dBaseFile table(work);
     table.TableOpen();
+    if (V.WithIndex) table.IndexAttach(work + "_NAME");
+    ResetPeakResident();
     start = std::chrono::steady_clock::now();
     table.TablePack();
+    if (V.WithIndex) {
+      // What the Pack command does after the pack.
+      table.IndexOn(work + "_NAME", "NAME");
+      table.IndexAttach(work + "_NAME");
+    }
     const double seconds = Since(start);
+    peak = std::max(peak, PeakResidentBytes());
     live = table.RecordCount;
     table.TableClose();
     pack += seconds;
@@ -43,6 +83,8 @@ void BM_TablePack(benchmark::State& State) {
   const auto n = static_cast<double>(State.iterations());
   State.counters["floor_ms"] = floor / n * 1e3;
   State.counters["floor_ratio"] = pack / floor;
+  State.counters["us_per_record"] = pack / n / records * 1e6;
+  State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
   State.counters["live_records"] = live;
 }
 
@@ -51,11 +93,13 @@ void BM_TablePack(benchmark::State& State) {
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
   ReportErrorsToStandardError();
-  BenchDirectory dir("bench-pack");
-  pristine = dir.Path("PRISTINE");
-  work = dir.Path("WORK");
-  if (!MakeBenchTable(pristine, records, true, true)) return 1;
-  benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack)
+  BenchDirectory directory("bench-pack");
+  dir = &directory;
+  const Variant memo{false, dir->Path("MEMO"), {".DBF", ".DBT"}};
+  const Variant indexed{true, dir->Path("PLAIN"), {".DBF", "_NAME.NDX"}};
+  benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack, memo)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("TablePack/NameIndexRebuilt", BM_TablePack, indexed)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

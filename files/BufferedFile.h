@@ -56,10 +56,17 @@ bool FileCreateNew(BufferedFile& F, uint16_t RecordSize);
 uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count);
 // Want bytes at byte position At copied from the buffer when it holds every
 // one of them (the whole of FileRead then); false, with nothing done, when not.
-inline bool FileCopyHeld(BufferedFile& F, int64_t At, void* Destination, int64_t Want) {
+// The Want bytes at byte position At where the buffer holds every one of
+// them; null when it does not. Valid until the next transfer of the file.
+inline const uint8_t* FileHeldAt(const BufferedFile& F, int64_t At, int64_t Want) {
   const int64_t offset = At - F.BufferStart;
-  if (F.BufferValid == 0 || offset < 0 || offset + Want > static_cast<int64_t>(F.BufferValid)) return false;
-  CopyBytes(Destination, F.BufferData.get() + offset, static_cast<std::size_t>(Want));
+  if (F.BufferValid == 0 || offset < 0 || offset + Want > static_cast<int64_t>(F.BufferValid)) return nullptr;
+  return F.BufferData.get() + offset;
+}
+inline bool FileCopyHeld(BufferedFile& F, int64_t At, void* Destination, int64_t Want) {
+  const uint8_t* held = FileHeldAt(F, At, Want);
+  if (held == nullptr) return false;
+  CopyBytes(Destination, held, static_cast<std::size_t>(Want));
   F.ReadPosition = At + Want;
   F.LastReadBytes = static_cast<uint32_t>(Want);
   return true;

@@ -9,17 +9,13 @@ namespace {
 constexpr std::size_t ExpressionCapacity = 127;  // of KeyExpression; the header holds 255
 }
 
-bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
-                int16_t KeyLength, char KeyType) {
+bool NdxShape(NdxIndex& X, const std::string& Expression, int16_t KeyLength, char KeyType) {
   const bool numeric = KeyType == 'N' || KeyType == 'D';
   if (numeric) KeyLength = 8;
   if (KeyLength < 1 || KeyLength > NdxMaxKeyLength) {
     ReportError(601, Expression);
     return false;
   }
-  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
-  if (!NdxOpenFile(X, true)) return false;
-
   X.KeyLength = KeyLength;
   X.KeyType = numeric ? 1 : 0;
   X.EntrySize = static_cast<int16_t>(KeyLength + NdxEntryKeyOffset);
@@ -34,6 +30,15 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
   // The text as given, NUL-terminated: 255 characters and the NUL still fit.
   const std::string text = Capped(Expression);
   std::memcpy(X.Header + NdxExpressionOffset, text.data(), text.size());
+  X.KeyExpression = Capped(TrimLeft(TrimRight(text)), ExpressionCapacity);
+  return true;
+}
+
+bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
+                int16_t KeyLength, char KeyType) {
+  if (!NdxShape(X, Expression, KeyLength, KeyType)) return false;
+  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
+  if (!NdxOpenFile(X, true)) return false;
 
   X.FilePages = 0;
   NdxWriteHeader(X);
@@ -41,6 +46,5 @@ bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Exp
   Ndx_Put(X, 1);
 
   NdxStartFresh(X);
-  X.KeyExpression = Capped(TrimLeft(TrimRight(text)), ExpressionCapacity);
   return true;
 }

@@ -78,5 +78,8 @@ bool Ndx_GotoRecord(NdxIndex& X, int32_t Record);
 // equal keys, and falls back to the walk when the entry is not among them.
 bool Ndx_GotoRecord(NdxIndex& X, int32_t Record, const std::string& KeyText);
 void Ndx_KeyUpdate(NdxIndex& X, const std::string& KeyText, int32_t Record, int32_t Given);
+// The header image and key fields of a new index (no file); false, with
+// error 601 reported, for a key length outside 1..100.
+bool NdxShape(NdxIndex& X, const std::string& Expression, int16_t KeyLength, char KeyType);
 bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
                 int16_t KeyLength, char KeyType);

@@ -3,9 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "table/KeyExpression.h"
+#include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "table/KeyExpression.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -28,31 +29,34 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     return;
   }
   auto index = std::make_unique<NdxIndex>();
-  if (!Ndx_Create(*index, IndexName, Expression, length, letter)) {
+  if (!NdxShape(*index, Expression, length, letter)) {
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }
-  NdxIndex& x = *index;
-  IndexList[0] = std::move(index);
 
-  // Every record in file order, deleted ones too; equal keys therefore come
-  // in record-number order. The keys go in one at a time, as every record
-  // write puts them in, but the pages stay in memory until the end and are
-  // then written once each: the file is the one the single writes would give.
+  // Every record in file order, deleted ones too; the sort keeps equal keys
+  // in the order given, so they stay in record-number order. The tree is
+  // then written from the sorted keys; the old file stays until the new one
+  // is complete (see NdxBuilder.h).
   TableOpen();
   RecordGet(TopRecord);
-  x.Cache.Defer();
-  x.OwnPages = true;
-  std::string key;
-  while (!AtEnd && !x.Damaged) {
-    IndexKey(x, key);
-    Ndx_KeyUpdate(x, key, RecordNumber, -1);
-    ReportProgress(ProgressRecord, RecordNumber, 0);
-    RecordGet(NextRecord);
+  bool built = false;
+  {
+    NdxBuilder build(*index, IndexName);
+    std::string key;
+    bool ok = true;
+    while (!AtEnd && ok) {
+      IndexKey(*index, key);
+      ok = build.Add(key, RecordNumber);
+      ReportProgress(ProgressRecord, RecordNumber, 0);
+      RecordGet(NextRecord);
+    }
+    built = ok && build.Finish();
   }
-  x.OwnPages = false;
-  if (!x.Cache.Flush(x.NdxFile)) ReportError(101, "Ndx_Put");
-  IndexActive = true;
-  RecordGet(TopRecord);
+  if (built) {
+    IndexList[0] = std::move(index);
+    IndexActive = true;
+    RecordGet(TopRecord);
+  }
   ReportProgress(ProgressEnd, 0, 0);
 }

@@ -2,6 +2,7 @@
 // the master index when one is active), writing and appending, deletion
 // marks, new records, and the table's key hook (F9, F10, F2).
 #include <algorithm>
+#include <vector>
 
 #include "platform/Keyboard.h"
 #include "index/NdxIndex.h"
@@ -65,6 +66,30 @@ void dBaseFile::RecordGet(int32_t N) {
     ReportError(OutOfRangeCode,
                 Capped("Record " + std::to_string(target) + " Out of Range for File " + FileName, 80));
   }
+}
+
+const uint8_t* dBaseFile::RecordsInPlace(int32_t N, int32_t& Count) {
+  Count = 0;
+  if (N < 1 || N > RecordCount) return nullptr;
+  const int64_t at = HeaderLength + static_cast<int64_t>(N - 1) * RecordLength;
+  const uint8_t* held = FileHeldAt(DataFile, at, RecordLength);
+  if (held == nullptr) {
+    // A fill of the buffer (growing for a file read in order) brings it in;
+    // the copy goes to a scratch record, not to the current one.
+    std::vector<uint8_t> scratch(RecordBuffer.size());
+    FileRead(DataFile, at, scratch.data(), static_cast<uint16_t>(RecordLength));
+    held = FileHeldAt(DataFile, at, RecordLength);
+    if (held == nullptr) {
+      RecordBuffer = std::move(scratch);
+      RecordNumber = N;
+      Deleted = RecordBuffer[0] == Dbf::DeletedFlag;
+      Count = 1;
+      return RecordBuffer.data();
+    }
+  }
+  const int64_t room = DataFile.BufferStart + DataFile.BufferValid - at;
+  Count = static_cast<int32_t>(std::min<int64_t>(room / RecordLength, static_cast<int64_t>(RecordCount) - N + 1));
+  return held;
 }
 
 // Appends RecordBuffer as record RecordCount + 1. The record and the end

@@ -78,6 +78,14 @@ class dBaseFile : public KeyInput {
   void RecordGet(int32_t N);
   void RecordPut(int32_t N);
   void RecordAppend() { RecordPut(0); }
+  // Record N's bytes (file order, the deletion flag first) where the file
+  // layer's buffer holds them, read into it when not, and in Count the
+  // number of records from N on that follow it there whole (at least 1): for
+  // scans that test a field without copying each record out. The current
+  // record stays unless record N had to be read whole into RecordBuffer (a
+  // record the buffer cannot hold). Null when N is not a record of the
+  // table; the bytes are valid until the table's next read.
+  const uint8_t* RecordsInPlace(int32_t N, int32_t& Count);
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();

@@ -175,3 +175,41 @@ TEST_F(MatchListTest, AnEmptyTableListsOnlyTheAppendEntry) {
 }
 
 }  // namespace
+
+// The scan of a field tests it where the record lies in the file's buffer;
+// an expression (here the field and an empty literal) is evaluated record by
+// record. Both must find the same records and give the same list, for a
+// table read through many buffer fills and for records nearly as wide as
+// the buffer (one record a fill).
+TEST_F(MatchListTest, FieldTestedInPlaceFindsWhatTheExpressionFinds) {
+  for (const int wideFields : {0, 15}) {
+    DbfFixture fixture;
+    fixture.Fields = {{"NAME", 'C', 8}, {"AGE", 'N', 3}};
+    for (int f = 0; f < wideFields; ++f) fixture.Fields.push_back({"W" + std::to_string(f), 'C', 250});
+    const char* names[] = {"ann", "Anna", "BOB", "an", "ANDY", "", "xan"};
+    for (int i = 0; i < 2500; ++i) {
+      std::vector<std::string> values = {names[i % 7], std::to_string(i % 900)};
+      values.resize(2 + static_cast<std::size_t>(wideFields), "an");
+      fixture.Add(values, i % 11 == 0);
+    }
+    fixture.Write(dir.Path("T.DBF"));
+    Open();
+    table->RecordGet(5);
+    for (const std::string text : {"an", "ANN", "", "q"}) {
+      ASSERT_TRUE(list.SearchTable("NAME", text, "AGE"));
+      auto entries = [&] {
+        return std::string(reinterpret_cast<const char*>(list.MatchItems.get()),
+                           static_cast<std::size_t>(list.MatchCount) * list.MatchItemSize);
+      };
+      const std::string inPlace = entries();
+      const int32_t count = list.MatchCount;
+      ASSERT_TRUE(list.SearchTable("NAME+\"\"", text, "AGE"));
+      EXPECT_EQ(list.MatchCount, count) << text;
+      EXPECT_TRUE(inPlace == entries())
+          << text << " with " << wideFields << " wide fields";
+      EXPECT_EQ(table->RecordNumber, 1);
+    }
+    table->TableClose();
+    table.reset();
+  }
+}

@@ -1,0 +1,78 @@
+#include "index/NdxBuilder.h"
+
+#include "files/PlatformFile.h"
+#include "index/NdxKeySorter.h"
+#include "index/NdxTree.h"
+#include "index/NdxTreeWriter.h"
+#include "screen/ErrorReport.h"
+#include "util/Strings.h"
+
+namespace {
+
+// A new file of the build under a fixed name: a stale one is removed first,
+// then the file is created exclusively (never written through a link).
+bool CreateFresh(BufferedFile& F, const std::string& Path, uint16_t RecordSize) {
+  FileAssign(F, Path, 0);
+  if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
+  return FileCreateNew(F, RecordSize);
+}
+
+// The old file's permission bits, when there is one, go to the new file.
+void KeepPermissions(const std::string& Old, BufferedFile& New) {
+  int handle = -1;
+  if (!TheFileEnv().Exists(Old) || TheFileEnv().Open(Old, OpenKind::Existing, handle) != 0) return;
+  TheFileEnv().CopyPermissions(handle, New.Handle);
+  TheFileEnv().Close(handle);
+}
+
+}  // namespace
+
+NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName)
+    : x_(X),
+      fileName_(FileName),
+      target_(ResolveExisting(Capped(FileName + ".NDX", NdxFileNameCapacity))),
+      directory_(DirectoryOf(target_)),
+      sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, directory_ + NdxSortScratch)) {}
+
+NdxBuilder::~NdxBuilder() = default;
+
+bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
+  NdxPrepare(x_, KeyText, true);
+  return sorter_->Add(reinterpret_cast<const uint8_t*>(x_.SearchKey.data()), Record);
+}
+
+bool NdxBuilder::Finish() {
+  if (!sorter_->Finish()) return false;
+  BufferedFile file;
+  if (!CreateFresh(file, directory_ + NdxBuildTemporary, NdxPageSize)) return false;
+  bool ok = true;
+  {
+    NdxTreeWriter tree(x_, file, sorter_->Count());
+    const uint8_t* key = nullptr;
+    int32_t record = 0;
+    while (ok && sorter_->Next(key, record)) ok = tree.Add(key, record);
+    ok = ok && !sorter_->Failed();
+    const bool written = tree.Finish();
+    if (ok && !written) ReportError(101, "Ndx_Put");
+    ok = ok && written;
+  }
+  sorter_.reset();  // the scratch file goes before the new index is put in place
+  if (ok) {
+    KeepPermissions(target_, file);
+    ok = FileSync(file);
+  }
+  FileClose(file);
+  if (!ok) {
+    TheFileEnv().Remove(file.Path);
+    return false;
+  }
+  if (!FileRename(file, target_)) {
+    TheFileEnv().Remove(file.Path);
+    return false;
+  }
+  TheFileEnv().SyncDirectory(directory_);
+  const std::string expression = x_.KeyExpression;
+  if (!Ndx_Open(x_, fileName_)) return false;
+  x_.KeyExpression = expression;  // as given, not the 100 characters read back
+  return true;
+}

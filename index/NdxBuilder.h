@@ -1,0 +1,42 @@
+// Builds a whole index file from keys given in any order, in bounded memory
+// and with cost that grows as n log n: the keys are sorted (NdxKeySorter.h),
+// then the tree is written bottom-up from them (NdxTreeWriter.h).
+//
+// The new file is written under a temporary name in the index's directory,
+// made durable, and only then renamed over the index's name: whatever stops
+// the build leaves the old index file as it was, or the complete new one.
+// The temporary files have fixed names (stale ones are removed first).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "index/NdxIndex.h"
+
+class NdxKeySorter;
+
+inline constexpr const char* NdxBuildTemporary = "DB3$$$.N$$";  // the new index file
+inline constexpr const char* NdxSortScratch = "DB3$$$.S$$";     // sorted runs
+
+class NdxBuilder {
+ public:
+  // X has its shape (NdxShape); the file is FileName + ".NDX".
+  NdxBuilder(NdxIndex& X, const std::string& FileName);
+  ~NdxBuilder();
+  NdxBuilder(const NdxBuilder&) = delete;
+  NdxBuilder& operator=(const NdxBuilder&) = delete;
+
+  // The key text of Record (prepared as Ndx_KeyUpdate prepares it, with its
+  // 501 report); false once a scratch transfer failed (reported).
+  bool Add(const std::string& KeyText, int32_t Record);
+  // Writes the file, puts it in place and opens it in X; false, with the old
+  // file untouched and X closed, when any step failed.
+  bool Finish();
+
+ private:
+  NdxIndex& x_;
+  std::string fileName_;
+  std::string target_;     // the index file's path
+  std::string directory_;  // its directory, with the final "/"
+  std::unique_ptr<NdxKeySorter> sorter_;
+};

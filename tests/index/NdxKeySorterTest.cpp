@@ -1,0 +1,97 @@
+// The sorter of the index build against std::stable_sort: character keys of
+// several lengths with many equal keys, numeric keys with negative values,
+// zeros of both signs and infinities, all given in a shuffled record order;
+// in memory, and spilled in runs merged in several passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "index/NdxKeySorter.h"
+#include "support/TempDir.h"
+#include "util/Bytes.h"
+
+namespace {
+
+struct Entry {
+  std::string Key;
+  int32_t Record;
+};
+
+// Sorts Entries with the given bounds; the entries handed out, in order.
+std::vector<Entry> Sorted(const std::vector<Entry>& Entries, int16_t KeyLength, bool Numeric, const NdxSortLimits& Limits,
+                          std::size_t& Spilled) {
+  TempDir dir;
+  const NdxSortLimits saved = NdxSortBounds();
+  NdxSortBounds() = Limits;
+  std::vector<Entry> out;
+  {
+    NdxKeySorter sorter(KeyLength, Numeric, dir.Path("scratch"));
+    for (const Entry& e : Entries) EXPECT_TRUE(sorter.Add(reinterpret_cast<const uint8_t*>(e.Key.data()), e.Record));
+    EXPECT_TRUE(sorter.Finish());
+    const uint8_t* key = nullptr;
+    int32_t record = 0;
+    while (sorter.Next(key, record)) out.push_back({std::string(reinterpret_cast<const char*>(key), KeyLength), record});
+    EXPECT_FALSE(sorter.Failed());
+    Spilled = sorter.SpilledRuns();
+  }
+  EXPECT_FALSE(FileIsThere(dir.Path("scratch")));
+  NdxSortBounds() = saved;
+  return out;
+}
+
+void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numeric) {
+  std::vector<Entry> expected = Entries;
+  std::stable_sort(expected.begin(), expected.end(), [&](const Entry& A, const Entry& B) {
+    if (Numeric) return GetLEDouble(reinterpret_cast<const uint8_t*>(A.Key.data())) <
+                        GetLEDouble(reinterpret_cast<const uint8_t*>(B.Key.data()));
+    return std::lexicographical_compare(A.Key.begin(), A.Key.end(), B.Key.begin(), B.Key.end(),
+                                        [](char a, char b) { return static_cast<uint8_t>(a) < static_cast<uint8_t>(b); });
+  });
+  for (const NdxSortLimits limits : {NdxSortLimits{}, NdxSortLimits{2000, 1024, 3}, NdxSortLimits{100, 64, 2}}) {
+    std::size_t spilled = 0;
+    const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes;
+      ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
+    }
+    if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn) << "runs of " << limits.RunBytes;
+  }
+}
+
+TEST(NdxKeySorter, CharacterKeysComeOutInStableOrder) {
+  std::mt19937 rng(1);
+  for (const int16_t length : {1, 7, 8, 20, 24, 30, 100}) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 1500; ++i) {
+      std::string key(static_cast<std::size_t>(length), ' ');
+      for (auto& c : key)
+        if (rng() % 3) c = static_cast<char>("AB\x81z"[rng() % 4]);
+      entries.push_back({key, static_cast<int32_t>(rng() % 100000)});
+    }
+    ExpectStableOrder(entries, length, false);
+  }
+}
+
+TEST(NdxKeySorter, NumericKeysComeOutInValueOrder) {
+  std::mt19937 rng(2);
+  const double values[] = {0.0, -0.0, 1.5, -1.5, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, 7, -7, 1e-300};
+  std::vector<Entry> entries;
+  for (int i = 0; i < 1500; ++i) {
+    std::string key(8, '\0');
+    const double v = rng() % 2 ? values[rng() % 11] : static_cast<double>(static_cast<int>(rng() % 2000) - 1000) / 8;
+    PutLEDouble(reinterpret_cast<uint8_t*>(key.data()), v);
+    entries.push_back({key, static_cast<int32_t>(i * 7919 % 1500)});
+  }
+  ExpectStableOrder(entries, 8, true);
+}
+
+TEST(NdxKeySorter, NothingToSort) {
+  std::size_t spilled = 0;
+  EXPECT_TRUE(Sorted({}, 10, false, NdxSortLimits{}, spilled).empty());
+  EXPECT_EQ(spilled, 0u);
+}
+
+}  // namespace
