@@ -37,42 +37,18 @@ std::string BaseName(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-// Data of the file at Path on stable storage.
-bool Synced(const std::string& Path) {
-  FileEnv& env = TheFileEnv();
-  int handle = -1;
-  if (env.Open(Path, OpenKind::Existing, handle) != 0) return false;
-  const bool ok = env.Sync(handle) == 0;
-  env.Close(handle);
-  return ok;
-}
-
-// Builds the index of Expression into a scratch file beside Index and puts it
-// in place of Index.NDX by a rename once it is complete and on disk, so that
-// an interruption leaves the old file or the new one. False, with the old
-// file untouched, when the build failed.
+// Builds the index of Expression as Index.NDX. The build writes a new file
+// and puts it in place of the old one only when it is complete and on disk,
+// so a failure leaves the old file untouched. False when it failed.
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
-  const std::string target = ResolveExisting(Index + IndexExtension);
-  const std::string scratch = Index + "$$$";
-  Table.IndexOn(scratch, Expression);
+  Table.IndexOn(Index, Expression);
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
-  FileEnv& env = TheFileEnv();
-  const std::string made = NativePath(scratch + IndexExtension);
-  if (!built || Reports.Failures() != before || !Synced(made)) {
-    if (env.Exists(made)) env.Remove(made);
-    if (Reports.Failures() == before) Fail(BaseName(target) + ": no index made on \"" + Expression + "\"");
-    return false;
-  }
-  if (const int code = env.Rename(made, target); code != 0) {
-    ReportError(static_cast<int16_t>(code), target);
-    env.Remove(made);
-    return false;
-  }
-  env.SyncDirectory(DirectoryOf(target));
-  return true;
+  if (!built && Reports.Failures() == before)
+    Fail(BaseName(ResolveExisting(Index + IndexExtension)) + ": no index made on \"" + Expression + "\"");
+  return built && Reports.Failures() == before;
 }
 
 }  // namespace

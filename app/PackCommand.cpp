@@ -53,8 +53,16 @@ void PackCommand(dBaseFile& Table) {
     ShowStep("Indexing");
     // Every index the records were attached to is stale after the pack, not
     // only the master: each is written anew from the packed table.
-    for (const IndexToBuild& index : indexes) Table.IndexOn(index.Name, index.Expression);
-    Table.IndexAttach(IndexFileName);
+    // An index that could not be built keeps its old file, whose record
+    // numbers are those before the pack: it is not attached again, so that
+    // nothing is found or updated through it (the build has said why).
+    bool built = true;
+    for (const IndexToBuild& index : indexes) {
+      Table.IndexOn(index.Name, index.Expression);
+      built = built && Table.IndexActive;
+    }
+    Table.IndexCloseAll();
+    if (built) Table.IndexAttach(IndexFileName);
     ClearArea();
   }
   Table.RecordGet(TopRecord);

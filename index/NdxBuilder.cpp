@@ -30,7 +30,7 @@ void KeepPermissions(const std::string& Old, BufferedFile& New) {
 NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName)
     : x_(X),
       fileName_(FileName),
-      target_(ResolveExisting(Capped(FileName + ".NDX", NdxFileNameCapacity))),
+      target_(ResolveExisting(FileName + ".NDX")),
       directory_(DirectoryOf(target_)),
       sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, directory_ + NdxSortScratch)) {}
 

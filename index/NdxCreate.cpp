@@ -37,7 +37,7 @@ bool NdxShape(NdxIndex& X, const std::string& Expression, int16_t KeyLength, cha
 bool Ndx_Create(NdxIndex& X, const std::string& FileName, const std::string& Expression,
                 int16_t KeyLength, char KeyType) {
   if (!NdxShape(X, Expression, KeyLength, KeyType)) return false;
-  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
+  X.NdxFileName = FileName + ".NDX";
   if (!NdxOpenFile(X, true)) return false;
 
   X.FilePages = 0;

@@ -37,7 +37,7 @@ std::string HeaderFault(const NdxIndex& X) {
 }  // namespace
 
 bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
-  X.NdxFileName = Capped(FileName + ".NDX", NdxFileNameCapacity);
+  X.NdxFileName = FileName + ".NDX";
   if (!FileExists(X.NdxFile, X.NdxFileName)) {
     ReportError(2, X.NdxFileName);
     return false;

@@ -75,8 +75,6 @@ void Ndx_Separate(NdxIndex& X);
 void NdxStoreCount(NdxIndex& X, const PathLevel& L);
 // Writes the header image as page 0 (through PageBuffer).
 void NdxWriteHeader(NdxIndex& X);
-constexpr std::size_t NdxFileNameCapacity = 64;
-
 // Assigns and opens NdxFileName (emptied when Create), with a fresh page
 // cache; false when the file layer has reported why it could not.
 inline bool NdxOpenFile(NdxIndex& X, bool Create) {

@@ -6,6 +6,7 @@
 #include "app/AppTable.h"
 #include "app/PackCommand.h"
 #include "index/NdxIndex.h"
+#include "support/FaultFileEnv.h"
 #include "support/TableView.h"
 #include "table/dBaseFile.h"
 
@@ -144,6 +145,26 @@ TEST_F(PackCommandTest, EveryAttachedIndexIsBuiltAnewNotOnlyTheMaster) {
   ASSERT_NE(table->IndexList[1], nullptr);
   EXPECT_EQ(table->IndexList[1]->NdxFileName, dir.Path("AGES") + ".NDX");
   EXPECT_EQ(WalkReopened("AGES"), (std::vector<std::string>{"Bob#1", "Cid#3", "Ann#2"}));
+}
+
+// An index whose rebuild fails still holds the record numbers of before the
+// pack: it must not be attached to the packed table.
+TEST_F(PackCommandTest, AnIndexThatCouldNotBeBuiltIsNotAttachedAgain) {
+  MakeDeleted({{"Dan", "40"}, {"Bob", "10"}, {"Ann", "30"}}, {true, false, false});
+  Index("NAMES", "NAME");
+  Open(dir.Path("NAMES"));
+  struct RefuseIndexRename : FaultFileEnv {
+    int Rename(const std::string& From, const std::string& To) override {
+      if (To.size() >= 9 && To.compare(To.size() - 9, 9, "NAMES.NDX") == 0) return DosError::WriteFault;
+      return FaultFileEnv::Rename(From, To);
+    }
+  } env;
+  PackCommand(*table);
+  EXPECT_FALSE(errors.Errors.empty());
+  EXPECT_FALSE(table->IndexActive);
+  EXPECT_EQ(table->IndexList[0], nullptr);
+  EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Bob#1", "Ann#2"}));
+  errors.Errors.clear();
 }
 
 TEST_F(PackCommandTest, TheMemoFileIsCompacted) {

@@ -3,6 +3,8 @@
 // index becomes its day number. Until the index engine is in place the index
 // objects are bare (every index call is a stand-in); with it they are real
 // files and their contents are checked too.
+#include <sys/stat.h>
+
 #include "index/NdxIndex.h"
 #include "support/TableTestBase.h"
 #include "util/Bytes.h"
@@ -144,6 +146,22 @@ TEST_F(IndexPaths, CloseAndPackReleaseEveryIndex) {
   t->TableClose();
   EXPECT_FALSE(t->IndexActive);
   EXPECT_EQ(t->IndexList[0], nullptr);
+}
+
+// Linux paths are longer than the 64 characters of a DOS path: an index deep
+// in folders is the file named, never a cut name beside it.
+TEST_F(IndexPaths, AnIndexBehindALongPathIsTheFileNamed) {
+  const std::string deep = dir.Path(std::string(70, 'd'));
+  ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  const std::string name = deep + "/NAMES";
+  t->IndexOn(name, "NAME");
+  ASSERT_TRUE(t->IndexActive) << errors.Describe();
+  EXPECT_EQ(t->IndexList[0]->NdxFileName, name + ".NDX");
+  t->IndexCloseAll();
+  t->IndexAttach(name);
+  ASSERT_TRUE(t->IndexActive) << errors.Describe();
+  EXPECT_EQ(Order(0), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
 }  // namespace
