@@ -4,7 +4,7 @@
 
 ScreenWindow ProgressWindow;
 
-AppTable::AppTable(const std::string& Name) : dBaseFile(Name) {
+AppTable::AppTable(const std::string& Name, const std::string& Extension) : dBaseFile(Name, Extension) {
   DefineWindow(10, 10, 70, 15, 1, 7, 14, 7, 0, true, "", true, ProgressWindow);
 }
 

@@ -13,13 +13,13 @@
 
 namespace {
 constexpr uint16_t NameItemSize = 13;  // a string of up to 12 characters
-constexpr std::size_t MostFields = 128;
 using NameItem = std::array<uint8_t, NameItemSize>;
 }  // namespace
 
 std::string ChooseField(dBaseFile& Table, bool IncludeMemo) {
   std::vector<NameItem> names;
-  for (int16_t i = 0; i < Table.FieldCount && names.size() < MostFields; ++i) {
+  // Every field is offered, however many the table has.
+  for (int16_t i = 0; i < Table.FieldCount; ++i) {
     const auto n = static_cast<std::size_t>(i);
     if (!IncludeMemo && Table.FieldList[n].FieldType == 'M') continue;
     const std::string name = Capped(Table.FieldNames[n], NameItemSize - 1);

@@ -68,6 +68,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (names.size() > 0) {
     line.HasArguments = true;
     line.Table = Capped(WithoutExtension(names[0], ".DBF"));
+    // A name typed with its extension opens that very file, also beside one
+    // whose extension differs only in case.
+    const std::string typed = names[0];
+    if (line.Table.size() < typed.size()) line.TableExtension = typed.substr(line.Table.size());
   }
   if (names.size() > 1) line.Index = Capped(WithoutExtension(names[1], ".NDX"));
   return line;

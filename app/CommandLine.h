@@ -7,6 +7,7 @@ struct CommandLine {
   Action What = Action::Run;
   bool HasArguments = false;  // a table was named: no file picker
   std::string Table;          // without a trailing ".dbf"
+  std::string TableExtension = ".DBF";  // the ".dbf" dropped, in the case typed
   std::string Index;          // without a trailing ".ndx"; empty for none
   std::string CodePage;       // --codepage: the table's code page; empty to let the table tell
   std::string Problem;        // what is wrong with the line (Action::Wrong)

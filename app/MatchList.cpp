@@ -131,7 +131,9 @@ bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, st
   CentreCursor(7);
   Write("Working");
   SetTextAttribute(attribute);
-  if (!SearchTable(UpperCase(SearchField), std::move(SearchText), UpperCase(DisplayField))) {
+  // Field names are found whatever their case; as given, each of two names
+  // that differ only in case finds its own field.
+  if (!SearchTable(SearchField, std::move(SearchText), DisplayField)) {
     CloseWindow(ItemsWindow);
     return false;
   }

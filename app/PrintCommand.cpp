@@ -80,11 +80,12 @@ bool AnswerIsYes(const std::string& Answer) {
 // The fields the user picks one after the other, until ESC or 128 of them.
 void ChooseColumns(dBaseFile& Table, std::vector<PrintColumn>& Columns) {
   while (Columns.size() < MostFields) {
-    const std::string name = Capped(ChooseField(Table, false), NameCapacity);
+    const std::string chosen = ChooseField(Table, false);
+    const std::string name = Capped(chosen, NameCapacity);
     if (name.empty()) return;
     Write(name + " ");  // in PrintFieldsWindow, so that the names line up there
     int16_t number = 0;
-    Table.FieldLocate(name, number);  // the field's length as the table reports it
+    Table.FieldLocate(chosen, number);  // by the whole name: one of 11 characters is shown cut
     Columns.push_back({name, number, Table.FieldLength});
   }
 }

@@ -44,9 +44,10 @@ void StartModules() {
   MemoEditorStart();
 }
 
-std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories) {
+std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories,
+                       std::string* Extension) {
   OpenWindow(FileSelectWindow);
-  const std::string chosen = PickFile(Path, Mask, Directories);
+  const std::string chosen = PickFile(Path, Mask, Directories, Extension);
   CloseWindow(FileSelectWindow);
   return chosen == "-" ? std::string() : chosen;
 }
@@ -59,16 +60,17 @@ int RovanaMain(int argc, const char* const* argv) {
   ShowInfo();
 
   OpenWindow(StatusWindow);
+  std::string extension = line.TableExtension;
   if (line.HasArguments) {
     DataFileName = line.Table;
   } else {
     Write("Select dBase File to Examine", 53);
-    DataFileName = Capped(ChooseFile("", "*.DBF", true));
+    DataFileName = Capped(ChooseFile("", "*.DBF", true, &extension));
     ClearArea();
   }
   if (DataFileName.empty()) return 0;
 
-  AppTable table(DataFileName);
+  AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
   UseTableCodePage(line.CodePage, table);
   table.TableOpen();

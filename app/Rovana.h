@@ -17,5 +17,7 @@ int RovanaMain(int argc, const char* const* argv);
 // Closes the table of the run when one is open (header brought up to date);
 // used when a signal ends the program.
 void CloseRunningTable();
-// The file picker in FileSelectWindow; empty after ESC.
-std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories);
+// The file picker in FileSelectWindow; empty after ESC. Extension, when
+// given, receives the chosen file's extension (see PickFile).
+std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Directories,
+                       std::string* Extension = nullptr);

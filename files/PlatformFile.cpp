@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/Strings.h"
+
 namespace {
 
 // Maps errno to the DOS code; Fault is the code of a failed transfer (100 on
@@ -43,16 +45,6 @@ int OpenErrorCode(int Errno, const std::string& Path) {
   return DosCode(Errno, DosError::OtherFault);
 }
 
-bool SameIgnoringCase(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 
 FileEnv posix_env;
 FileEnv* current_env = nullptr;
@@ -205,7 +197,15 @@ std::string ResolveExisting(const std::string& Name) {
   if (path.empty() || path.back() == '/' || env.Exists(path)) return path;
   const std::string dir = DirectoryOf(path);
   const std::string last = path.substr(dir.size());
-  for (const std::string& entry : env.ListDirectory(dir))
-    if (SameIgnoringCase(entry, last)) return dir + entry;
-  return path;
+  // The engines append their own extension to a name the user gave or chose,
+  // so among names that differ only in case the one whose part before the
+  // extension is exactly as given is the file meant.
+  const std::string_view stem = std::string_view(last).substr(0, last.rfind('.'));
+  std::string first;
+  for (const std::string& entry : env.ListDirectory(dir)) {
+    if (!SameIgnoringCase(entry, last)) continue;
+    if (std::string_view(entry).substr(0, stem.size()) == stem) return dir + entry;
+    if (first.empty()) first = entry;
+  }
+  return first.empty() ? path : dir + first;
 }

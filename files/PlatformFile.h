@@ -60,8 +60,9 @@ void InstallFileEnv(FileEnv* Env);  // not owned; null restores the POSIX enviro
 std::string NativePath(const std::string& Name);
 // The name of an existing file: the exact name when it exists, otherwise the
 // entry of its directory whose name equals the last path component ignoring
-// the case of A-Z (the first in sorted order when several do). Names that
-// match nothing come back as NativePath(Name).
+// the case of A-Z. When several do, the one whose part before the last dot is
+// exactly as asked wins (abc.DBF finds abc.dbf beside ABC.DBF), else the first
+// in byte order. Names that match nothing come back as NativePath(Name).
 std::string ResolveExisting(const std::string& Name);
 // Directory part of a path including its final "/", empty for a bare name.
 std::string DirectoryOf(const std::string& Path);

@@ -8,6 +8,7 @@
 
 #include "forms/BrowseLayout.h"
 #include "forms/BrowseRows.h"
+#include "forms/FieldStore.h"
 #include "forms/FieldText.h"
 #include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
@@ -141,22 +142,21 @@ class BrowseGrid {
     }
   }
 
-  // The cell under the bar by the record form's entry rules. Only a value
-  // the user changed is stored: the other fields keep their bytes. The key
-  // that ended the entry then acts as in the grid; ESC only ends the entry.
+  // The cell under the bar by the record form's entry rules, stored as the
+  // form stores a field (only a value the user typed: the other fields keep
+  // their bytes). The key that ended the entry then acts as in the grid;
+  // ESC only ends the entry.
   Outcome EditCell() {
     const auto field = static_cast<int16_t>(column_ + 1);
     const bool before = t_.RecordChanged;
-    t_.RecordChanged = false;
     UseHighlightColours();
     const std::string value = t_.FieldEdit(t_.FieldNames[static_cast<std::size_t>(column_)], "",
                                            static_cast<int16_t>(layout_.X(column_)),
                                            static_cast<int16_t>(rows_.Bar() + 2));
     UseNormalColours();
-    // An entry ended with ESC stores nothing and so changes nothing.
-    const bool changed = t_.RecordChanged && !EscapePressed;
-    t_.RecordChanged = before || changed;
-    if (changed && t_.FieldNumber == field) t_.FieldPutN(field, value);
+    // An entry ended with ESC, or left as it was offered, stores nothing and
+    // so changes nothing.
+    t_.RecordChanged = FieldEntryStore(t_, field, value) || before;
     rows_.Refresh();
     if (EscapePressed) {
       EscapePressed = false;

@@ -1,8 +1,12 @@
 // One field of the record form edited by the rules of its type. All typing
 // goes through the table's LineInput, so F9 and F10 act in every field.
+// An entry left as it was offered is accepted as it stands, whatever it holds:
+// only a changed text is checked, turned into the type's normal form and
+// (FieldTyped) stored.
 #include <cstring>
 
 #include "forms/FieldText.h"
+#include "forms/PassKey.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
@@ -25,7 +29,7 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
   Table.ViewWidth = static_cast<int16_t>(RoomFrom(C));
   const std::string typed = Table.LineInput(Value, C, Y, Width);
   Table.ViewWidth = 0;
-  if (typed != Value) Table.RecordChanged = true;
+  if (typed != Value) Table.RecordChanged = Table.FieldTyped = true;
   UseNormalColours();
   MoveCursor(C, Y);
   WriteValueInRow(typed, Width);
@@ -43,6 +47,7 @@ std::string EditDate(dBaseFile& Table, const std::string& Name, std::string Valu
   for (;;) {
     Value = TextEntry(Table, Value, C, Y, width);
     if (EscapePressed) return Value;
+    if (!Table.FieldTyped) return Table.FieldGet(Name);  // passed over: the stored text stays
     const int32_t day = DateToDayNumber(Value);
     if (day >= 0) return StoredDateText(day);
     if (Value == shown) return Table.FieldGet(Name);  // left as it was, a blank date too
@@ -52,9 +57,11 @@ std::string EditDate(dBaseFile& Table, const std::string& Name, std::string Valu
 
 std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
   const int width = Table.FieldLength;
+  const std::string stored = Value;
   for (;;) {
     if (Value.empty()) Value.assign(1, 'F');
     Value = TextEntry(Table, Value, C, Y, width);
+    if (!Table.FieldTyped) return stored;  // a blank or "?" passed over stays
     if (OneOf(Value, "FNTYfnty")) break;
     Beep(200, 600);
   }
@@ -64,9 +71,15 @@ std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
 std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
   const int width = Table.FieldLength;
   const int decimals = Table.FieldDecimals;
+  const std::string stored = Value;
   for (;;) {
     if (Value.empty()) Value = FixedNumber(0, width, decimals);
     Value = TextEntry(Table, Value, C, Y, width);
+    if (!Table.FieldTyped) {  // passed over: its digits stay as written, not reformatted
+      MoveCursor(C, Y);
+      WriteInRow(ShownNumber(stored, width));
+      return stored;
+    }
     const auto number = DecimalNumber(Value);
     if (number) {
       Value = FixedNumber(*number, width, decimals);
@@ -115,15 +128,14 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
     return Value;
   }
   const std::string stored = Table.MemoPut();
-  if (stored != saved) Table.RecordChanged = true;
+  if (stored != saved) Table.RecordChanged = Table.FieldTyped = true;
   return stored;
 }
 
 // A field of a type the form does not edit is shown as it is; one key moves
-// on from it (ESC and F10 leave the form as anywhere else).
-std::string PassOver(const std::string& Value) {
-  GetKey();
-  EscapePressed = false;
+// on from it (ESC and F10 leave the form, F9 marks, as anywhere else).
+std::string PassOver(dBaseFile& Table, const std::string& Value) {
+  PassKey(Table);
   return Value;
 }
 
@@ -133,6 +145,7 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
   MoveCursor(X, Y);
   WriteInRow(Label);
   const int c = CursorColumn();
+  FieldTyped = false;
   const std::string value = TrimRight(FieldGet(Name));
   switch (FieldType) {
     case 'C':
@@ -142,10 +155,11 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
     case 'L':
       return EditLogical(*this, value, c, Y);
     case 'N':
+    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
       return EditNumber(*this, value, c, Y);
     case 'M':
       return EditMemo(*this, value, c, Y);
     default:
-      return PassOver(value);
+      return PassOver(*this, value);
   }
 }

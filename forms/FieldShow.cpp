@@ -15,14 +15,13 @@ ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
       return {value, true, Table.FieldLength};
     case 'D':
       return {DisplayDateText(DateToDayNumber(value))};  // a blank date gives the empty mask
-    case 'N': {
-      const std::string number = value.empty() ? "0" : value;
-      return {PaddedText("", Table.FieldLength - static_cast<int>(number.size())) + number};
-    }
+    case 'N':
+    case 'F':
+      return {ShownNumber(value, Table.FieldLength)};
     case 'M':
       return {"---memo---"};
-    default:
-      return {};
+    default:  // a type the form does not edit: its text as stored, as for C
+      return {value, true, Table.FieldLength};
   }
 }
 

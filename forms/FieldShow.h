@@ -15,8 +15,9 @@ struct ShownValue {
   int Width = 0;
 };
 
-// The shown value of field Name (C and L their length, N right-aligned in
-// it, D as MM/DD/YY, M as "---memo---"). The table's current-field
+// The shown value of field Name (C, L and types the form does not edit as
+// stored, in their length; N and F right-aligned in it; D as MM/DD/YY; M as
+// "---memo---"). The table's current-field
 // information then describes the field.
 ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name);
 // Writes Value at the cursor, cut to the room left in the row.

@@ -26,3 +26,8 @@ std::string PaddedText(const std::string& Text, int Width) {
   if (static_cast<int>(Text.size()) >= Width) return Text;
   return Text + std::string(Width - Text.size(), ' ');
 }
+
+std::string ShownNumber(const std::string& Value, int Width) {
+  const std::string number = Value.empty() ? "0" : Value;
+  return PaddedText("", Width - static_cast<int>(number.size())) + number;
+}

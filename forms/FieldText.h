@@ -19,3 +19,7 @@ void WriteValueInRow(const std::string& Value, int Width);
 
 // Text followed by blanks up to Width characters (a longer text is kept whole).
 std::string PaddedText(const std::string& Text, int Width);
+
+// A numeric field's text as the form shows it: right-aligned in Width
+// columns, "0" for a blank field.
+std::string ShownNumber(const std::string& Value, int Width);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "forms/Browse.h"
+#include "forms/FieldStore.h"
+#include "forms/PassKey.h"
 #include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
@@ -28,6 +30,7 @@ class RecordForm {
 
   bool Run() {
     DrawRecordStatus(t_);
+    if (t_.FieldCount < 1) return RunWithoutFields();
     for (;;) {
       DrawPage();
       FieldLoop();
@@ -46,6 +49,21 @@ class RecordForm {
   }
 
  private:
+  // A table without fields: the status line alone. F9 marks the record, F10,
+  // PgUp and PgDn store it and go on, ESC leaves, as on any form.
+  bool RunWithoutFields() {
+    for (;;) {
+      PassKey(t_);
+      if (!ExtendedKey) {
+        if (LastKey == Keys::Esc) return false;
+      } else if (LastKey == Keys::F9) {
+        ShowDeletedMark(t_);
+      } else if (LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn) {
+        return true;
+      }
+    }
+  }
+
   void DrawPage() {
     for (int16_t r = 1; r <= fieldRows_; ++r) {
       const int16_t i = static_cast<int16_t>(topField_ + r - 1);
@@ -79,9 +97,7 @@ class RecordForm {
     for (;;) {
       const std::string value =
           t_.FieldEdit(t_.FieldNames[fieldNo_ - 1], "", 13, static_cast<int16_t>(fieldNo_ - topField_ + 1));
-      // Only a field that could be read is stored: a failed lookup must not
-      // blank the field.
-      if (!EscapePressed && t_.FieldNumber == fieldNo_) t_.FieldPutN(fieldNo_, value);
+      FieldEntryStore(t_, fieldNo_, value);
       // Typed full, or a memo handled: go on as after Enter.
       if (!ExtendedKey && LastKey >= 32) LastKey = Keys::Enter;
       bool newPage = false;
@@ -152,11 +168,6 @@ bool dBaseFile::RecordEdit() {
   UseNormalColours();
   ClearArea();
   RecordChanged = false;
-  if (FieldCount < 1) {  // nothing to show: any key leaves as ESC would
-    WaitKey();
-    LastKey = Keys::Esc;
-    return false;
-  }
   DeleteKeyActive = true;
   const bool result = RecordForm(*this).Run();
   DeleteKeyActive = false;

@@ -10,7 +10,7 @@ constexpr std::size_t ExpressionCapacity = 127;  // of KeyExpression; the header
 }
 
 bool NdxShape(NdxIndex& X, const std::string& Expression, int16_t KeyLength, char KeyType) {
-  const bool numeric = KeyType == 'N' || KeyType == 'D';
+  const bool numeric = NdxNumericKeyType(KeyType);
   if (numeric) KeyLength = 8;
   if (KeyLength < 1 || KeyLength > NdxMaxKeyLength) {
     ReportError(601, Expression);

@@ -57,6 +57,10 @@ constexpr uint32_t NdxFileBufferSize = 512;
 // The longest key an index can be made for (dBase III's limit).
 constexpr int16_t NdxMaxKeyLength = 100;
 
+// A key of this type letter is an 8-byte number in the index: numeric fields
+// (N, and F as dBase IV and GIS tools write them) and dates (their day numbers).
+constexpr bool NdxNumericKeyType(char Type) { return Type == 'N' || Type == 'F' || Type == 'D'; }
+
 inline int32_t GetLE32S(const uint8_t* p) { return static_cast<int32_t>(GetLE32(p)); }
 inline int16_t GetLE16S(const uint8_t* p) { return static_cast<int16_t>(GetLE16(p)); }
 

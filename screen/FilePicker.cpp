@@ -112,7 +112,8 @@ void BuildDriveTable() {
   DriveCount = 0;
 }
 
-std::string PickFile(const std::string& Path, const std::string& Mask, bool WithDirectories) {
+std::string PickFile(const std::string& Path, const std::string& Mask, bool WithDirectories,
+                     std::string* Extension) {
   int x1, y1, x2, y2;
   GetWindowCoords(x1, y1, x2, y2);
   uint8_t text, background, frame, highlight, highlightBackground;
@@ -153,5 +154,8 @@ std::string PickFile(const std::string& Path, const std::string& Mask, bool With
     }
   } while (sel > listing.NFiles);
   if (sel == 0) return "-";
-  return WithSeparator(dir) + WithoutExtension(listing.Names[sel - 1]);
+  const std::string& name = listing.Names[sel - 1];
+  const std::string stem = WithoutExtension(name);
+  if (Extension) *Extension = name.substr(stem.size());
+  return WithSeparator(dir) + stem;
 }

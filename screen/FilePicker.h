@@ -20,5 +20,8 @@ void BuildDriveTable();  // start-up
 // name whose directory part is where to start. Returns the directory (ending
 // in "/") followed by the chosen file's name without its extension; "-" after
 // ESC or when nothing could be listed; "" when the window is too small. The
-// process's current directory is never changed.
-std::string PickFile(const std::string& Path, const std::string& Mask, bool WithDirectories);
+// process's current directory is never changed. Extension, when given,
+// receives the chosen file's extension as the directory holds it (".dbf"),
+// so that the caller opens that file and no other whose name differs in case.
+std::string PickFile(const std::string& Path, const std::string& Mask, bool WithDirectories,
+                     std::string* Extension = nullptr);

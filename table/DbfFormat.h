@@ -33,14 +33,15 @@ constexpr uint8_t EndMarker = 0x1A;
 constexpr uint8_t DeletedFlag = '*';
 constexpr uint8_t LiveFlag = ' ';
 
-// What a table may have and still be read: the header read takes one buffer
-// of 8192 bytes, a record one of 4096.
+// The smallest header: the 32 bytes and the terminator, no field. Header and
+// record lengths go up to the 16-bit limit of their header bytes.
 constexpr int MinHeaderLength = 33;
-constexpr int MaxHeaderLength = 8192;
-constexpr int MaxRecordLength = 4096;
 
 constexpr int MemoBlockSize = 512;
 
 // Error code of a record or memo block outside its file.
 constexpr int16_t OutOfRangeCode = 100;
+// The kind of table a version byte other than 03h and 83h marks, for the
+// refusal's text; null for a byte of no known format.
+const char* KnownVersionName(uint8_t Version);
 }  // namespace Dbf

@@ -19,20 +19,31 @@ constexpr std::size_t FieldNameCapacity = 11;
 
 }  // namespace
 
-bool dBaseFile::FieldLocate(const std::string& Name, int16_t& Number) {
-  const std::string wanted = TrimRight(UpperCase(Name));
+// Other programs keep the case the user gave a name (Name, iso_a2), so a name
+// is found whatever its case; a field stored exactly as asked is taken before
+// one that differs only in case, so that each of two such fields can be named.
+int16_t dBaseFile::FieldNumberOf(const std::string& Name) const {
+  const std::string wanted = TrimRight(Name);
+  int16_t found = 0;
   for (int16_t i = 0; i < FieldCount; ++i) {
-    if (FieldNames[static_cast<std::size_t>(i)] == wanted) {
-      const FieldDescriptor& field = FieldList[static_cast<std::size_t>(i)];
-      Number = static_cast<int16_t>(i + 1);
-      FieldType = field.FieldType;
-      FieldDecimals = field.FieldDecimals;
-      FieldLength = field.FieldLength;
-      return true;
-    }
+    const std::string& name = FieldNames[static_cast<std::size_t>(i)];
+    if (name == wanted) return static_cast<int16_t>(i + 1);
+    if (found == 0 && SameIgnoringCase(name, wanted)) found = static_cast<int16_t>(i + 1);
   }
-  Number = static_cast<int16_t>(FieldCount + 1);
-  return false;
+  return found;
+}
+
+bool dBaseFile::FieldLocate(const std::string& Name, int16_t& Number) {
+  Number = FieldNumberOf(Name);
+  if (Number == 0) {
+    Number = static_cast<int16_t>(FieldCount + 1);
+    return false;
+  }
+  const FieldDescriptor& field = FieldList[static_cast<std::size_t>(Number - 1)];
+  FieldType = field.FieldType;
+  FieldDecimals = field.FieldDecimals;
+  FieldLength = field.FieldLength;
+  return true;
 }
 
 namespace {

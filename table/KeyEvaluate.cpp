@@ -31,8 +31,8 @@ bool SameText(const std::string& A, const std::string& B) {
 
 }  // namespace
 
-// A term is a field when its upper-cased text without trailing blanks is a
-// field's name (the first in field order), a literal when it begins with a
+// A term is a field when its text without trailing blanks names a field
+// (FieldNumberOf: whatever its case), a literal when it begins with a
 // double quote after its leading blanks, empty when it is only blanks, and
 // otherwise unknown (reported at every evaluation).
 void dBaseFile::ParseKey(const std::string& Expression) {
@@ -41,12 +41,9 @@ void dBaseFile::ParseKey(const std::string& Expression) {
   while (!rest.empty()) {
     const std::size_t plus = rest.find('+');
     const std::string term = rest.substr(0, plus);
-    const std::string name = TrimRight(UpperCase(term));
     KeyTerm t;
-    const auto field = std::find(FieldNames.begin(), FieldNames.end(), name);
-    if (field != FieldNames.end()) {
-      t.Field = static_cast<int16_t>(field - FieldNames.begin() + 1);
-    } else {
+    t.Field = FieldNumberOf(term);
+    if (t.Field == 0) {
       const std::string s = TrimLeft(term);
       if (!s.empty() && s[0] == '"') {
         t.Literal = true;

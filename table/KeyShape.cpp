@@ -22,7 +22,7 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType)
     rest = TrimLeft(rest);
   }
   // A numeric or date key is an 8-byte number whatever the field's width.
-  const bool numeric = KeyType == 'N' || KeyType == 'D';
+  const bool numeric = NdxNumericKeyType(KeyType);
   if (!numeric && length > NdxMaxKeyLength) return 0;
   return static_cast<int16_t>(length);
 }

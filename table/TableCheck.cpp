@@ -60,6 +60,7 @@ bool ValidDate(const std::string& Text) {
 std::string FieldFault(char Type, const std::string& Text) {
   switch (Type) {
     case 'N':
+    case 'F':
       if (!AllBlank(Text) && !DecimalNumber(TrimRight(Text))) return Quoted(Text) + " is not a number";
       return {};
     case 'D':
@@ -101,7 +102,7 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
   for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
     const FieldDescriptor& f = T.FieldList[i];
     fieldBytes += f.FieldLength;
-    if (std::string("CNDLM").find(f.FieldType) == std::string::npos || f.FieldType == '\0')
+    if (std::string("CNFDLM").find(f.FieldType) == std::string::npos || f.FieldType == '\0')
       Out.Add("field " + T.FieldNames[i] + ": type " + Hex(static_cast<uint8_t>(f.FieldType)));
     if (f.FieldLength == 0) Out.Add("field " + T.FieldNames[i] + ": length 0");
     if (f.FieldType == 'M' && !T.HasMemo) Out.Add("field " + T.FieldNames[i] + ": a memo field, but the table has no memo file");
@@ -203,7 +204,7 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
 
   char letter = ' ';
   const int16_t length = KeyShape(T, r.Expression, letter);
-  const bool numeric = letter == 'N' || letter == 'D';
+  const bool numeric = NdxNumericKeyType(letter);
   if (length == 0) {
     out.Add("expression \"" + r.Expression + "\" is not a key of this table");
     return out.Take();

@@ -1,6 +1,7 @@
 // The table object: construction with the header and field list, open,
 // close with the header update, and the attaching of indexes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "index/NdxIndex.h"
@@ -23,11 +24,19 @@ constexpr int16_t RefusedCode = 157;
 constexpr int16_t ShortFileCode = 100;
 }  // namespace
 
-dBaseFile::dBaseFile(const std::string& Name) {
-  FileName = Name + ".DBF";
+namespace {
+// The memo file's extension in the case of the data file's.
+std::string MemoExtension(const std::string& DataExtension) {
+  return DataExtension == ".dbf" ? ".dbt" : ".DBT";
+}
+}  // namespace
+
+dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
+  FileName = Name + Extension;
+  const std::string memoName = Name + MemoExtension(Extension);
   // A pack that was interrupted while it replaced the files is undone (or
   // completed) before anything is read.
-  PackRecover(FileName, Name + ".DBT");
+  PackRecover(FileName, memoName);
   FileAssign(DataFile, FileName, HeaderBufferSize);
   FileReset(DataFile, 1);
   HeaderRead();
@@ -36,7 +45,7 @@ dBaseFile::dBaseFile(const std::string& Name) {
   FileState = 0;
   IndexActive = false;
   for (auto& slot : IndexList) slot.reset();
-  if (HasMemo) FileAssign(MemoFile, Name + ".DBT", MemoBufferSize);
+  if (HasMemo) FileAssign(MemoFile, memoName, MemoBufferSize);
   SetMemoWidth(ConstructorMemoWidth);
   StayInField = false;
   DeleteKeyActive = false;
@@ -71,18 +80,24 @@ void dBaseFile::HeaderRead() {
     return Refuse(DataFile.IsOpen() ? "shorter than its header" : "");
   }
   const uint8_t version = HeaderImage[0];
-  if (version != Dbf::VersionPlain && version != Dbf::VersionMemo) return Refuse("");
+  if (version != Dbf::VersionPlain && version != Dbf::VersionMemo) {
+    const char* known = Dbf::KnownVersionName(version);
+    if (!known) return Refuse("");
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02Xh", version);
+    return Refuse(std::string(known) + " (version byte " + byte + ")");
+  }
   HasMemo = version == Dbf::VersionMemo;
 
   const uint32_t count = GetLE32(HeaderImage + Dbf::OffsetCount);
   const uint16_t headerLength = GetLE16(HeaderImage + Dbf::OffsetHeaderLength);
   const uint16_t recordLength = GetLE16(HeaderImage + Dbf::OffsetRecordLength);
-  if (headerLength < Dbf::MinHeaderLength || headerLength > Dbf::MaxHeaderLength)
-    return Refuse("header length " + std::to_string(headerLength));
-  if (recordLength == 0 || recordLength > Dbf::MaxRecordLength)
-    return Refuse("record length " + std::to_string(recordLength));
-  HeaderLength = static_cast<int16_t>(headerLength);
-  RecordLength = static_cast<int16_t>(recordLength);
+  // Any lengths the two 16-bit header fields can hold are read, as long as
+  // they agree with the field list and the file (checked below).
+  if (headerLength < Dbf::MinHeaderLength) return Refuse("header length " + std::to_string(headerLength));
+  if (recordLength == 0) return Refuse("record length 0");
+  HeaderLength = headerLength;
+  RecordLength = recordLength;
 
   // The descriptors: (HeaderLength - 33) div 32 of them, ending early at a
   // 0Dh terminator where a writer left spare header bytes.
@@ -155,8 +170,13 @@ void dBaseFile::HeaderWrite() {
   HeaderImage[3] = static_cast<uint8_t>(today.Day);
   PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(RecordCount));
   FileWrite(DataFile, 0, HeaderImage, 8);
+  // A file that ends right after its last record was written so by another
+  // program (every append here writes the marker with the record): no byte
+  // is added to it.
+  const int64_t end = HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength;
+  if (FileByteSizeGet(DataFile) == end) return;
   const uint8_t marker = Dbf::EndMarker;
-  FileWrite(DataFile, HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength, &marker, 1);
+  FileWrite(DataFile, end, &marker, 1);
 }
 
 void dBaseFile::IndexCloseAll() {

@@ -43,7 +43,10 @@ static_assert(sizeof(FieldDescriptor) == 32);
 
 class dBaseFile : public KeyInput {
  public:
-  explicit dBaseFile(const std::string& Name);
+  // Name is the table without extension. Extension is the one its data file
+  // carries (".DBF" unless the user named or chose a file written otherwise);
+  // the memo file's is ".dbt" beside a lower-case ".dbf", else ".DBT".
+  explicit dBaseFile(const std::string& Name, const std::string& Extension = ".DBF");
   ~dBaseFile() override;
   dBaseFile(const dBaseFile&) = delete;
   dBaseFile& operator=(const dBaseFile&) = delete;
@@ -105,7 +108,9 @@ class dBaseFile : public KeyInput {
   // the walk through the index only as the fallback (index/IndexPosition.cpp).
   bool IndexGotoRecord(NdxIndex& X, int32_t N);
 
-  // Field values.
+  // Field values. Names are found without regard to the case of A-Z; a name
+  // stored exactly as asked comes first, then the first in field order.
+  int16_t FieldNumberOf(const std::string& Name) const;  // 0 when there is none
   bool FieldLocate(const std::string& Name, int16_t& Number);
   std::string FieldGet(const std::string& Name);
   std::string FieldGetN(int16_t N);
@@ -141,8 +146,8 @@ class dBaseFile : public KeyInput {
   uint8_t FileState = 0;  // 0 closed, 1 open, 2 open and changed
   bool HasMemo = false;
   int32_t RecordCount = 0;
-  int16_t HeaderLength = 0;
-  int16_t RecordLength = 0;
+  int32_t HeaderLength = 0;  // both up to the format's 16-bit limit of 65535
+  int32_t RecordLength = 0;
   int16_t FieldCount = 0;
   std::vector<FieldDescriptor> FieldList;  // FieldList[0] is field 1
   std::vector<std::string> FieldNames;    // FieldNames[0] is field 1
@@ -158,6 +163,7 @@ class dBaseFile : public KeyInput {
   std::string FieldName;
   int16_t FieldNumber = 0;
   bool RecordChanged = false;
+  bool FieldTyped = false;  // the last FieldEdit changed the field's text: it is to be stored
   int32_t MemoBlock = 0;
   int16_t MemoBlockCount = 0;
   MemoEditor MemoText;

@@ -22,6 +22,17 @@ std::string UpperCase(std::string S) {
   return S;
 }
 
+bool SameIgnoringCase(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    char a = A[i], b = B[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
 std::string TrimLeft(const std::string& S) {
   std::size_t i = 0;
   while (i < S.size() && S[i] == ' ') ++i;

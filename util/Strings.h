@@ -19,6 +19,8 @@ std::string Capped(std::string Value, std::size_t Capacity = TextCapacity);
 int CompareText(std::string_view A, std::string_view B);
 
 std::string UpperCase(std::string S);   // a-z to A-Z only
+// Equal texts when a-z count as A-Z (field and file names).
+bool SameIgnoringCase(std::string_view A, std::string_view B);
 // UpperCase of the first Prefix.size() bytes of S equals Prefix (false when S
 // is shorter); compares in place, without a copy.
 inline bool StartsWithUpperCase(const std::string& S, const std::string& Prefix) {

@@ -79,6 +79,20 @@ TEST_F(PrintCommandTest, ANameLongerThanItsFieldWidensTheColumn) {
                                    std::string(7 + 9 + 3, ' ') + CRLF);
 }
 
+TEST_F(PrintCommandTest, NamesInLowerCaseAndOfElevenCharactersArePrinted) {
+  // A name of 11 characters fills its descriptor bytes without a NUL; its
+  // column is headed by its first 10.
+  DbfFixture fixture;
+  fixture.Fields = {{"name", 'C', 5}, {"population1", 'N', 6}};
+  fixture.Add({"Ann", "42"});
+  fixture.Write(dir.Path("T.DBF"));
+  StartPrint("{Enter}|{Down}{Enter}|{Esc}");
+  AnswerAndGo("Y");
+  Exit();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(PrintedListings(), "name  population " + CRLF + CRLF + "Ann       42     " + CRLF);
+}
+
 TEST_F(PrintCommandTest, PagesHoldFiftySevenRecordsUnderTheirHeader) {
   for (int count : {57, 58, 115}) {
     std::vector<std::vector<std::string>> records;
@@ -138,7 +152,8 @@ TEST_F(PrintCommandTest, ChoosingStopsByItselfAfter128Fields) {
   fixture.Add(std::vector<std::string>(130, "a"));
   fixture.Write(dir.Path("T.DBF"));
   std::string choices;
-  // The chooser offers the first 128 fields: End is F128 each time.
+  // The chooser offers all 130 fields: End is F130 each time; the 128th
+  // column ends the choosing.
   for (int i = 1; i <= 128; ++i) choices += "{End}{Enter}|";
   choices.pop_back();
   StartPrint(choices);
@@ -146,7 +161,7 @@ TEST_F(PrintCommandTest, ChoosingStopsByItselfAfter128Fields) {
   Exit();
   EXPECT_EQ(Run(), 0);
   std::string header, line;
-  for (int i = 1; i <= 128; ++i) header += "F128 ", line += "a    ";
+  for (int i = 1; i <= 128; ++i) header += "F130 ", line += "a    ";
   EXPECT_EQ(PrintedListings(), header + CRLF + CRLF + line + CRLF);
 }
 

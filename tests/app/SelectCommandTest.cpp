@@ -176,3 +176,39 @@ TEST_F(SelectCommandTest, MemoFieldsAreNotOffered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of 300 fields (a header of 9,633 bytes) whose names keep the case
+// their writer gave: Select offers every field and searches the last.
+TEST_F(AppSessionTest, SelectOffersEveryFieldOfAWideTableWhateverTheCaseOfTheirNames) {
+  DbfFixture fixture;
+  for (int i = 1; i < 300; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "c%03d", i);
+    fixture.Fields.push_back({name, 'C', 1});
+  }
+  fixture.Fields.push_back({"LastCity", 'C', 6});
+  std::vector<std::string> values(299, "x");
+  values.push_back("Bergen");
+  fixture.Add(values);
+  values.back() = "Oslo";
+  fixture.Add(values);
+  fixture.Write(dir.Path("T.DBF"));
+  keys.Then("x").Then("{Right}{Right}{Enter}");
+  keys.Then("{End}", [] { EXPECT_EQ(FieldItem(1), "c001"); })
+      .Then("{Enter}", [] {
+        EXPECT_EQ(FieldItem(1), "c290");
+        EXPECT_EQ(FieldItem(11), "LastCity");
+      })
+      .Then("o{Enter}")
+      .Then("{Esc}", [] {
+        EXPECT_EQ(TrimRight(ListItem(1)), "Oslo");
+        EXPECT_EQ(TrimRight(ListItem(2)), "- APPE");  // cut to the field's width
+      })
+      .Then("{End}{Enter}");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(keys.Done());
+}
+
+}  // namespace

@@ -116,6 +116,53 @@ TEST_F(StartUpTest, TheTableMayBeNamedWithItsExtension) {
   EXPECT_EQ(IndexFileName, "");
 }
 
+// Tables whose names differ only in case, each holding its own name as its
+// one record: the file chosen in the picker or named exactly is the one the
+// form shows.
+class CaseNamesTest : public StartUpTest {
+ protected:
+  void MakeTables(std::initializer_list<const char*> Names) {
+    for (const char* name : Names) {
+      DbfFixture fixture;
+      fixture.Fields = {{"NAME", 'C', 8}};
+      fixture.Add({name});
+      fixture.Write(dir.Path(name));
+    }
+  }
+  // Edit from the menu: the record shown must be Name's; then Exit.
+  void ExpectEdited(const std::string& Name) {
+    keys.Then("{Enter}").Then("{Esc}", [Name] { EXPECT_EQ(FormField(1), Name); }).Then("{End}{Enter}");
+  }
+};
+
+TEST_F(CaseNamesTest, ATableNamedWithItsExactCaseIsTheOneOpened) {
+  MakeTables({"abc.dbf", "ABC.DBF", "xyz.DBF", "xyz.dbf"});
+  const struct {
+    const char* argument;
+    const char* opened;
+  } cases[] = {{"abc.dbf", "abc.dbf"}, {"abc", "abc.dbf"}, {"ABC.DBF", "ABC.DBF"}, {"ABC", "ABC.DBF"},
+               {"xyz.dbf", "xyz.dbf"}, {"xyz.DBF", "xyz.DBF"}, {"xyz", "xyz.DBF"}};
+  for (const auto& c : cases) {
+    keys.Then("x");
+    ExpectEdited(c.opened);
+    EXPECT_EQ(Run({dir.Path(c.argument)}), 0) << c.argument;
+  }
+}
+
+TEST_F(CaseNamesTest, ATableChosenInThePickerIsTheOneOpened) {
+  MakeTables({"abc.dbf", "ABC.DBF", "abc.DBF"});
+  InDirectory here(dir.Dir());
+  // The list in byte order: ABC.DBF, abc.DBF, abc.dbf.
+  for (int entry = 0; entry < 3; ++entry) {
+    std::string down;
+    for (int i = 0; i < entry; ++i) down += "{Down}";
+    keys.Then("x").Then(down + "{Enter}");
+    ExpectEdited(std::vector<std::string>{"ABC.DBF", "abc.DBF", "abc.dbf"}[static_cast<std::size_t>(entry)]);
+    const std::vector<const char*> argv = {"rovana"};
+    EXPECT_EQ(RovanaMain(1, argv.data()), 0);
+  }
+}
+
 TEST(CommandLineTest, NamesLoseTheirExtensionAndFurtherArgumentsAreIgnored) {
   struct Case {
     std::vector<const char*> Argv;

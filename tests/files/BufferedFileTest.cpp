@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "support/TableTestBase.h"
 #include "files/BufferedFile.h"
+#include "files/PlatformFile.h"
 
 namespace {
 
@@ -206,6 +209,22 @@ namespace {
 
 // Rewriting an existing file whose name differs only in case empties that
 // file: a rebuilt index must replace the old one, not stand beside it.
+// Names that match only without regard to case: an exact match wins, then
+// the name whose part before the extension is as asked (the engines append
+// ".DBF" to the name the user gave), then the first in byte order.
+TEST_F(BufferedFileTest, AnExistingNameIsResolvedToTheFileMeant) {
+  for (const char* name : {"abc.dbf", "ABC.DBF", "Abc.Dbf", "abc.DBF", "xyz.dbf"}) MakeFile(name, 1, 1);
+  const struct {
+    const char* asked;
+    const char* found;
+  } cases[] = {{"abc.dbf", "abc.dbf"}, {"ABC.DBF", "ABC.DBF"}, {"abc.DBF", "abc.DBF"},
+               {"ABC.dbf", "ABC.DBF"}, {"Abc.DBF", "Abc.Dbf"}, {"aBC.DBF", "ABC.DBF"},
+               {"XYZ.DBF", "xyz.dbf"}, {"none.DBF", "none.DBF"}};
+  for (const auto& c : cases) EXPECT_EQ(ResolveExisting(dir.Path(c.asked)), dir.Path(c.found)) << c.asked;
+  std::filesystem::remove(dir.Path("abc.DBF"));
+  EXPECT_EQ(ResolveExisting(dir.Path("abc.DBF")), dir.Path("abc.dbf"));
+}
+
 TEST_F(BufferedFileTest, RewriteEmptiesTheExistingFileWhateverItsCase) {
   MakeFile("people.ndx", 2, 512);
   FileAssign(f, dir.Path("PEOPLE.NDX"), 512);

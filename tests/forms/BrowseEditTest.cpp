@@ -158,3 +158,38 @@ TEST_F(BrowseAppendTest, ANewRecordLeftUnchangedIsNotKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table as other programs write them: an F field, a number in E-notation,
+// a "?" logical, a date that is no date, a field of a type the form does
+// not edit.
+class BrowseOtherProgramTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    Make({{"NAME", 'C', 5}, {"AMT", 'F', 8, 2}, {"SCI", 'N', 8}, {"OK", 'L', 1}, {"BORN", 'D', 8}, {"RAW", 'X', 4}},
+         {{"ann", "12.5", "1.5E+01", "?", "00000000", "ab12"}, {"Bob", "", "", "", "", ""}});
+  }
+};
+
+TEST_F(BrowseOtherProgramTest, FieldsEnteredAndLeftKeepTheirBytesWhenTheRecordIsWritten) {
+  const std::string before = RawRecord(1);
+  keys.Then("{F2}Zed{Enter}")
+      .Then("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}x", [] {
+        // F like N, right-aligned; the other type as its stored text.
+        EXPECT_EQ(FormText(9, 2, 8), "    12.5");
+        EXPECT_EQ(FormText(18, 2, 8), " 1.5E+01");
+        EXPECT_EQ(FormText(27, 2, 1), "?");
+        EXPECT_EQ(FormText(38, 2, 4), "ab12");
+      })
+      .Then("{Down}", [this] {
+        EXPECT_EQ(CursorColumn(), 38);  // the last column; RAW took a key and nothing else
+        EXPECT_EQ(Field(6), "ab12");
+      })
+      .Then("{Esc}", [this, before] { EXPECT_EQ(RawRecord(1), " Zed  " + before.substr(6)); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(Beeps(), 0);
+}
+
+}  // namespace

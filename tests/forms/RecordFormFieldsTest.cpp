@@ -252,12 +252,17 @@ TEST_F(RecordFormLogicalTest, OtherLettersAndEmptyEntriesBeep) {
   EXPECT_EQ(Field(1), "T");
 }
 
-TEST_F(RecordFormLogicalTest, BlankLogicalShowsBlankAndOffersF) {
+TEST_F(RecordFormLogicalTest, BlankLogicalShowsBlankOffersFAndStaysBlankWhenPassedOver) {
   keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 1, 1), "F"); }).Then("{Esc}");
   table->RecordGet(2);
   table->FieldShow("PAID", "", ValueColumn, 1);
   EXPECT_EQ(FormText(ValueColumn, 1, 1), " ");
   EXPECT_FALSE(table->RecordEdit());
+  EXPECT_EQ(Field(1), "");
+  EXPECT_EQ(Beeps(), 0);
+  // Typed over, the offered F is stored.
+  keys.Then("f{Esc}");
+  EXPECT_FALSE(EditRecord(2));
   EXPECT_EQ(Field(1), "F");
 }
 
@@ -401,9 +406,9 @@ TEST_F(RecordFormWideTest, HomeScrollsBack) {
 
 class RecordFormOtherTypeTest : public RecordFormTest {};
 
-TEST_F(RecordFormOtherTypeTest, FieldOfAnotherTypeIsPassedOverWithOneKey) {
-  Make({{"NAME", 'C', 5}, {"RATE", 'F', 6}, {"CITY", 'C', 5}}, {{"Ann", "  1.25", "Oslo"}});
-  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 6), "      "); })
+TEST_F(RecordFormOtherTypeTest, FieldOfAnotherTypeShowsItsTextAndIsPassedOverWithOneKey) {
+  Make({{"NAME", 'C', 5}, {"RATE", 'B', 6}, {"CITY", 'C', 5}}, {{"Ann", "  1.25", "Oslo"}});
+  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 6), "  1.25"); })
       .Then("{Up}", [] { EXPECT_EQ(CurrentField(), "RATE"); })
       .Then("{Enter}{Enter}", [] { EXPECT_EQ(CurrentField(), "NAME"); })
       .Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
@@ -411,14 +416,27 @@ TEST_F(RecordFormOtherTypeTest, FieldOfAnotherTypeIsPassedOverWithOneKey) {
   EXPECT_EQ(table->FieldGetN(2), "  1.25");
 }
 
-TEST_F(RecordFormOtherTypeTest, AFieldNotFoundByItsNameIsReportedAndKept) {
-  // A name stored in lower case is not found (names are looked up in upper
-  // case): the field shows empty and the form must not store the empty text.
-  Make({{"NAME", 'C', 5}, {"city", 'C', 5}}, {{"Ann", "Oslo"}});
-  keys.Then("{Enter}").Then("{Up}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 5), "     "); }).Then("{F10}");
+TEST_F(RecordFormOtherTypeTest, NamesThatDifferOnlyInCaseEachShowAndStoreTheirOwnField) {
+  Make({{"Name", 'C', 5}, {"city", 'C', 5}, {"NAME", 'C', 5}}, {{"Ann", "Oslo", "ANN"}});
+  keys.Then("{Enter}{Enter}", [] {
+        EXPECT_EQ(FormRow(1).substr(0, 17), "      Name: Ann  ");
+        EXPECT_EQ(FormRow(2).substr(0, 17), "      city: Oslo ");
+        EXPECT_EQ(FormRow(3).substr(0, 17), "      NAME: ANN  ");
+      })
+      .Then("BOB{F10}");
   EXPECT_TRUE(EditRecord(1));
-  EXPECT_TRUE(errors.Has(602));
-  errors.Clear();
+  EXPECT_EQ(Field(1), "Ann");
+  EXPECT_EQ(Field(3), "BOB");
+}
+
+TEST_F(RecordFormOtherTypeTest, ASecondFieldOfTheSameNameShowsTheFirstAndIsNeverStoredInto) {
+  // Two stored names that are the same byte for byte: a name finds the first,
+  // so the second row shows the first field; what is typed there must not
+  // land in the first field.
+  Make({{"CODE", 'C', 5}, {"CODE", 'C', 5}}, {{"Ann", "Oslo"}});
+  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 5), "Ann  "); }).Then("Bob{F10}");
+  EXPECT_TRUE(EditRecord(1));
+  EXPECT_EQ(table->FieldGetN(1), "Ann  ");
   EXPECT_EQ(table->FieldGetN(2), "Oslo ");
 }
 

@@ -27,7 +27,7 @@ std::string DbfFixture::Row(const std::vector<std::string>& Values, bool Deleted
     std::string v = i < Values.size() ? Values[i] : std::string();
     if (v.size() > f.Length) v.resize(f.Length);
     const std::string pad(f.Length - v.size(), ' ');
-    row += (f.Type == 'N' || f.Type == 'M') ? pad + v : v + pad;
+    row += (f.Type == 'N' || f.Type == 'F' || f.Type == 'M') ? pad + v : v + pad;
   }
   return row;
 }

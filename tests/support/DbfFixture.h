@@ -20,7 +20,7 @@ struct DbfFixture {
 
   int RecordLength() const;
   int HeaderLength() const { return 32 + 32 * static_cast<int>(Fields.size()) + 1; }
-  // A record from one value per field: C, D, L left-aligned, N and M
+  // A record from one value per field: C, D, L left-aligned, N, F and M
   // right-aligned, each padded with blanks or cut to the field's length.
   std::string Row(const std::vector<std::string>& Values, bool Deleted = false) const;
   void Add(const std::vector<std::string>& Values, bool Deleted = false) { Records.push_back(Row(Values, Deleted)); }

@@ -15,16 +15,23 @@ std::string Quote(const std::string& s) {
   return out + "'";
 }
 
-// The script's JSON answer; a value with ok false when it could not run.
-JsonValue Run(const std::string& Arguments) {
-  const std::string command = "/usr/bin/python3 " + Quote(Script) + " " + Arguments + " 2>&1";
+// What a shell command writes (standard error too); Status its exit status.
+std::string Output(const std::string& Command, int* Status = nullptr) {
   std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+  int status = -1;
+  if (FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r")) {
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
+    status = ::pclose(pipe);
   }
+  if (Status) *Status = status;
+  return output;
+}
+
+// The script's JSON answer; a value with ok false when it could not run.
+JsonValue Run(const std::string& Arguments) {
+  const std::string output = Output("/usr/bin/python3 " + Quote(Script) + " " + Arguments);
   try {
     JsonValue v = JsonValue::parse(output);
     if (v.is_object()) return v;
@@ -65,6 +72,45 @@ std::string Make(const std::string& RequestJson, const std::string& ScratchDir) 
   const JsonValue v = Run("make " + Quote(request));
   if (v.value("ok", false) && v.value("warnings", JsonValue::array()).empty()) return {};
   return ShowJson(v);
+}
+
+bool GdalAvailable() {
+  static const bool available = [] {
+    int status = -1;
+    Output("ogr2ogr --version && ogrinfo --version", &status);
+    return status == 0;
+  }();
+  return available;
+}
+
+std::string MakeWithOgr2ogr(const std::string& CsvPath, const std::string& OutDir) {
+  int status = -1;
+  const std::string output =
+      Output("ogr2ogr -f 'ESRI Shapefile' -oo AUTODETECT_TYPE=YES " + Quote(OutDir) + " " + Quote(CsvPath), &status);
+  return status == 0 ? std::string() : "ogr2ogr failed: " + output;
+}
+
+// ogrinfo -al lists each feature as "OGRFeature(layer):n" followed by lines
+// "  name (Type) = value".
+std::vector<OgrRecord> ReadWithOgrinfo(const std::string& DbfPath) {
+  std::vector<OgrRecord> records;
+  const std::string output = Output("ogrinfo -ro -al " + Quote(DbfPath));
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      records.emplace_back();
+      continue;
+    }
+    const std::size_t open = line.find(" ("), equals = line.find(") = ");
+    if (records.empty() || line.rfind("  ", 0) != 0 || open == std::string::npos || equals == std::string::npos)
+      continue;
+    records.back()[line.substr(2, open - 2)] = line.substr(equals + 4);
+  }
+  return records;
 }
 
 }  // namespace OutsideReaders

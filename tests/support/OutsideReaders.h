@@ -1,6 +1,7 @@
 // Debian's python3-dbfread and python3-dbf as outside readers (and a writer)
 // of our tables, run through tests/support/outside_readers.py.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,17 @@ Contents Read(const std::string& Reader, const std::string& DbfPath);
 // {"path": ..., "fields": "NAME C(10); ...", "records": [[...]], "deleted": [i]}.
 // Returns an empty text, or what went wrong.
 std::string Make(const std::string& RequestJson, const std::string& ScratchDir);
+
+// GDAL's ogr2ogr and ogrinfo (Debian's gdal-bin) are on PATH.
+bool GdalAvailable();
+
+// ogr2ogr turns CsvPath (types found from the values) into a dBase table
+// named after it in OutDir. Returns an empty text, or what went wrong.
+std::string MakeWithOgr2ogr(const std::string& CsvPath, const std::string& OutDir);
+
+// Each record as ogrinfo reads it: field name to the value's text ("(null)"
+// for an empty date or number).
+using OgrRecord = std::map<std::string, std::string>;
+std::vector<OgrRecord> ReadWithOgrinfo(const std::string& DbfPath);
 
 }  // namespace OutsideReaders

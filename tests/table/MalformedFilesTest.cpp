@@ -33,17 +33,16 @@ TEST_F(MalformedFiles, DamagedHeadersAreRefusedWith157) {
       {"ten bytes", [](std::string& s) { s.resize(10); }, "shorter than its header"},
       {"header length 20", [](std::string& s) { Le16(s, 8, 20); }, "header length 20"},
       {"header length 32", [](std::string& s) { Le16(s, 8, 32); }, "header length 32"},
-      {"header length 8193", [](std::string& s) { Le16(s, 8, 8193); }, "header length 8193"},
-      {"header length 65535", [](std::string& s) { Le16(s, 8, 65535); }, "header length 65535"},
+      // Long headers are read when the file holds them (see below).
+      {"header length 8193", [](std::string& s) { Le16(s, 8, 8193); }, "field list runs past the end of the file"},
+      {"header length 65535", [](std::string& s) { Le16(s, 8, 65535); }, "field list runs past the end of the file"},
       {"record length 0", [](std::string& s) { Le16(s, 10, 0); }, "record length 0"},
-      {"record length 4097", [](std::string& s) { Le16(s, 10, 4097); }, "record length 4097"},
-      {"record length 65535", [](std::string& s) { Le16(s, 10, 65535); }, "record length 65535"},
       {"record shorter than fields", [](std::string& s) { Le16(s, 10, 20); },
        "record length 20 smaller than its fields (25)"},
       {"field list past the end", [](std::string& s) { Le16(s, 8, 32 * 200 + 33); },
        "field list runs past the end of the file"},
       {"field list cut", [](std::string& s) { s.resize(32 + 40); }, "field list runs past the end of the file"},
-      {"version 8Bh", [](std::string& s) { s[0] = '\x8B'; }, nullptr},
+      {"version 8Bh", [](std::string& s) { s[0] = '\x8B'; }, "a dBase IV table with memo (version byte 8Bh)"},
       {"version 00h", [](std::string& s) { s[0] = '\0'; }, nullptr},
   };
   for (const Case& c : cases) {
@@ -66,6 +65,33 @@ TEST_F(MalformedFiles, DamagedHeadersAreRefusedWith157) {
     t.FieldGetN(1);
     t.TableClose();
     EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes) << c.what;
+  }
+}
+
+TEST_F(MalformedFiles, RecordLengthsBeyondTheFieldsUpToTheirLimitAreRead) {
+  // A record longer than its fields is read whole; a file too short for the
+  // records its header counts is the warning below, not a refusal.
+  for (uint16_t length : {4097, 65535}) {
+    std::string bytes = Good();
+    Le16(bytes, 10, length);
+    Le32(bytes, 4, 1);
+    const std::size_t header = static_cast<std::size_t>(People().HeaderLength());
+    bytes.resize(header);
+    std::string record(length, 'x');
+    record.replace(0, People().Records[0].size(), People().Records[0]);
+    bytes += record + "\x1a";
+    WriteFileBytes(Base() + ".DBF", bytes);
+    errors.Clear();
+    auto t = Open();
+    EXPECT_TRUE(errors.Errors.empty()) << length << "\n" << errors.Describe();
+    EXPECT_EQ(t->RecordLength, length);
+    t->RecordGet(1);
+    EXPECT_EQ(t->FieldGetN(1), "Ann       ");
+    t->RecordPut(1);
+    t->TableClose();
+    std::string after = ReadFileBytes(Base() + ".DBF");
+    after.replace(1, 3, bytes.substr(1, 3));
+    EXPECT_EQ(after, bytes) << length;
   }
 }
 

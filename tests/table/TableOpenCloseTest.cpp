@@ -141,14 +141,34 @@ TEST_F(TableOpenClose, NameResolvesCaseInsensitivelyAndBackslashesAreSlashes) {
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
-TEST_F(TableOpenClose, VersionOtherThan03Or83IsRefusedWith157) {
+TEST_F(TableOpenClose, OtherVersionBytesAreRefusedWith157NamingTheFormat) {
+  struct Case {
+    uint8_t version;
+    const char* named;  // null: no known format
+  } cases[] = {{0x8B, "a dBase IV table with memo (version byte 8Bh)"},
+               {0x30, "a Visual FoxPro table (version byte 30h)"},
+               {0xF5, "a FoxPro table with memo (version byte F5h)"},
+               {0x02, "a FoxBase table (version byte 02h)"},
+               {0x00, nullptr}};
+  for (const Case& c : cases) {
+    DbfFixture other = People();
+    other.Version = c.version;
+    other.Write(Base() + ".DBF");
+    errors.Clear();
+    dBaseFile refused(Base());
+    ASSERT_EQ(errors.Errors.size(), 1u);
+    EXPECT_EQ(errors.Errors[0].Code, 157);
+    const std::string text = Base() + ".DBF not a dBase III file";
+    EXPECT_EQ(errors.Errors[0].Text, c.named ? text + ": " + c.named : text.substr(0, 80));
+  }
+  env.Endings.clear();
   DbfFixture f = People();
   f.Version = 0x8B;
   f.Write(Base() + ".DBF");
+  errors.Clear();
   dBaseFile t(Base());
   ASSERT_EQ(errors.Errors.size(), 1u);
   EXPECT_EQ(errors.Errors[0].Code, 157);
-  EXPECT_EQ(errors.Errors[0].Text, (Base() + ".DBF not a dBase III file").substr(0, 80));
   EXPECT_TRUE(t.Refused);
   EXPECT_EQ(env.Endings, std::vector<int>{1});
   t.TableOpen();
