@@ -58,7 +58,7 @@ std::string BrowseLayout::Name(int C) const {
 }
 
 ShownValue BrowseLayout::CellValue(dBaseFile& Table, int C) const {
-  const std::string& name = names_[static_cast<std::size_t>(C)];
-  if (types_[static_cast<std::size_t>(C)] == 'M') return {Table.MemoHoldsText(Table.FieldGet(name)) ? "MEMO" : "memo"};
-  return FieldShownValue(Table, name);
+  const auto field = static_cast<int16_t>(C + 1);
+  if (types_[static_cast<std::size_t>(C)] == 'M') return {Table.MemoHoldsText(Table.FieldGetN(field)) ? "MEMO" : "memo"};
+  return FieldShownValueN(Table, field);
 }

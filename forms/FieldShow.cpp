@@ -7,8 +7,11 @@
 #include "util/Dates.h"
 #include "util/Strings.h"
 
-ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
-  const std::string value = TrimRight(Table.FieldGet(Name));
+namespace {
+
+// Value: the field's text just read, which set the table's current field.
+ShownValue ShownByType(const dBaseFile& Table, const std::string& Value) {
+  const std::string value = TrimRight(Value);
   switch (Table.FieldType) {
     case 'C':
     case 'L':
@@ -24,6 +27,14 @@ ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
       return {value, true, Table.FieldLength};
   }
 }
+
+}  // namespace
+
+ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
+  return ShownByType(Table, Table.FieldGet(Name));
+}
+
+ShownValue FieldShownValueN(dBaseFile& Table, int16_t N) { return ShownByType(Table, Table.FieldGetN(N)); }
 
 void WriteShownValue(const ShownValue& Value) {
   if (Value.TableText) {

@@ -2,6 +2,7 @@
 // record form writes after the field's label and the grid writes in the
 // field's column.
 #pragma once
+#include <cstdint>
 #include <string>
 
 class dBaseFile;
@@ -20,5 +21,7 @@ struct ShownValue {
 // "---memo---"). The table's current-field
 // information then describes the field.
 ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name);
+// The same for field number N (from 1), without the search by name.
+ShownValue FieldShownValueN(dBaseFile& Table, int16_t N);
 // Writes Value at the cursor, cut to the room left in the row.
 void WriteShownValue(const ShownValue& Value);
