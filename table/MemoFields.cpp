@@ -23,6 +23,14 @@ constexpr uint16_t MaxBlocksPerWrite = 0xFFFF;
 
 void dBaseFile::SetMemoWidth(int16_t Width) { MemoText.LineWidth = std::clamp(Width, MinMemoWidth, MaxMemoWidth); }
 
+bool dBaseFile::MemoHoldsText(const std::string& BlockText) {
+  const int32_t first = MemoBlockNumber(BlockText);
+  if (first == 0 || !MemoFile.IsOpen()) return false;
+  uint8_t block[Dbf::MemoBlockSize];
+  if (!FileReadHeld(MemoFile, first, block, 1)) FileRead(MemoFile, first, block, 1);
+  return MemoFile.LastReadBytes > 0 && block[0] != Dbf::EndMarker;
+}
+
 void dBaseFile::MemoGet(const std::string& BlockText) {
   MemoBlock = MemoBlockNumber(BlockText);
   MemoBlockCount = 0;
