@@ -1,5 +1,6 @@
 #include "app/RecordCommands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,11 @@
 #include "table/dBaseFile.h"
 
 namespace {
+
+// After the key help of each record command: F2 switches between the form
+// and the grid. One blank before it, so that the longest help line stays off
+// the screen's last cell.
+const std::string BrowseHelp = " F2 Browse";
 
 void CloseForm() {
   CloseWindow(MainWindow);
@@ -24,13 +30,14 @@ void StoreAndStep(dBaseFile& Table) {
 }
 
 // One form on a new record; true when it was left to go on (F10, PgUp, PgDn).
+// From the grid (F2) the form may come back on a stored record, which is
+// then written in its place; the new one was appended there or dropped.
 bool AppendOne(dBaseFile& Table, MatchList& Matches, bool First) {
+  const int32_t count = Table.RecordCount;
   const bool go_on = Table.RecordNew(First);
   const bool save = !go_on && Table.RecordChanged && AskSave(Table);
-  if (go_on || save) {
-    Table.RecordAppend();
-    Matches.ClearMatches();  // the list no longer matches the table
-  }
+  if (go_on || save) Table.RecordPut(std::max(Table.RecordNumber, 0));  // a new record (0) is appended
+  if (Table.RecordCount != count) Matches.ClearMatches();  // the list no longer matches the table
   return go_on;
 }
 
@@ -49,7 +56,7 @@ bool AskSave(dBaseFile& Table) {
 }
 
 void EditCommand(dBaseFile& Table) {
-  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", "  F9 to Delete/Undelete");
+  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
   OpenWindow(MainWindow);
   // A record read before is shown again as the file holds it.
   Table.RecordGet(Table.RecordNumber < 1 ? TopRecord : Table.RecordNumber);
@@ -64,7 +71,7 @@ void EditCommand(dBaseFile& Table) {
 }
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
-  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete");
+  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);
   bool first = true;
@@ -78,7 +85,7 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
 }
 
 void EditSelected(dBaseFile& Table, MatchList& Matches) {
-  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", "  F9 to Delete/Undelete");
+  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", "  F9 to Delete/Undelete" + BrowseHelp);
   OpenWindow(MainWindow);
   ClearArea();
   if (Matches.AppendChosen) {

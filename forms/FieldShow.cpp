@@ -1,35 +1,53 @@
 // One field of the record form drawn after its label, by type.
+#include "forms/FieldShow.h"
+
 #include "forms/FieldText.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Strings.h"
 
+namespace {
+
+// Value: the field's text just read, which set the table's current field.
+ShownValue ShownByType(const dBaseFile& Table, const std::string& Value) {
+  const std::string value = TrimRight(Value);
+  switch (Table.FieldType) {
+    case 'C':
+    case 'L':
+      return {value, true, Table.FieldLength};
+    case 'D':
+      return {DisplayDateText(DateToDayNumber(value))};  // a blank date gives the empty mask
+    case 'N':
+    case 'F':
+      return {ShownNumber(value, Table.FieldLength)};
+    case 'M':
+      return {"---memo---"};
+    default:  // a type the form does not edit: its text as stored, as for C
+      return {value, true, Table.FieldLength};
+  }
+}
+
+}  // namespace
+
+ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name) {
+  return ShownByType(Table, Table.FieldGet(Name));
+}
+
+ShownValue FieldShownValueN(dBaseFile& Table, int16_t N) { return ShownByType(Table, Table.FieldGetN(N)); }
+
+void WriteShownValue(const ShownValue& Value) {
+  if (Value.TableText) {
+    WriteValueInRow(Value.Text, Value.Width);
+  } else {
+    WriteInRow(Value.Text);
+  }
+}
+
 void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
   MoveCursor(X, Y);
   WriteInRow(Label);
-  const std::string value = TrimRight(FieldGet(Name));
-  std::string shown;
-  switch (FieldType) {
-    case 'C':
-    case 'L':
-      WriteValueInRow(value, FieldLength);
-      return;
-    case 'D':
-      shown = DisplayDateText(DateToDayNumber(value));  // a blank date gives the empty mask
-      break;
-    case 'N':
-    case 'F':
-      shown = ShownNumber(value, FieldLength);
-      break;
-    case 'M':
-      shown = "---memo---";
-      break;
-    default:  // a type the form does not edit: its text as stored, as for C
-      WriteValueInRow(value, FieldLength);
-      return;
-  }
   // A value wider than the room right of the label shows its first columns;
   // the field scrolls sideways when it is edited.
-  WriteInRow(shown);
+  WriteShownValue(FieldShownValue(*this, Name));
 }

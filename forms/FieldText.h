@@ -1,5 +1,6 @@
-// forms/: the record form (the table object's RecordEdit) and its field display
-// and entry rules. May use: table/ and everything below it.
+// forms/: the record form (the table object's RecordEdit), the grid it switches
+// to with F2, and their field display and entry rules. May use: table/ and
+// everything below it.
 //
 // Text helpers of the record form: how field values fit the room of a row.
 #pragma once

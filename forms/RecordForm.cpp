@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "forms/Browse.h"
 #include "forms/FieldStore.h"
 #include "forms/PassKey.h"
+#include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
@@ -23,16 +25,22 @@ class RecordForm {
   explicit RecordForm(dBaseFile& Table) : t_(Table) {
     const OutputArea a = CurrentOutputArea();
     windowRows_ = static_cast<int16_t>(a.Y2 - a.Y1 + 1);
-    windowColumns_ = static_cast<int16_t>(a.X2 - a.X1 + 1);
     fieldRows_ = std::max<int16_t>(1, std::min<int16_t>(t_.FieldCount, windowRows_ - 1));
   }
 
   bool Run() {
-    DrawStatusLine();
+    DrawRecordStatus(t_);
     if (t_.FieldCount < 1) return RunWithoutFields();
     for (;;) {
       DrawPage();
       FieldLoop();
+      if (LastKey == Keys::F2) {
+        // The grid on the same record; F2 there comes back to the form on
+        // the record under its bar, ESC there leaves as ESC here does.
+        if (!RecordBrowse(t_)) break;
+        StartAgain();
+        continue;
+      }
       if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
       if (LastKey == Keys::PgUp && fieldNo_ == 1) break;
       if (LastKey == Keys::PgDn && fieldNo_ == t_.FieldCount) break;
@@ -41,29 +49,6 @@ class RecordForm {
   }
 
  private:
-  // Blanks from column 2 to the second-last column, the record's place at
-  // column 12 and the deletion mark at column 3, in the highlight colours.
-  void DrawStatusLine() {
-    UseHighlightColours();
-    MoveCursor(2, windowRows_);
-    Write(std::string(std::max(0, windowColumns_ - 2), ' '));
-    MoveCursor(12, windowRows_);
-    if (t_.RecordNumber < 0) {
-      Write("Append EOF/" + std::to_string(t_.RecordCount));
-    } else {
-      Write("Update " + std::to_string(t_.RecordNumber) + "/" + std::to_string(t_.RecordCount));
-    }
-    if (t_.Deleted) ShowDeleted();
-    UseNormalColours();
-  }
-
-  void ShowDeleted() {
-    UseHighlightColours();
-    MoveCursor(3, windowRows_);
-    Write(t_.Deleted ? "Deleted" : "        ");
-    UseNormalColours();
-  }
-
   // A table without fields: the status line alone. F9 marks the record, F10,
   // PgUp and PgDn store it and go on, ESC leaves, as on any form.
   bool RunWithoutFields() {
@@ -72,7 +57,7 @@ class RecordForm {
       if (!ExtendedKey) {
         if (LastKey == Keys::Esc) return false;
       } else if (LastKey == Keys::F9) {
-        ShowDeleted();
+        ShowDeletedMark(t_);
       } else if (LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn) {
         return true;
       }
@@ -88,6 +73,15 @@ class RecordForm {
       if (t_.FieldType == 'M' && t_.RecordNumber < 0) t_.FieldPutN(t_.FieldNumber, " ");
       if (CursorRow() == r) ClearToEndOfRow();  // a row filled to the edge has nothing left
     }
+  }
+
+  // The form from its first field, for the record now current.
+  void StartAgain() {
+    UseNormalColours();
+    ClearArea();
+    topField_ = 1;
+    fieldNo_ = 1;
+    DrawRecordStatus(t_);
   }
 
   int16_t LastOnPage() const { return static_cast<int16_t>(topField_ + fieldRows_ - 1); }
@@ -109,7 +103,7 @@ class RecordForm {
       bool newPage = false;
       switch (LastKey) {
         case Keys::F9:
-          ShowDeleted();
+          ShowDeletedMark(t_);
           break;
         case Keys::PgUp:
           if (fieldNo_ == topField_) {
@@ -151,6 +145,7 @@ class RecordForm {
           break;
         case Keys::Esc:
         case Keys::F10:
+        case Keys::F2:
           return;
         default:
           break;
@@ -162,7 +157,6 @@ class RecordForm {
 
   dBaseFile& t_;
   int16_t windowRows_ = 0;
-  int16_t windowColumns_ = 0;
   int16_t fieldRows_ = 1;
   int16_t topField_ = 1;
   int16_t fieldNo_ = 1;

@@ -13,6 +13,9 @@ extern std::string InputLine;
 
 void KeyboardStart();  // clears the flags
 uint8_t GetKey();
+// The next GetKey returns this key instead of reading one: a key read by one
+// part of the program and handed on to the part that acts on it.
+void PushBackKey(uint8_t Code, bool Extended);
 void WaitKey();
 void Beep(uint16_t Duration, uint16_t Frequency);
 
@@ -20,7 +23,7 @@ void Beep(uint16_t Duration, uint16_t Frequency);
 namespace Keys {
 constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, CtrlY = 25, Esc = 27;
 // extended
-constexpr uint8_t ShiftTab = 15, F1 = 59, F9 = 67, F10 = 68, Home = 71, Up = 72, PgUp = 73,
+constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F9 = 67, F10 = 68, Home = 71, Up = 72, PgUp = 73,
                   Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,
                   CtrlEnd = 117, CtrlHome = 119;
 }  // namespace Keys

@@ -16,6 +16,16 @@ constexpr int kLuma[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204,
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+// ESC [ A ; B Final
+void AppendCsi(std::string& out, int A, int B, char Final) {
+  out += kEsc;
+  out += '[';
+  AppendNumber(out, A);
+  out += ';';
+  AppendNumber(out, B);
+  out += Final;
+}
+
 }  // namespace
 
 std::string AttributeSgr(uint8_t Attr, uint8_t Mode, bool LinuxConsole) {
@@ -57,12 +67,7 @@ void TerminalDisplay::Resize(int Columns, int Rows) {
 
 void TerminalDisplay::MoveTo(std::string& Out, int X, int Y) {
   if (X == atX_ && Y == atY_) return;
-  Out += kEsc;
-  Out += '[';
-  AppendNumber(Out, Y);
-  Out += ';';
-  AppendNumber(Out, X);
-  Out += 'H';
+  AppendCsi(Out, Y, X, 'H');
   atX_ = X;
   atY_ = Y;
 }
@@ -91,6 +96,64 @@ void TerminalDisplay::SetCursor(std::string& Out, const Screen& S) {
   visible_ = 1;
 }
 
+namespace {
+
+// Fewer rows moved by one are cheaper sent again than scrolled.
+constexpr int MinScrolledRows = 3;
+
+bool SameRow(const ScreenCell* A, const ScreenCell* B) {
+  return std::equal(A, A + ScreenColumns, B);
+}
+
+}  // namespace
+
+// Finds the longest band of rows that the screen shows one row up (or down)
+// from where the terminal has them, scrolls that band in a scrolling region
+// (DECSTBM, then IND at its bottom or RI at its top), and takes the move into
+// the cells sent. The row the scroll uncovers is marked for sending.
+void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
+  int bestFirst = 0, bestLast = -1, bestShift = 0;
+  for (const int shift : {1, -1}) {
+    int first = 0;
+    for (int y = 1; y <= ScreenRows + 1; ++y) {
+      const int from = y + shift;
+      const bool moved = y <= ScreenRows && from >= 1 && from <= ScreenRows &&
+                         !SameRow(S.Cells[y - 1], sent_[y - 1]) && SameRow(S.Cells[y - 1], sent_[from - 1]);
+      if (moved) {
+        if (first == 0) first = y;
+        continue;
+      }
+      if (first != 0 && y - first > bestLast - bestFirst + 1) {
+        bestFirst = first;
+        bestLast = y - 1;
+        bestShift = shift;
+      }
+      first = 0;
+    }
+  }
+  if (bestLast - bestFirst + 1 < MinScrolledRows) return;
+  // Up: the old rows First+1..Last+1 become First..Last, Last+1 is uncovered.
+  // Down: the old rows First-1..Last-1 become First..Last, First-1 is uncovered.
+  const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
+  const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
+  AppendCsi(Out, top, bottom, 'r');
+  atX_ = atY_ = 0;  // setting the region homes the cursor
+  MoveTo(Out, 1, bestShift > 0 ? bottom : top);
+  Out += bestShift > 0 ? "\x1b" "D" : "\x1b" "M";
+  // The region back to the whole terminal, by its rows: some terminals take
+  // a bare "ESC [ r" as top row 1 with the old bottom kept.
+  AppendCsi(Out, 1, rows_, 'r');
+  atX_ = atY_ = 0;
+  const int uncovered = bestShift > 0 ? bottom : top;
+  if (bestShift > 0) {
+    for (int y = top; y < bottom; ++y) std::copy(sent_[y], sent_[y] + ScreenColumns, sent_[y - 1]);
+  } else {
+    for (int y = bottom; y > top; --y) std::copy(sent_[y - 2], sent_[y - 2] + ScreenColumns, sent_[y - 1]);
+  }
+  // Whatever the terminal filled the new row with, it is sent in full.
+  for (int x = 0; x < ScreenColumns; ++x) sent_[uncovered - 1][x] = ~S.Cells[uncovered - 1][x];
+}
+
 void TerminalDisplay::Present(const Screen& S) {
   std::string out;
   if (columns_ < ScreenColumns || rows_ < ScreenRows) {
@@ -111,6 +174,8 @@ void TerminalDisplay::Present(const Screen& S) {
     atX_ = atY_ = 1;
     redraw_ = false;
     mode_ = S.Mode;
+  } else {
+    ScrollBand(out, S);
   }
   for (int y = 1; y <= ScreenRows; ++y) {
     for (int x = 1; x <= ScreenColumns; ++x) {

@@ -2,7 +2,9 @@
 // position, SGR colours, erase, DECTCEM visibility, DECSCUSR shape).
 //
 // It keeps the cells last sent and, per Present, sends only the cells that
-// changed, with one call of the byte sink; it remembers the attribute in force
+// changed, with one call of the byte sink; rows that moved up or down by one
+// as wholes (a list or grid scrolled by one line) are moved by the
+// terminal's scrolling region instead of being sent again; it remembers the attribute in force
 // and the terminal's cursor so that no sequence is sent twice. A Present with
 // no change sends nothing. The screen sits at the terminal's top-left corner;
 // a terminal smaller than 80 x 25 gets a one-line notice instead until it is
@@ -36,6 +38,7 @@ class TerminalDisplay {
   void MoveTo(std::string& Out, int X, int Y);
   void SetAttribute(std::string& Out, uint8_t Attr, uint8_t Mode);
   void SetCursor(std::string& Out, const Screen& S);
+  void ScrollBand(std::string& Out, const Screen& S);
 
   TerminalTraits traits_;
   Sink out_;

@@ -55,6 +55,15 @@ LineNode* AppendWrapped(MemoEditor& Store, LineNode* Line, const std::string& C,
 
 }  // namespace
 
+bool dBaseFile::MemoHoldsText(const std::string& BlockText) {
+  const int32_t first = MemoBlockNumber(BlockText);
+  if (first == 0 || !MemoFile.IsOpen()) return false;
+  uint8_t block[Dbf::MemoBlockSize];
+  if (!FileReadHeld(MemoFile, first, block, 1)) FileRead(MemoFile, first, block, 1);
+  // The text ends at the first 1Ah or 00h, as MemoGet reads it.
+  return MemoFile.LastReadBytes > 0 && block[0] != Dbf::EndMarker && block[0] != 0;
+}
+
 void dBaseFile::MemoGet(const std::string& BlockText) {
   MemoBlock = MemoBlockNumber(BlockText);
   MemoBlockCount = 0;

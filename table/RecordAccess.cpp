@@ -1,6 +1,6 @@
 // Records and navigation: reading by number or by navigation code (through
 // the master index when one is active), writing and appending, deletion
-// marks, new records, and the table's key hook (F9, F10).
+// marks, new records, and the table's key hook (F9, F10, F2).
 #include <algorithm>
 #include <vector>
 
@@ -194,20 +194,26 @@ bool dBaseFile::RecordNew(bool Clear) {
   return RecordEdit();
 }
 
+void dBaseFile::DeleteToggle() {
+  if (RecordNumber < 0) {
+    // A record not yet stored: the mark changes in memory only.
+    RecordBuffer[0] = Deleted ? Dbf::LiveFlag : Dbf::DeletedFlag;
+    Deleted = !Deleted;
+  } else if (Deleted) {
+    RecordUndelete();
+  } else {
+    RecordDelete();
+  }
+}
+
 void dBaseFile::KeyHook() {
   if (KeyCode == Keys::F9) {
     if (!DeleteKeyActive) return KeyInput::KeyHook();
-    if (RecordNumber < 0) {
-      // A record not yet stored: the mark changes in memory only.
-      RecordBuffer[0] = Deleted ? Dbf::LiveFlag : Dbf::DeletedFlag;
-      Deleted = !Deleted;
-    } else if (Deleted) {
-      RecordUndelete();
-    } else {
-      RecordDelete();
-    }
+    DeleteToggle();
     KeyCode = Keys::Enter;
-  } else if (KeyCode == Keys::F10) {
+  } else if (KeyCode == Keys::F10 || (KeyCode == Keys::F2 && DeleteKeyActive)) {
+    // F2 ends the field too while the record form runs: the form then
+    // switches between its one-record view and the grid.
     KeyCode = Keys::Enter;
   } else {
     KeyInput::KeyHook();

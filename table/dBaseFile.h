@@ -54,7 +54,8 @@ class dBaseFile : public KeyInput {
   dBaseFile& operator=(const dBaseFile&) = delete;
 
   // Slot 1: F9 (while the record form runs) toggles the deletion mark, F10
-  // ends the input; other keys go to KeyInput's hook.
+  // ends the input, and so does F2 while the form runs; other keys go to
+  // KeyInput's hook.
   void KeyHook() override;
   // Slot 2: the key text of the current record for Expression, into Key
   // (whose room is reused, so that a scan of the table allocates nothing per
@@ -97,6 +98,9 @@ class dBaseFile : public KeyInput {
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();
+  // F9's action: the mark of a stored record is written at once, that of a
+  // new record not yet stored changes in memory only.
+  void DeleteToggle();
   bool RecordNew(bool Clear);
   // The key of the current record for index X: KeyEvaluate of its expression,
   // a date turned into its day number for a numeric index.
@@ -122,6 +126,10 @@ class dBaseFile : public KeyInput {
 
   // Memo fields.
   void MemoGet(const std::string& BlockText);
+  // Whether the memo a memo field names holds any text: its first block
+  // exists and does not begin with the end marker. Reads one block and
+  // reports nothing (the grid asks this for every row it shows).
+  bool MemoHoldsText(const std::string& BlockText);
   std::string MemoPut();
   void SetMemoWidth(int16_t Width);
 

@@ -174,6 +174,64 @@ TEST_F(RecordCommandsTest, EmptyTableShowsABlankRecordThatF10Appends) {
   EXPECT_EQ(records[0], " Solo" + std::string(7, ' '));
 }
 
+TEST_F(RecordCommandsTest, TheKeyHelpOfEachRecordCommandNamesF2) {
+  StartEdit();
+  keys.Then("{Esc}", [] {
+    EXPECT_EQ(TrimRight(HeadlessMachine::Row(25)),
+              "          ESC to Abort,  F10 For Next Record,  F9 to Delete/Undelete F2 Browse");
+  });
+  keys.Then("{Right}{Enter}").Then("{Esc}", [] {
+    EXPECT_EQ(TrimRight(HeadlessMachine::Row(25)),
+              "          ESC to Quit,  F10 For Next Record,  F9 to Delete/Undelete F2 Browse");
+  });
+  Exit();
+  EXPECT_EQ(Run(), 0);
+  StartModules();
+  DefineAppWindows();
+  dBaseFile table(dir.Path("T"));
+  table.TableOpen();
+  table.RecordGet(1);
+  MatchList list;
+  keys.Then("{Esc}", [] {
+    // 79 columns: the screen's last cell stays free.
+    EXPECT_EQ(HeadlessMachine::Row(25),
+              "          ESC to Abort,  F10 to Quit and Save,  F9 to Delete/Undelete F2 Browse ");
+  });
+  EditSelected(table, list);
+  table.TableClose();
+}
+
+TEST_F(RecordCommandsTest, EscInTheGridAfterAChangeAsksTheSaveQuestion) {
+  for (const char* answer : {"n", "y"}) {
+    MakeTable({{"Ann", " 30"}, {"Bob", " 41"}});
+    StartEdit();
+    keys.Then("{F2}{Down}Zed{Enter}{Esc}").Then(answer, [] {
+      EXPECT_EQ(Text(21, 10, 21), " Save before exit?  Y");
+    });
+    Exit();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Records()[1], answer[0] == 'y' ? " Zed      41" : " Bob      41") << answer;
+  }
+}
+
+TEST_F(RecordCommandsTest, AppendThroughTheGridRewritesAStoredRecordInPlace) {
+  StartModules();
+  DefineAppWindows();
+  dBaseFile table(dir.Path("T"));
+  table.TableOpen();
+  MatchList list;
+  list.MatchItems.reset(static_cast<uint8_t*>(std::calloc(20, 1)));
+  // The new record left unchanged, Cid renamed in the grid, the form on it
+  // again and F10: Cid is written where it is; the next form is a new record.
+  keys.Then("{F2}{Up}Cy{F2}{F10}", [] { EXPECT_EQ(FormStatus(), "Append EOF/3"); })
+      .Then("{Esc}", [] { EXPECT_EQ(FormStatus(), "Append EOF/3"); });
+  AppendCommand(table, list);
+  EXPECT_EQ(table.RecordCount, 3);
+  EXPECT_NE(list.MatchItems, nullptr);  // nothing appended: the list still holds
+  table.TableClose();
+  EXPECT_EQ(Records()[2], " Cy       52");
+}
+
 TEST_F(RecordCommandsTest, AnAppendEmptiesTheMatchList) {
   StartModules();
   DefineAppWindows();

@@ -196,3 +196,121 @@ TEST_F(AsciiDisplay, CellsWithTheirOwnCharacterShowTheStandIn) {
   screen.Cell(1, 1) = MakeCell('?', 0x07, 0x0416);
   EXPECT_EQ(Present(), "?\x1b[1;1H");
 }
+
+namespace {
+
+// The characters a terminal shows after the bytes the display sent, for the
+// sequences it uses: cursor position, SGR (ignored), erase, the scrolling
+// region with IND and RI, cursor visibility and shape (ignored). One byte a
+// character (the ASCII display).
+struct MiniTerminal {
+  std::vector<std::string> Rows = std::vector<std::string>(ScreenRows, std::string(ScreenColumns, ' '));
+  int X = 1, Y = 1, Top = 1, Bottom = ScreenRows;
+
+  void ScrollUp() {
+    Rows.erase(Rows.begin() + Top - 1);
+    Rows.insert(Rows.begin() + Bottom - 1, std::string(ScreenColumns, ' '));
+  }
+  void ScrollDown() {
+    Rows.erase(Rows.begin() + Bottom - 1);
+    Rows.insert(Rows.begin() + Top - 1, std::string(ScreenColumns, ' '));
+  }
+  void Feed(const std::string& Bytes) {
+    for (std::size_t i = 0; i < Bytes.size(); ++i) {
+      const char c = Bytes[i];
+      if (c != '\x1b') {
+        if (X <= ScreenColumns) Rows[Y - 1][X - 1] = c;
+        ++X;
+        continue;
+      }
+      const char kind = Bytes[++i];
+      if (kind == 'D') {
+        if (Y == Bottom) ScrollUp(); else ++Y;
+        continue;
+      }
+      if (kind == 'M') {
+        if (Y == Top) ScrollDown(); else --Y;
+        continue;
+      }
+      std::vector<int> n{0};
+      ++i;
+      while (i < Bytes.size() && !std::isalpha(static_cast<unsigned char>(Bytes[i]))) {
+        if (Bytes[i] == ';') n.push_back(0);
+        else if (std::isdigit(static_cast<unsigned char>(Bytes[i]))) n.back() = n.back() * 10 + Bytes[i] - '0';
+        ++i;
+      }
+      switch (Bytes[i]) {
+        case 'H':
+          Y = std::max(1, n[0]);
+          X = n.size() > 1 ? std::max(1, n[1]) : 1;
+          break;
+        case 'r':
+          Top = std::max(1, n[0]);
+          Bottom = n.size() > 1 && n[1] > 0 ? n[1] : ScreenRows;
+          X = Y = 1;
+          break;
+        case 'J':
+          for (auto& row : Rows) row.assign(ScreenColumns, ' ');
+          break;
+        default:
+          break;
+      }
+    }
+  }
+};
+
+struct ScrollingDisplay : AsciiDisplay {
+  MiniTerminal term;
+  void Show() { term.Feed(Present()); }
+  void Line(int Y, const std::string& Text) { Put(1, Y, Text + std::string(ScreenColumns - Text.size(), ' ')); }
+  void ExpectShown() {
+    for (int y = 1; y <= ScreenRows; ++y) {
+      std::string row;
+      for (int x = 1; x <= ScreenColumns; ++x) row += static_cast<char>(screen.Char(x, y));
+      EXPECT_EQ(term.Rows[y - 1], row) << "row " << y;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(ScrollingDisplay, RowsMovedByOneAreScrolledInARegionNotSentAgain) {
+  for (int y = 3; y <= 22; ++y) Line(y, "record " + std::to_string(y));
+  Show();
+  // Up by one (the next record below the last row), then down by one.
+  for (int y = 3; y <= 21; ++y) Line(y, "record " + std::to_string(y + 1));
+  Line(22, "record 23");
+  const std::string up = Present();
+  term.Feed(up);
+  EXPECT_TRUE(Contains(up, "\x1b[3;22r\x1b[22;1H\x1b" "D\x1b[1;25r")) << up;
+  EXPECT_FALSE(Contains(up, "record 10"));
+  EXPECT_LT(up.size(), 120u);
+  ExpectShown();
+  for (int y = 22; y >= 4; --y) Line(y, "record " + std::to_string(y));
+  Line(3, "record 3");
+  const std::string down = Present();
+  term.Feed(down);
+  EXPECT_TRUE(Contains(down, "\x1b[3;22r\x1b[3;1H\x1bM\x1b[1;25r")) << down;
+  ExpectShown();
+}
+
+TEST_F(ScrollingDisplay, ShortMovesAndChangedRowsAreSentAsCells) {
+  for (int y = 3; y <= 22; ++y) Line(y, "record " + std::to_string(y));
+  Show();
+  // Two rows moved up only: not worth a region.
+  Line(3, "record 4");
+  Line(4, "record 5");
+  Line(5, "new");
+  const std::string shortMove = Present();
+  term.Feed(shortMove);
+  EXPECT_FALSE(Contains(shortMove, "r\x1b")) << shortMove;
+  ExpectShown();
+  // A band moved, one row inside it changed as well (a bar moved with it).
+  for (int y = 10; y <= 19; ++y) Line(y, "record " + std::to_string(y + 1));
+  Line(20, "fresh");
+  Line(15, "the bar");
+  const std::string mixed = Present();
+  term.Feed(mixed);
+  EXPECT_TRUE(Contains(mixed, "\x1b[10;15r")) << mixed;  // the longer band, 10-14
+  ExpectShown();
+}

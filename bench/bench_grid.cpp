@@ -1,0 +1,177 @@
+// Keys in the grid (F2 in the record form) on the large table, at its first
+// records and at its last, in file order and in the order of the NAME index:
+// the bar moved one row, the window scrolled by one record, a page on. Each
+// key's time runs from its first byte read to the next key's (the present
+// through the terminal writer included); its bytes are those the terminal
+// writer sends for it. The same step in the record form (F10: the record
+// stored, the next one shown) is measured alongside. size_ratio compares
+// the last records with the first; two_rows_bytes is the bound for a bar
+// moved one row (two grid rows drawn whole with a cursor position and a
+// colour change each).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "LargeTable.h"
+#include "app/AppWindows.h"
+#include "app/RecordCommands.h"
+#include "platform/Keyboard.h"
+#include "screen/ErrorReport.h"
+#include "screen/ScreenKit.h"
+#include "screen/Windows.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+std::string base;
+int32_t records = 1000000;
+constexpr int GridRows = 20;  // MainWindow: 22 rows, less the header and status lines
+constexpr int KeyCount = 15;
+
+// The counting terminal, with the time each key byte was asked for.
+class KeyClock : public CountingTerminal {
+ public:
+  uint8_t ReadKey() override {
+    Stamps.push_back(std::chrono::steady_clock::now());
+    return CountingTerminal::ReadKey();
+  }
+  void Start() {
+    Stamps.clear();
+    PresentBytes.clear();
+  }
+  std::vector<std::chrono::steady_clock::time_point> Stamps;
+};
+
+enum class Where { First, Last };
+
+// The table on a record at its start or near its end (room left for the
+// keys after it), in the order in use.
+void Position(dBaseFile& Table, Where At, int Room) {
+  if (At == Where::First) return Table.RecordGet(TopRecord);
+  Table.RecordGet(BottomRecord);
+  for (int i = 0; i < Room; ++i) Table.RecordGet(PrevRecord);
+}
+
+struct KeyCost {
+  double Seconds = 0;
+  double Bytes = 0;
+};
+
+// From byte First of the script come KeyCount measured keys, each
+// extended key two bytes; the last byte read starts the key after them.
+KeyCost Measure(const KeyClock& Clock, std::size_t First) {
+  const std::size_t last = First + 2 * KeyCount;
+  KeyCost cost;
+  if (Clock.Stamps.size() <= last || Clock.PresentBytes.size() <= last) return cost;
+  cost.Seconds = std::chrono::duration<double>(Clock.Stamps[last] - Clock.Stamps[First]).count() / KeyCount;
+  // The present before each byte shows what the byte before it changed.
+  cost.Bytes = static_cast<double>(std::accumulate(Clock.PresentBytes.begin() + static_cast<long>(First) + 1,
+                                                   Clock.PresentBytes.begin() + static_cast<long>(last) + 1,
+                                                   std::size_t{0})) /
+               KeyCount;
+  return cost;
+}
+
+// F2, Lead keys to set the bar, then the measured keys, then ESC.
+KeyCost GridKeys(KeyClock& Clock, dBaseFile& Table, uint8_t Scan, int Lead, Where At) {
+  Position(Table, At, Lead + KeyCount * GridRows + 2 * GridRows);
+  Clock.Start();
+  Clock.Ext(Keys::F2);
+  for (int i = 0; i < Lead; ++i) Clock.Ext(Keys::Down);
+  for (int i = 0; i < KeyCount; ++i) Clock.Ext(Scan);
+  Clock.Key(Keys::Esc);
+  OpenWindow(MainWindow);
+  Table.RecordEdit();
+  CloseWindow(MainWindow);
+  return Measure(Clock, 2 + 2 * static_cast<std::size_t>(Lead));
+}
+
+// The same step in the record form: F10 stores the record and shows the next.
+KeyCost FormKeys(KeyClock& Clock, dBaseFile& Table, Where At) {
+  Position(Table, At, KeyCount + 2);
+  Clock.Start();
+  for (int i = 0; i < KeyCount; ++i) Clock.Ext(Keys::F10);
+  Clock.Key(Keys::Esc);
+  EditCommand(Table);
+  return Measure(Clock, 0);
+}
+
+enum class Move { Bar, Scroll, Page, Form };
+
+void BM_Key(benchmark::State& State, Move What, bool Indexed) {
+  KeyClock clock;
+  dBaseFile table(base);
+  table.TableOpen();
+  if (Indexed) table.IndexAttach(base + "_NAME");
+  WarmFile(base + ".DBF");
+  if (Indexed) WarmFile(base + "_NAME.NDX");
+  KeyCost first, last;
+  for (auto _ : State) {
+    for (Where at : {Where::First, Where::Last}) {
+      KeyCost cost;
+      switch (What) {
+        case Move::Bar:  // from the first row: the bar stays inside the window
+          cost = GridKeys(clock, table, Keys::Down, 0, at);
+          break;
+        case Move::Scroll:  // from the last row: each key scrolls by one
+          cost = GridKeys(clock, table, Keys::Down, GridRows - 1, at);
+          break;
+        case Move::Page:
+          cost = GridKeys(clock, table, Keys::PgDn, 0, at);
+          break;
+        case Move::Form:
+          cost = FormKeys(clock, table, at);
+          break;
+      }
+      (at == Where::First ? first : last) = cost;
+    }
+    State.SetIterationTime(last.Seconds);
+  }
+  State.counters["us_first"] = first.Seconds * 1e6;
+  State.counters["us_last"] = last.Seconds * 1e6;
+  State.counters["size_ratio"] = first.Seconds > 0 ? last.Seconds / first.Seconds : -1;
+  State.counters["bytes_first"] = first.Bytes;
+  State.counters["bytes_last"] = last.Bytes;
+  const std::size_t row = 78 + std::string("\x1b[22;11H").size() + AttributeSgr(0x71, 3, false).size();
+  State.counters["two_rows_bytes"] = static_cast<double>(2 * row);
+  table.TableClose();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  records = BenchRecordCount(argc, argv);
+  ReportErrorsToStandardError();
+  ScreenKitStart();
+  DefineAppWindows();
+  BenchDirectory dir("bench-grid");
+  base = dir.Path("LARGE");
+  if (!MakeBenchTable(base, records)) return 1;
+  {
+    dBaseFile table(base);
+    table.TableOpen();
+    table.IndexOn(base + "_NAME", "NAME");
+    table.TableClose();
+  }
+  const struct {
+    const char* Name;
+    Move What;
+  } moves[] = {{"BarDown", Move::Bar}, {"ScrollDown", Move::Scroll}, {"PageDown", Move::Page}, {"FormF10", Move::Form}};
+  for (bool indexed : {false, true}) {
+    for (const auto& m : moves) {
+      const std::string name = std::string("Grid/") + m.Name + (indexed ? "/NameIndex" : "/Plain");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, indexed)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond)
+          ->Iterations(20);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,222 @@
+// The grid: a header line of field names, one record per row, the status
+// line of the record form below. Moving, paging and sideways scrolling are
+// the grid's own; a cell is edited by the record form's entry rules
+// (FieldEdit, through the table's LineInput), so F9 and F2 act there too.
+#include "forms/Browse.h"
+
+#include <algorithm>
+
+#include "forms/BrowseLayout.h"
+#include "forms/BrowseRows.h"
+#include "forms/FieldStore.h"
+#include "forms/FieldText.h"
+#include "forms/RecordStatus.h"
+#include "platform/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/Windows.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+int WindowColumns() {
+  const OutputArea a = CurrentOutputArea();
+  return a.X2 - a.X1 + 1;
+}
+
+// The header line and the status line take two of the window's rows.
+int RecordRows() {
+  const OutputArea a = CurrentOutputArea();
+  return std::max(1, a.Y2 - a.Y1 + 1 - 2);
+}
+
+enum class Outcome { Stay, Form, Leave };
+
+class BrowseGrid {
+ public:
+  explicit BrowseGrid(dBaseFile& Table)
+      : t_(Table), layout_(Table, WindowColumns()), rows_(Table, layout_, RecordRows()) {}
+
+  bool Run() {
+    UseNormalColours();
+    ClearArea();
+    rows_.Fill(0);
+    for (;;) {
+      Draw();
+      const uint8_t key = GetKey();
+      const bool extended = ExtendedKey;
+      const Outcome outcome = extended ? Move(key) : Plain(key);
+      previous_ = extended ? key : 0;
+      if (outcome == Outcome::Form) {
+        LastKey = Keys::F2;
+        ExtendedKey = true;
+        return true;
+      }
+      if (outcome == Outcome::Leave) {
+        LastKey = Keys::Esc;
+        ExtendedKey = false;
+        return false;
+      }
+    }
+  }
+
+ private:
+  Outcome Plain(uint8_t Key) {
+    switch (Key) {
+      case Keys::Esc:
+        return Outcome::Leave;
+      case Keys::Enter:
+        return EditCell();
+      case Keys::Tab:
+        Column(1);
+        return Outcome::Stay;
+      default:
+        if (Key < 32) return Outcome::Stay;
+        PushBackKey(Key, false);  // the first key typed into the cell
+        return EditCell();
+    }
+  }
+
+  // Extended keys, in the grid and as they end a cell's entry.
+  Outcome Move(uint8_t Key) {
+    switch (Key) {
+      case Keys::Up:
+        rows_.Up();
+        break;
+      case Keys::Down:
+        rows_.Down();
+        break;
+      case Keys::PgUp:
+        rows_.Page(false);
+        break;
+      case Keys::PgDn:
+        rows_.Page(true);
+        break;
+      case Keys::CtrlHome:
+        rows_.End(false);
+        break;
+      case Keys::CtrlEnd:
+        rows_.End(true);
+        break;
+      case Keys::Home:  // the first column; pressed again, the first record
+        if (previous_ == Keys::Home) {
+          rows_.End(false);
+        } else {
+          column_ = 0;
+        }
+        break;
+      case Keys::End:
+        if (previous_ == Keys::End) {
+          rows_.End(true);
+        } else {
+          column_ = layout_.Count() - 1;
+        }
+        break;
+      case Keys::Left:
+      case Keys::ShiftTab:
+        Column(-1);
+        break;
+      case Keys::Right:
+        Column(1);
+        break;
+      case Keys::F9:
+        t_.DeleteToggle();
+        AfterToggle();
+        break;
+      case Keys::F2:
+        return Outcome::Form;
+      default:
+        break;
+    }
+    return Outcome::Stay;
+  }
+
+  void Column(int Delta) { column_ = std::clamp(column_ + Delta, 0, layout_.Count() - 1); }
+
+  // The mark is written at once; a stored record may thereby move in the
+  // index order, and a record not stored before is stored now.
+  void AfterToggle() {
+    if (t_.IndexActive || rows_.Shown()[static_cast<std::size_t>(rows_.Bar())].Record != t_.RecordNumber) {
+      rows_.Fill(rows_.Bar());
+    } else {
+      rows_.Refresh();
+    }
+  }
+
+  // The cell under the bar by the record form's entry rules, stored as the
+  // form stores a field (only a value the user typed: the other fields keep
+  // their bytes). The key that ended the entry then acts as in the grid;
+  // ESC only ends the entry.
+  Outcome EditCell() {
+    const auto field = static_cast<int16_t>(column_ + 1);
+    const bool before = t_.RecordChanged;
+    UseHighlightColours();
+    const std::string value = t_.FieldEdit(t_.FieldNames[static_cast<std::size_t>(column_)], "",
+                                           static_cast<int16_t>(layout_.X(column_)),
+                                           static_cast<int16_t>(rows_.Bar() + 2));
+    UseNormalColours();
+    // An entry ended with ESC, or left as it was offered, stores nothing and
+    // so changes nothing.
+    t_.RecordChanged = FieldEntryStore(t_, field, value) || before;
+    rows_.Refresh();
+    if (EscapePressed) {
+      EscapePressed = false;
+      return Outcome::Stay;
+    }
+    if (!ExtendedKey) {  // Enter, Tab, typed full, a memo handled: the next column
+      Column(1);
+      return Outcome::Stay;
+    }
+    if (LastKey == Keys::F9) {  // the key hook has toggled the mark
+      AfterToggle();
+      return Outcome::Stay;
+    }
+    return Move(LastKey);
+  }
+
+  void Draw() {
+    layout_.Show(column_);
+    UseNormalColours();
+    MoveCursor(1, 1);
+    ClearToEndOfRow();
+    layout_.ForShown([this](int C, int X) {
+      if (C == column_) UseHighlightColours();
+      MoveCursor(X, 1);
+      WriteInRow(layout_.Name(C));
+      UseNormalColours();
+    });
+    const auto& shown = rows_.Shown();
+    for (int r = 0; r < RecordRows(); ++r) {
+      if (r == rows_.Bar()) UseHighlightColours();
+      DrawRow(r + 2, r < static_cast<int>(shown.size()) ? &shown[static_cast<std::size_t>(r)] : nullptr);
+      UseNormalColours();
+    }
+    DrawRecordStatus(t_);
+    MoveCursor(layout_.X(column_), rows_.Bar() + 2);
+  }
+
+  // Each cell is written by the record form's own display of its field, at
+  // the column's place; the blanks between come from clearing the row.
+  void DrawRow(int Y, const BrowseRow* Row) {
+    MoveCursor(1, Y);
+    ClearToEndOfRow();
+    if (!Row) return;
+    if (Row->Deleted) Write("*");
+    layout_.ForShown([this, Y, Row](int C, int X) {
+      MoveCursor(X, Y);
+      WriteShownValue(Row->Cells[static_cast<std::size_t>(C)]);
+    });
+  }
+
+  dBaseFile& t_;
+  BrowseLayout layout_;
+  BrowseRows rows_;
+  int column_ = 0;
+  uint8_t previous_ = 0;  // the extended key before, for Home and End twice
+};
+
+}  // namespace
+
+bool RecordBrowse(dBaseFile& Table) {
+  if (Table.FieldCount < 1) return false;
+  return BrowseGrid(Table).Run();
+}

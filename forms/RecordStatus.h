@@ -1,0 +1,12 @@
+// The status line on the last row of the current window, shared by the
+// record form and the grid: the record's place ("Update 5/123", or
+// "Append EOF/123" for a new record) and its deletion mark.
+#pragma once
+
+class dBaseFile;
+
+// Blanks from column 2 to the second-last column, the record's place at
+// column 12 and the deletion mark at column 3, in the highlight colours.
+void DrawRecordStatus(const dBaseFile& Table);
+// "Deleted" at column 3 when the record is marked, else 8 blanks.
+void ShowDeletedMark(const dBaseFile& Table);
