@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build run test test-fast asan clean demo install package
+.PHONY: all build run test test-fast asan fuzz fuzz-build clean demo install package
 
 all: build
 
@@ -32,7 +32,7 @@ asan:
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(e2e_|bench_|install_)'
 
-test: test-fast asan
+test: test-fast asan fuzz
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
@@ -41,4 +41,15 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The fuzz targets (clang): each runs ROVANA_FUZZ_SECONDS (30) in ctest.
+# Long runs: see fuzz/README.md.
+FUZZ_BUILD ?= build-fuzz
+fuzz-build:
+	@command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed for the fuzz targets (apt-get install clang)"; exit 1; }
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)

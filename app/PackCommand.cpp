@@ -55,14 +55,17 @@ void PackCommand(dBaseFile& Table) {
     // only the master: each is written anew from the packed table.
     // An index that could not be built keeps its old file, whose record
     // numbers are those before the pack: it is not attached again, so that
-    // nothing is found or updated through it (the build has said why).
+    // nothing is found or updated through it (the build has said why). The
+    // others are attached again by their file names (a name may hold blanks).
     bool built = true;
+    std::vector<std::string> names;
     for (const IndexToBuild& index : indexes) {
       Table.IndexOn(index.Name, index.Expression);
       built = built && Table.IndexActive;
+      names.push_back(index.Name);
     }
     Table.IndexCloseAll();
-    if (built) Table.IndexAttach(IndexFileName);
+    if (built) Table.IndexAttachFiles(names);
     ClearArea();
   }
   Table.RecordGet(TopRecord);

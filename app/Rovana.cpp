@@ -83,7 +83,7 @@ int RovanaMain(int argc, const char* const* argv) {
     IndexFileName = Capped(ChooseFile(DataFileName, "*.NDX", false));
     ClearArea();
   }
-  if (!IndexFileName.empty()) table.IndexAttach(IndexFileName);
+  if (!IndexFileName.empty()) table.IndexAttachFile(IndexFileName);
   CloseWindow(StatusWindow);
   table.SetMemoWidth(72);
   Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);

@@ -25,8 +25,7 @@ std::string base;
 const std::string SearchText = "zelmor";
 
 // The floor: every record of NAME C(30) (field offset 9) tested in place.
-int64_t FloorScan(const std::string& Key) {
-  const dBaseFile layout(base);
+int64_t FloorScan(const dBaseFile& layout, const std::string& Key) {
   const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
   const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
   const std::size_t offset = 9;
@@ -75,7 +74,7 @@ void BM_SelectScan(benchmark::State& State) {
   int64_t floorFound = 0;
   for (auto _ : State) {
     auto start = std::chrono::steady_clock::now();
-    floorFound = FloorScan(key);
+    floorFound = FloorScan(table, key);
     floor += Since(start);
     machine.Key(Keys::Esc);  // leaves the list at once
     start = std::chrono::steady_clock::now();

@@ -19,6 +19,18 @@ void Fatal(const BufferedFile& F, int Code) {
   TheFileEnv().EndProgram(Code);
 }
 
+// A failed open says what stands there when it is no file at all.
+void ReportOpenFailure(const BufferedFile& F, int Code) {
+  switch (TheFileEnv().KindOf(F.Path)) {
+    case FileEnv::Kind::Folder:
+      return ReportError(static_cast<int16_t>(Code), Capped(F.Name + " is a folder, not a file"));
+    case FileEnv::Kind::Special:
+      return ReportError(static_cast<int16_t>(Code), Capped(F.Name + " is a device, pipe or socket, not a file"));
+    default:
+      return Report(F, Code);
+  }
+}
+
 bool CheckOpen(const BufferedFile& F) {
   if (F.IsOpen()) return true;
   Report(F, DosError::FileNotOpen);
@@ -36,7 +48,7 @@ bool Open(BufferedFile& F, uint16_t RecordSize, OpenKind Kind) {
   const int code = TheFileEnv().Open(F.Path, Kind, F.Handle);
   if (code != 0) {
     F.Handle = -1;
-    Report(F, code);
+    ReportOpenFailure(F, code);
     return false;
   }
   return true;

@@ -56,18 +56,22 @@ int FileEnv::Open(const std::string& Path, OpenKind Kind, int& Handle) {
   int flags = O_RDWR | O_CLOEXEC;
   if (Kind == OpenKind::Create) flags |= O_CREAT | O_TRUNC;
   if (Kind == OpenKind::CreateExclusive) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
-  int fd = ::open(Path.c_str(), flags, 0666);
+  // Not blocking: a pipe or device where a file should be is refused below
+  // instead of waiting for a writer.
+  int fd = ::open(Path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0 && Kind == OpenKind::Existing && (errno == EACCES || errno == EROFS)) {
     // A file we may only read can still be viewed; writes to it are refused
     // and reported one by one.
-    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   }
+  if (fd < 0 && errno == EISDIR) fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return OpenErrorCode(errno, Path);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
     return DosError::AccessDenied;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Handle = fd;
   return 0;
 }
@@ -157,6 +161,63 @@ int FileEnv::SyncDirectory(const std::string& Directory) {
   return 0;
 }
 
+FileEnv::Kind FileEnv::KindOf(const std::string& Path) {
+  struct stat st;
+  if (::stat(Path.c_str(), &st) != 0) return Kind::Missing;
+  if (S_ISREG(st.st_mode)) return Kind::File;
+  return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Special;
+}
+
+bool FileEnv::Writable(const std::string& Path) { return ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+namespace {
+// Whole-file lock of the given type on Fd: 0, or the errno of the failure.
+// An open-file-description lock belongs to the descriptor, so closing other
+// descriptors of the file never drops it, and two locks taken in one process
+// exclude each other as two programs do; the classic process lock serves
+// where the system has none. Linux passes both on to NFS and SMB servers.
+int LockWhole(int Fd, short Type) {
+  struct flock lock {};
+  lock.l_type = Type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however it grows
+#ifdef F_OFD_SETLK
+  if (::fcntl(Fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno != EINVAL) return errno;
+#endif
+  return ::fcntl(Fd, F_SETLK, &lock) == 0 ? 0 : errno;
+}
+}  // namespace
+
+int FileEnv::Lock(const std::string& Path, int& Handle) {
+  Handle = -1;
+  short type = F_WRLCK;
+  int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    type = F_RDLCK;
+    fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  }
+  if (fd < 0) return DosError::FileNotFound;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return DosError::FileNotFound;
+  }
+  const int fault = LockWhole(fd, type);
+  if (fault == EAGAIN || fault == EACCES) {
+    ::close(fd);
+    return DosError::AccessDenied;
+  }
+  // Locked, or a file system without locks (ENOLCK and the like).
+  Handle = fd;
+  return 0;
+}
+
+void FileEnv::Unlock(int Handle) {
+  if (Handle >= 0) ::close(Handle);  // the last descriptor of the description: the lock goes
+}
+
 bool FileEnv::Exists(const std::string& Path) {
   struct stat st;
   return ::lstat(Path.c_str(), &st) == 0;
@@ -179,6 +240,24 @@ void FileEnv::EndProgram(int Code) { std::exit(Code); }
 
 FileEnv& TheFileEnv() { return current_env ? *current_env : posix_env; }
 void InstallFileEnv(FileEnv* Env) { current_env = Env; }
+
+std::string BaseNameOf(const std::string& Path) {
+  const std::size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+std::string FollowLinks(const std::string& Path) {
+  std::string path = Path;
+  // As many links as the system itself follows before it gives up.
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string to(target, static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : DirectoryOf(path) + to;
+  }
+  return path;
+}
 
 std::string NativePath(const std::string& Name) {
   std::string path = Name;

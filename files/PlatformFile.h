@@ -47,6 +47,18 @@ class FileEnv {
   virtual int SyncDirectory(const std::string& Directory);
   // True when a directory entry of that name exists (links are not followed).
   virtual bool Exists(const std::string& Path);
+  // What stands at Path (links followed).
+  enum class Kind { Missing, File, Folder, Special };
+  virtual Kind KindOf(const std::string& Path);
+  // True when this program may write the file at Path (links followed).
+  virtual bool Writable(const std::string& Path);
+  // A whole-file advisory lock on the regular file at Path, held by the new
+  // descriptor Handle until it is closed (Unlock). Exclusive when the file
+  // may be written, shared when it may only be read. Returns 0 when locked
+  // (or when the file system offers no locks), AccessDenied when another
+  // holder has it, FileNotFound when no regular file is there.
+  virtual int Lock(const std::string& Path, int& Handle);
+  virtual void Unlock(int Handle);
   virtual std::vector<std::string> ListDirectory(const std::string& Directory);
   // The program ends with Code as exit status (failed close, size, truncate,
   // erase and rename; a refused table). Tests replace it.
@@ -66,3 +78,9 @@ std::string NativePath(const std::string& Name);
 std::string ResolveExisting(const std::string& Name);
 // Directory part of a path including its final "/", empty for a bare name.
 std::string DirectoryOf(const std::string& Path);
+// The last component of a path.
+std::string BaseNameOf(const std::string& Path);
+// The file a path names once every symbolic link at its last component is
+// followed (relative targets taken from the link's directory); the path
+// itself when it is no link. The target need not exist.
+std::string FollowLinks(const std::string& Path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/PlatformFile.h"
 #include "index/NdxTree.h"
 #include "screen/ErrorReport.h"
 #include "util/Strings.h"
@@ -31,6 +32,10 @@ std::string HeaderFault(const NdxIndex& X) {
            std::to_string(X.FilePages) + " pages";
   const int32_t next = NdxNextPage(X);
   if (next < 2 || next == INT32_MAX) return "next page " + std::to_string(next);
+  // New pages are numbered from NextPage: one beyond the file would make the
+  // first split write far past its end.
+  if (next > X.FilePages)
+    return "next page " + std::to_string(next) + " beyond the file's " + std::to_string(X.FilePages) + " pages";
   return {};
 }
 
@@ -39,7 +44,10 @@ std::string HeaderFault(const NdxIndex& X) {
 bool Ndx_Open(NdxIndex& X, const std::string& FileName) {
   X.NdxFileName = FileName + ".NDX";
   if (!FileExists(X.NdxFile, X.NdxFileName)) {
-    ReportError(2, X.NdxFileName);
+    // Something stands there that cannot be opened (a folder, a pipe, a file
+    // we may not read): the open says what.
+    if (TheFileEnv().Exists(X.NdxFile.Path)) NdxOpenFile(X, false);
+    else ReportError(2, X.NdxFileName);
     return false;
   }
   if (!NdxOpenFile(X, false)) return false;

@@ -30,6 +30,7 @@ void MemoEditor::Clear() {
   CurrentLine = nullptr;
   CurrentLineNo = 0;
   LineCount = 0;
+  TrailingReturn = false;
 }
 
 LineNode* MemoEditor::NewLine(uint16_t Width) {

@@ -15,6 +15,9 @@ struct LineNode {
   LineNode* Next = nullptr;
   LineNode* Prev = nullptr;
   uint8_t LineEnd = HardReturn;
+  // A hard return that the memo file held as a lone line feed (0Ah), as
+  // Unix tools write it; it is written back the same way.
+  bool LoneFeed = false;
   uint16_t NodeSize = 0;
   std::string Text;
 };
@@ -75,4 +78,7 @@ class MemoEditor {
   int16_t LineWidth = 32;
   int16_t PageRows = 0;
   uint8_t EditKey = 0;
+  // The text ended with a line end after its last line (the empty line after
+  // it is not kept in the store); storing the text writes that line end again.
+  bool TrailingReturn = false;
 };

@@ -23,6 +23,12 @@ std::string MemoBlockText(int32_t Block) {
   return text;
 }
 
+std::string MemoFieldText(int32_t Block, std::size_t Length) {
+  const std::string digits = std::to_string(Block);
+  if (digits.size() > Length) return {};
+  return std::string(Length - digits.size(), ' ') + digits;
+}
+
 int32_t MemoEndBlock(BufferedFile& Memo) {
   const int64_t bytes = FileByteSizeGet(Memo);
   const int64_t blocks = (bytes + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;

@@ -10,6 +10,9 @@
 int32_t MemoBlockNumber(const std::string& FieldText);
 // Block right-aligned in 10 characters, as a memo field holds it.
 std::string MemoBlockText(int32_t Block);
+// Block right-aligned in a memo field of Length characters; empty when its
+// digits do not fit.
+std::string MemoFieldText(int32_t Block, std::size_t Length);
 // The first block after the file's last (partly) used block, at least 1.
 int32_t MemoEndBlock(BufferedFile& Memo);
 // Block 0: the next free block, then 508 bytes of 00h.

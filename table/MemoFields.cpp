@@ -23,12 +23,45 @@ constexpr uint16_t MaxBlocksPerWrite = 0xFFFF;
 
 void dBaseFile::SetMemoWidth(int16_t Width) { MemoText.LineWidth = std::clamp(Width, MinMemoWidth, MaxMemoWidth); }
 
+namespace {
+
+// Appends one character (its bytes C) to the last line of the store,
+// wrapping as the editor does: a line may hold LineWidth characters, or one
+// more when that one is a blank or hyphen; past that it breaks after its last
+// blank or hyphen (which stays at the end of the line), and a word longer
+// than the line is cut after LineWidth characters, never inside a character.
+// Nothing is dropped.
+LineNode* AppendWrapped(MemoEditor& Store, LineNode* Line, const std::string& C, const CodePage& Page) {
+  std::string& text = Line->Text;
+  const auto width = static_cast<std::size_t>(Store.LineWidth);
+  const std::size_t chars = Page.CharCount(text);
+  if (chars < width || (chars == width && (C == " " || C == "-"))) {
+    text += C;
+    return Line;
+  }
+  // Blanks and hyphens are single bytes in every page, so the search may go
+  // byte by byte: it stops only between characters.
+  std::size_t k = Page.OffsetOfChar(text, std::min(chars, width + 1));
+  while (k > 0 && text[k - 1] != ' ' && text[k - 1] != '-') --k;
+  if (k == 0) k = Page.OffsetOfChar(text, width);
+  text += C;
+  Store.Carry = text.substr(k);
+  text.resize(k);
+  Line->LineEnd = SoftReturn;
+  LineNode* next = Store.NewLine(static_cast<uint16_t>(width));
+  next->Text = Store.Carry;
+  return next;
+}
+
+}  // namespace
+
 bool dBaseFile::MemoHoldsText(const std::string& BlockText) {
   const int32_t first = MemoBlockNumber(BlockText);
   if (first == 0 || !MemoFile.IsOpen()) return false;
   uint8_t block[Dbf::MemoBlockSize];
   if (!FileReadHeld(MemoFile, first, block, 1)) FileRead(MemoFile, first, block, 1);
-  return MemoFile.LastReadBytes > 0 && block[0] != Dbf::EndMarker;
+  // The text ends at the first 1Ah or 00h, as MemoGet reads it.
+  return MemoFile.LastReadBytes > 0 && block[0] != Dbf::EndMarker && block[0] != 0;
 }
 
 void dBaseFile::MemoGet(const std::string& BlockText) {
@@ -44,11 +77,23 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
   LineNode* line = MemoText.NewLine(static_cast<uint16_t>(width));
   uint8_t block[Dbf::MemoBlockSize];
   int32_t blocks = 0;
+  // The text ends at its terminator 1Ah; a 00h (the filler of a block) or
+  // the end of the file also ends it, but then the memo was not whole.
+  bool terminated = false;
   bool ended = false;
-  // Bytes still to come of a character of several bytes (UTF-8): they are
-  // the character's, also an 8Dh among them, and no line is cut inside it.
+  // The last byte that was not part of a character: a line feed after a
+  // return belongs to it, a lone one is a line end of its own.
+  uint8_t previous = 0;
+  // A character of several bytes (UTF-8) is gathered whole: its bytes, also
+  // an 8Dh among them, are the character's, and no line is cut inside it.
   const CodePage& page = TextCodePage();
+  std::string character;
   std::size_t owed = 0;
+  auto flush = [&] {
+    if (!character.empty()) line = AppendWrapped(MemoText, line, character, page);
+    character.clear();
+    owed = 0;
+  };
   while (!ended) {
     FileRead(MemoFile, static_cast<int64_t>(MemoBlock) + blocks, block, 1);
     const uint32_t held = MemoFile.LastReadBytes;
@@ -62,48 +107,45 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
     ++blocks;
     for (uint32_t i = 0; i < held && !ended; ++i) {
       const uint8_t byte = block[i];
-      std::string& text = line->Text;
-      const bool continues = owed > 0 && byte >= 0x80 && byte <= 0xBF;
-      owed = continues ? owed - 1 : 0;
-      if (continues) {
-        text += static_cast<char>(byte);
-        if (owed > 0) continue;
-      } else if (byte == Dbf::EndMarker) {
+      if (owed > 0 && byte >= 0x80 && byte <= 0xBF) {
+        character += static_cast<char>(byte);
+        if (--owed == 0) flush();
+        previous = 0;
+        continue;
+      }
+      flush();  // a character cut short stands as the bytes it has
+      if (byte == Dbf::EndMarker || byte == 0) {
+        terminated = byte == Dbf::EndMarker;
         ended = true;
-        break;
       } else if (byte == SoftReturn) {
         // A soft-wrapped text is joined again and wrapped at this width.
-        if (!text.empty() && text.back() != ' ' && text.back() != '-') text += ' ';
-      } else if (byte == HardReturn) {
+        const std::string& text = line->Text;
+        if (!text.empty() && text.back() != ' ' && text.back() != '-') line = AppendWrapped(MemoText, line, " ", page);
+      } else if (byte == HardReturn || (byte == LineFeed && previous != HardReturn && previous != SoftReturn)) {
         line->LineEnd = HardReturn;
+        line->LoneFeed = byte == LineFeed;
         line = MemoText.NewLine(static_cast<uint16_t>(width));
       } else if (byte != LineFeed) {
-        text += static_cast<char>(byte);
+        character = static_cast<char>(byte);
         owed = page.LeadSize(byte) - 1;
-        if (owed > 0) continue;
+        if (owed == 0) flush();
       }
-      if (page.CharCount(line->Text) > static_cast<std::size_t>(width)) {
-        // Break after the last blank or hyphen; a word longer than the line
-        // is cut so that the line keeps LineWidth characters.
-        std::string& full = line->Text;
-        std::size_t k = full.size();
-        while (k > 0 && full[k - 1] != ' ' && full[k - 1] != '-') --k;
-        if (k == 0) k = page.PreviousChar(full, full.size());
-        MemoText.Carry = full.substr(k);
-        full.resize(std::min(k, page.OffsetOfChar(full, static_cast<std::size_t>(width))));
-        line->LineEnd = SoftReturn;
-        line = MemoText.NewLine(static_cast<uint16_t>(width));
-        line->Text = MemoText.Carry;
-      }
+      previous = byte;
     }
     if (held < Dbf::MemoBlockSize) break;
   }
-  MemoBlockCount = static_cast<int16_t>(std::min<int32_t>(blocks, INT16_MAX));
+  flush();
+  // A memo that did not end at its own terminator may run into blocks that
+  // are not its own: it is never rewritten in place (MemoPut moves it).
+  MemoBlockCount = terminated ? static_cast<int16_t>(std::min<int32_t>(blocks, INT16_MAX)) : 0;
   if (line->Text.empty()) {
     if (MemoText.LineCount == 1) {
       MemoText.Clear();
     } else {
+      // The text ended with a line end: the store keeps no empty last line
+      // but remembers the line end, so that storing the text keeps it.
       MemoText.Rel_Line_Mem(MemoText.CurrentLineNo);
+      MemoText.TrailingReturn = true;
     }
   }
 }
@@ -114,13 +156,24 @@ std::string dBaseFile::MemoPut() {
     return MemoBlockText(MemoBlock);
   }
   // The memo's bytes: every line but the last followed by its line end and a
-  // line feed, then 1Ah 1Ah, filled with 00h to whole blocks.
+  // line feed (a lone line feed where the file had one), the last one too
+  // when the text ended with a line end; then 1Ah 1Ah, filled with 00h to
+  // whole blocks.
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(MemoText.TextSize()) + 1);
   for (const LineNode* line = MemoText.FirstLine; line; line = line->Next) {
     bytes.insert(bytes.end(), line->Text.begin(), line->Text.end());
-    if (line->Next) {
-      bytes.push_back(line->LineEnd);
+    if (!line->Next && !MemoText.TrailingReturn) break;
+    if (line->LineEnd == SoftReturn && line->Next) {
+      // A word cut at the margin goes on in the next line: no line end, so
+      // that loading the text again neither splits nor spaces the word.
+      const char last = line->Text.empty() ? ' ' : line->Text.back();
+      if (last != ' ' && last != '-') continue;
+    }
+    if (line->LineEnd != SoftReturn && line->LoneFeed) {
+      bytes.push_back(LineFeed);
+    } else {
+      bytes.push_back(line->Next ? line->LineEnd : HardReturn);
       bytes.push_back(LineFeed);
     }
   }

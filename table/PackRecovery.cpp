@@ -1,41 +1,107 @@
 #include "table/PackRecovery.h"
 
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 
-#include "files/BufferedFile.h"
 #include "files/PlatformFile.h"
+#include "screen/ErrorReport.h"
+#include "util/Strings.h"
 
 namespace {
 
-bool Exists(const std::string& Path) { return TheFileEnv().Exists(Path); }
+constexpr std::size_t NameLimit = 255;  // bytes of one file name
+constexpr std::size_t ReportedNameLength = 64;
 
-// Reported, and fatal, like every rename and erase of the program.
-bool Restore(const std::string& Backup) {
-  BufferedFile file;
-  file.Name = file.Path = Backup;
-  return FileRename(file, Backup.substr(0, Backup.size() - std::strlen(PackBackupSuffix)));
+bool Exists(const std::string& Path) { return !Path.empty() && TheFileEnv().Exists(Path); }
+
+void Report(int Code, const std::string& Path) {
+  ReportError(static_cast<int16_t>(Code), Capped(Path, ReportedNameLength));
 }
 
-bool Erase(const std::string& Path) {
-  BufferedFile file;
-  file.Name = file.Path = Path;
-  return FileErase(file);
+// A reported, never fatal rename: the caller undoes what it must.
+bool Move(const std::string& From, const std::string& To) {
+  const int code = TheFileEnv().Rename(From, To);
+  if (code != 0) Report(code, From);
+  return code == 0;
+}
+
+bool Remove(const std::string& Path) {
+  const int code = TheFileEnv().Remove(Path);
+  if (code != 0) Report(code, Path);
+  return code == 0;
+}
+
+uint32_t NameHash(const std::string& Name) {
+  uint32_t h = 2166136261u;
+  for (const char c : Name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
 }
 
 }  // namespace
 
-void PackRecover(const std::string& DataName, const std::string& MemoName) {
-  const std::string dataBackup = ResolveExisting(DataName + PackBackupSuffix);
-  const std::string memoBackup = ResolveExisting(MemoName + PackBackupSuffix);
-  const bool haveData = Exists(dataBackup);
-  const bool haveMemo = Exists(memoBackup);
-  if (haveMemo && Exists(ResolveExisting(MemoName))) {
-    if (haveData && !Erase(dataBackup)) return;
-    Erase(memoBackup);
-  } else if (haveMemo) {
-    if (haveData && !Restore(dataBackup)) return;
-    Restore(memoBackup);
-  } else if (haveData && !Exists(ResolveExisting(DataName))) {
-    Restore(dataBackup);
+std::string PackSideName(const std::string& Path, const std::string& Suffix) {
+  const std::string directory = DirectoryOf(Path);
+  const std::string name = Path.substr(directory.size());
+  if (name.size() + Suffix.size() <= NameLimit) return Path + Suffix;
+  char hash[10];
+  std::snprintf(hash, sizeof hash, "~%08x", NameHash(name));
+  return directory + name.substr(0, NameLimit - Suffix.size() - 9) + hash + Suffix;
+}
+
+PackFiles PackFilesOf(const std::string& Data, const std::string& Memo) {
+  PackFiles f;
+  f.Data = FollowLinks(Data);
+  f.DataNew = PackSideName(f.Data, PackNewSuffix);
+  f.DataBackup = PackSideName(f.Data, PackBackupSuffix);
+  if (!Memo.empty()) {
+    f.Memo = FollowLinks(Memo);
+    f.MemoNew = PackSideName(f.Memo, PackNewSuffix);
+    f.MemoBackup = PackSideName(f.Memo, PackBackupSuffix);
   }
+  return f;
+}
+
+void PackRecover(const PackFiles& Files) {
+  const bool haveData = Exists(Files.DataBackup);
+  const bool haveMemo = Exists(Files.MemoBackup);
+  if (haveMemo && Exists(Files.Memo)) {
+    // Step 4 was done: the new table is whole.
+    if (haveData && !Remove(Files.DataBackup)) return;
+    Remove(Files.MemoBackup);
+  } else if (haveMemo) {
+    // Steps 1 to 3: the old table comes back.
+    if (haveData && !Move(Files.DataBackup, Files.Data)) return;
+    Move(Files.MemoBackup, Files.Memo);
+  } else if (haveData && !Exists(Files.Data)) {
+    Move(Files.DataBackup, Files.Data);
+  }
+  for (const std::string* leftover : {&Files.DataNew, &Files.MemoNew})
+    if (Exists(*leftover)) Remove(*leftover);
+}
+
+bool PackReplace(const PackFiles& Files) {
+  if (Files.Memo.empty()) return Move(Files.DataNew, Files.Data);
+  struct Step {
+    const std::string& From;
+    const std::string& To;
+  };
+  const Step steps[] = {{Files.Memo, Files.MemoBackup},
+                        {Files.Data, Files.DataBackup},
+                        {Files.DataNew, Files.Data},
+                        {Files.MemoNew, Files.Memo}};
+  std::size_t done = 0;
+  while (done < std::size(steps) && Move(steps[done].From, steps[done].To)) ++done;
+  if (done < std::size(steps)) {
+    // Back the way it came; what cannot be undone now PackRecover undoes at
+    // the next open.
+    while (done > 0) {
+      --done;
+      if (!Move(steps[done].To, steps[done].From)) return false;
+    }
+    return false;
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
+  if (Remove(Files.DataBackup)) Remove(Files.MemoBackup);
+  return true;
 }

@@ -105,10 +105,19 @@ bool dBaseFile::AppendRecord() {
   std::vector<uint8_t> bytes(RecordBuffer);
   bytes.push_back(Dbf::EndMarker);
   const auto length = static_cast<uint16_t>(bytes.size());
+  // What the write covers of the file (the end marker, and whatever else
+  // followed the last record), so that a failed append can put it back.
+  const int64_t oldSize = FileByteSizeGet(DataFile);
+  std::vector<uint8_t> covered(static_cast<std::size_t>(std::clamp<int64_t>(oldSize - at, 0, length)));
+  if (!covered.empty()) {
+    FileRead(DataFile, at, covered.data(), static_cast<uint16_t>(covered.size()));
+    covered.resize(std::min<std::size_t>(covered.size(), DataFile.LastReadBytes));
+  }
   if (FileWrite(DataFile, at, bytes.data(), length) < length) {
-    // Nothing was added; the end marker goes back to its place.
-    const uint8_t marker = Dbf::EndMarker;
-    FileWrite(DataFile, at, &marker, 1);
+    // Nothing was added: the file is put back exactly as it was, the bytes
+    // a partial write left beyond its old end cut off.
+    if (!covered.empty()) FileWrite(DataFile, at, covered.data(), static_cast<uint16_t>(covered.size()));
+    if (FileByteSizeGet(DataFile) > oldSize) FileTruncateAt(DataFile, oldSize);
     return false;
   }
   ++RecordCount;

@@ -22,6 +22,12 @@ constexpr int16_t ConstructorMemoWidth = 50;
 constexpr std::size_t IndexNameCapacity = 255;
 constexpr int16_t RefusedCode = 157;
 constexpr int16_t ShortFileCode = 100;
+constexpr int16_t InUseCode = DosError::AccessDenied;
+
+// The pack's files of the table whose files are named Data and Memo.
+PackFiles TableFiles(const std::string& Data, const std::string& Memo) {
+  return PackFilesOf(ResolveExisting(Data), Memo.empty() ? std::string() : ResolveExisting(Memo));
+}
 }  // namespace
 
 namespace {
@@ -34,13 +40,26 @@ std::string MemoExtension(const std::string& DataExtension) {
 dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   FileName = Name + Extension;
   const std::string memoName = Name + MemoExtension(Extension);
-  // A pack that was interrupted while it replaced the files is undone (or
-  // completed) before anything is read.
-  PackRecover(FileName, memoName);
-  FileAssign(DataFile, FileName, HeaderBufferSize);
-  FileReset(DataFile, 1);
-  HeaderRead();
-  FileClose(DataFile);
+  const PackFiles files = TableFiles(FileName, memoName);
+  if (LockTable(files)) {
+    // A pack that was interrupted is undone (or completed), and what it left
+    // is removed, before anything is read: the lock says no pack is running.
+    PackRecover(files);
+    FileAssign(DataFile, FileName, HeaderBufferSize);
+    FileReset(DataFile, 1);
+    // A folder or a device where the table should be has been reported, as
+    // what it is, by the open; anything else is refused by the header read.
+    const FileEnv::Kind kind = TheFileEnv().KindOf(ResolveExisting(FileName));
+    if (DataFile.IsOpen() || (kind != FileEnv::Kind::Folder && kind != FileEnv::Kind::Special)) HeaderRead();
+    else Refused = true;
+    if (DataFile.IsOpen()) FileClose(DataFile);
+  } else {
+    Refused = true;
+  }
+  if (Refused && RecordLength == 0) {
+    RecordLength = 1;
+    HeaderLength = Dbf::MinHeaderLength;
+  }
   RecordBuffer.assign(static_cast<std::size_t>(RecordLength), Dbf::LiveFlag);
   FileState = 0;
   IndexActive = false;
@@ -141,8 +160,19 @@ void dBaseFile::HeaderRead() {
   }
 }
 
+bool dBaseFile::LockTable(const PackFiles& Files) {
+  TableLock::Result result = Lock.Acquire(Files.Data);
+  // Halfway through a pack the old DBF lies under its backup name, still
+  // locked by the program that packs.
+  if (result == TableLock::Result::NoFile) result = Lock.Acquire(Files.DataBackup);
+  if (result != TableLock::Result::Busy) return true;
+  ReportError(InUseCode, Capped(FileName + " is in use by another program"));
+  return false;
+}
+
 void dBaseFile::TableOpen() {
   if (FileState != 0 || Refused) return;
+  if (!Lock.Held() && !LockTable(TableFiles(FileName, ""))) return;
   FileAssign(DataFile, FileName, DataBufferSize);
   FileReset(DataFile, 1);
   FileState = 1;
@@ -155,12 +185,14 @@ void dBaseFile::TableOpen() {
 }
 
 void dBaseFile::TableClose() {
-  if (FileState == 0) return;
-  if (FileState == 2) HeaderWrite();
-  FileClose(DataFile);
-  if (HasMemo) FileClose(MemoFile);
-  IndexCloseAll();
-  FileState = 0;
+  if (FileState != 0) {
+    if (FileState == 2) HeaderWrite();
+    FileClose(DataFile);
+    if (HasMemo) FileClose(MemoFile);
+    IndexCloseAll();
+    FileState = 0;
+  }
+  Lock.Release();
 }
 
 void dBaseFile::HeaderWrite() {
@@ -188,27 +220,37 @@ void dBaseFile::IndexCloseAll() {
   IndexActive = false;
 }
 
+bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
+  if (Name.empty()) return false;
+  if (Used == IndexList.size()) {
+    ReportError(DosError::TooManyOpenFiles, Capped(Name + ".NDX"));
+    return false;
+  }
+  auto index = std::make_unique<NdxIndex>();
+  if (!Ndx_Open(*index, Name)) return false;
+  IndexList[Used++] = std::move(index);
+  return true;
+}
+
 void dBaseFile::IndexAttach(const std::string& Names) {
   IndexCloseAll();
   std::size_t used = 0;
   std::string name;
-  auto attach = [&] {
-    if (name.empty()) return;
-    if (used == IndexList.size()) {
-      ReportError(DosError::TooManyOpenFiles, Capped(name + ".NDX"));
-    } else {
-      auto index = std::make_unique<NdxIndex>();
-      if (Ndx_Open(*index, name)) IndexList[used++] = std::move(index);
-    }
-    name.clear();
-  };
   for (const char c : Names) {
     if (c == ' ' || c == ',') {
-      attach();
+      AttachIndex(name, used);
+      name.clear();
     } else if (name.size() < IndexNameCapacity) {
       name += c;
     }
   }
-  attach();
+  AttachIndex(name, used);
+  IndexActive = used > 0;
+}
+
+void dBaseFile::IndexAttachFiles(const std::vector<std::string>& Names) {
+  IndexCloseAll();
+  std::size_t used = 0;
+  for (const std::string& name : Names) AttachIndex(name, used);
   IndexActive = used > 0;
 }

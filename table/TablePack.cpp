@@ -2,7 +2,6 @@
 // files in the table's directory, which then replace the old ones by renames
 // (see PackRecovery.h for the order). Until the first rename the old table is
 // untouched; a failure on the way leaves it as it was.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -21,29 +20,36 @@ namespace {
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
+constexpr int16_t NotNumericCode = 620;
 
-// A new, empty file of the pack: any stale file of that name (left by an
-// interrupted pack) is removed first, and the file is then created
-// exclusively, so that no existing file or link is ever written through.
+// A new, empty file of the pack, created exclusively, so that no existing
+// file or link is ever written through. The table's lock is held, so a file
+// of that name is one an interrupted pack of this table left: it goes first.
 bool CreateTemporary(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize) {
   FileAssign(F, Path, BufferSize);
   if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
   return FileCreateNew(F, RecordSize);
 }
 
+// The pack replaces the files by renames, which a folder allows even where
+// the files themselves may not be written: it asks first, as every other
+// write does, and refuses before anything is written.
+bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
+  if (TheFileEnv().Writable(RealPath)) return true;
+  ReportError(DosError::AccessDenied, Capped(F.Name, 64));
+  return false;
+}
+
+// A new file that is not needed: removed, a failure only reported (the next
+// open of the table removes it).
 void Discard(BufferedFile& F) {
   if (!F.IsOpen()) return;
   FileClose(F);
-  FileErase(F);
+  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
 }
 
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   return FileWrite(F, Position, Source, Count) == Count;
-}
-
-bool IsWholeZero(const std::string& Text) {
-  const std::string t = TrimLeft(TrimRight(Text));
-  return !t.empty() && t.find_first_not_of('0') == std::string::npos;
 }
 
 }  // namespace
@@ -59,10 +65,15 @@ void dBaseFile::TablePack() {
     return finish();
   }
 
-  const std::string directory = DirectoryOf(DataFile.Path);
+  const PackFiles files = PackFilesOf(DataFile.Path, HasMemo ? MemoFile.Path : std::string());
+  if (!MayWrite(DataFile, files.Data) || (HasMemo && !MayWrite(MemoFile, files.Memo))) return finish();
   BufferedFile newData, newMemo;
-  bool ok = CreateTemporary(newData, directory + PackDataTemporary, 1, DataBufferSize);
-  if (ok && HasMemo) ok = CreateTemporary(newMemo, directory + PackMemoTemporary, Dbf::MemoBlockSize, MemoBufferSize);
+  bool ok = CreateTemporary(newData, files.DataNew, 1, DataBufferSize);
+  // The new DBF is locked before it is renamed into place: no other program
+  // can take the table in between.
+  TableLock newLock;
+  if (ok) newLock.Acquire(files.DataNew);
+  if (ok && HasMemo) ok = CreateTemporary(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
 
   std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
   if (ok) {
@@ -120,7 +131,7 @@ void dBaseFile::TablePack() {
     if (ok) FileState = 2;
     return finish();
   }
-  if (PackSwitch(newData, newMemo)) {
+  if (PackSwitch(files, newData, newMemo, newLock)) {
     RecordCount = live;
     PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(live));
     FileState = 2;
@@ -129,44 +140,50 @@ void dBaseFile::TablePack() {
 }
 
 // Copies the memos named by the record in RecordBuffer to the end of Target
-// and renumbers the memo fields. A memo ends at its first 1Ah (or at the end
-// of the old file); its copy ends in 1Ah 1Ah, with 00h after.
+// and renumbers the memo fields. A field names a memo exactly when the memo
+// reader takes it to (MemoBlockNumber); any other field is kept as it is. A
+// memo ends where the reader stops: at its first 1Ah, at a 00h or at the end
+// of the old file; its copy ends in 1Ah 1Ah, with 00h after.
 bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes) {
   uint8_t block[Dbf::MemoBlockSize];
   for (int16_t f = 1; f <= FieldCount; ++f) {
-    if (FieldList[static_cast<std::size_t>(f - 1)].FieldType != 'M') continue;
+    const FieldDescriptor& field = FieldList[static_cast<std::size_t>(f - 1)];
+    if (field.FieldType != 'M') continue;
     const std::string text = FieldGetN(f);
-    if (TrimRight(text).empty() || IsWholeZero(text)) continue;
-    const double value = NumberGetN(f);
-    const double first = std::trunc(value);
-    if (!(first >= 1 && first * Dbf::MemoBlockSize < static_cast<double>(OldBytes))) {
+    const int32_t first = MemoBlockNumber(text);
+    if (first == 0) {
+      // Blanks or zero: no memo. Anything else names none either, for the
+      // reader as for the pack; it is reported and kept as it is.
+      const std::string value = TrimLeft(TrimRight(text));
+      if (value.find_first_not_of('0') != std::string::npos)
+        ReportError(NotNumericCode, Capped("Not a valid memo block number in TablePack - " + value));
+      continue;
+    }
+    if (static_cast<int64_t>(first) * Dbf::MemoBlockSize >= OldBytes) {
       // No memo can be found there: the field is cleared so that it never
       // names a memo of the new file.
-      if (value != 0)
-        ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
-                                                " Out of Range for File " + MemoFile.Name, 80));
+      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
+                                              " Out of Range for File " + MemoFile.Name, 80));
       FieldPutN(f, "");
       continue;
     }
-    const std::string newText = std::to_string(NextBlock);
-    if (newText.size() > FieldList[static_cast<std::size_t>(f - 1)].FieldLength) {
-      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + newText + " does not fit field " + FieldName, 80));
+    const std::string newText = MemoFieldText(NextBlock, field.FieldLength);
+    if (newText.empty()) {
+      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + std::to_string(NextBlock) + " does not fit field " +
+                                              FieldNames[static_cast<std::size_t>(f - 1)], 80));
       return false;
     }
-    NumberPutN(f, NextBlock);
+    FieldPutN(f, newText);
 
-    const auto from = static_cast<int64_t>(first);
     bool ended = false;
     for (int64_t n = 0; !ended; ++n) {
-      FileRead(MemoFile, from + n, block, 1);
+      FileRead(MemoFile, first + n, block, 1);
       const uint32_t held = MemoFile.LastReadBytes;
       std::memset(block + held, 0, Dbf::MemoBlockSize - held);
-      const auto* marker = static_cast<const uint8_t*>(std::memchr(block, Dbf::EndMarker, held));
-      // Where the terminator goes: after the first 1Ah, or after the last
-      // byte of a memo that runs to the end of the file.
-      uint32_t end = Dbf::MemoBlockSize;
-      if (marker) end = static_cast<uint32_t>(marker - block);
-      else if (held < Dbf::MemoBlockSize) end = held;
+      // Where the terminator goes: after the text, which ends at the first
+      // 1Ah or 00h, or at the last byte of a memo that runs to the end of the file.
+      uint32_t end = 0;
+      while (end < held && block[end] != Dbf::EndMarker && block[end] != 0) ++end;
       if (end < Dbf::MemoBlockSize) {
         ended = true;
         std::memset(block + end, 0, Dbf::MemoBlockSize - end);
@@ -185,34 +202,24 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
   return true;
 }
 
-// Puts the new files in place of the old ones and opens them.
-bool dBaseFile::PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo) {
-  const std::string dataPath = DataFile.Path;
-  const std::string memoPath = MemoFile.Path;
-  const std::string temporaries[] = {NewData.Path, NewMemo.Path};
+// Puts the new files in place of the old ones and opens them; the table
+// then holds the new DBF's lock. After a failure (reported, and every rename
+// undone) the old files are opened again and the new ones removed.
+bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock) {
   FileClose(DataFile);
   FileClose(NewData);
-  bool switched = true;
-  if (!HasMemo) {
-    switched = FileRename(NewData, dataPath);
-  } else {
+  if (HasMemo) {
     FileClose(MemoFile);
     FileClose(NewMemo);
-    BufferedFile oldData, oldMemo;
-    oldData.Name = oldData.Path = dataPath;
-    oldMemo.Name = oldMemo.Path = memoPath;
-    switched = FileRename(oldMemo, memoPath + PackBackupSuffix) && FileRename(oldData, dataPath + PackBackupSuffix) &&
-               FileRename(NewData, dataPath) && FileRename(NewMemo, memoPath);
-    TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
-    if (switched && FileErase(oldData)) FileErase(oldMemo);
-    // Only reached when a failed rename or erase did not end the program (a
-    // test's environment): the table is put back together at once.
-    PackRecover(FileName, MemoFile.Name);
   }
-  if (!switched)
-    for (const std::string& path : temporaries)
-      if (!path.empty() && TheFileEnv().Exists(path)) TheFileEnv().Remove(path);
-  TheFileEnv().SyncDirectory(DirectoryOf(dataPath));
+  const bool switched = PackReplace(Files);
+  if (switched) {
+    Lock = std::move(NewLock);
+  } else {
+    for (const std::string* path : {&Files.DataNew, &Files.MemoNew})
+      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
   FileAssign(DataFile, FileName, DataBufferSize);
   FileReset(DataFile, 1);
   if (HasMemo) {

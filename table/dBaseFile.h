@@ -15,8 +15,10 @@
 #include "input/KeyInput.h"
 #include "memo/MemoEditor.h"
 #include "files/BufferedFile.h"
+#include "table/TableLock.h"
 
 struct NdxIndex;
+struct PackFiles;
 class BlockWriter;
 
 // Navigation codes given to RecordGet in place of a record number.
@@ -72,6 +74,10 @@ class dBaseFile : public KeyInput {
   void TableOpen();
   void TableClose();
   void IndexAttach(const std::string& Names);
+  // Attaches the index files named, one file per name (blanks and commas are
+  // part of a name), in slots 1, 2, ...
+  void IndexAttachFiles(const std::vector<std::string>& Names);
+  void IndexAttachFile(const std::string& Name) { IndexAttachFiles({Name}); }
   void IndexCloseAll();  // closes and releases every attached index; IndexActive := false
   void HeaderRead();
   void HeaderWrite();
@@ -168,6 +174,8 @@ class dBaseFile : public KeyInput {
   int16_t MemoBlockCount = 0;
   MemoEditor MemoText;
   bool DeleteKeyActive = false;
+  // Held from construction until TableClose (taken again by TableOpen).
+  TableLock Lock;
 
  private:
   // One term of a key expression as KeyEvaluate found it.
@@ -184,8 +192,12 @@ class dBaseFile : public KeyInput {
   void ParseKey(const std::string& Expression);
 
   void Refuse(const std::string& Reason);
+  // Takes the table's lock; false, after its report, when another program
+  // has the table.
+  bool LockTable(const PackFiles& Files);
+  bool AttachIndex(const std::string& Name, std::size_t& Used);
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
-  bool PackSwitch(BufferedFile& NewData, BufferedFile& NewMemo);
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
 };

@@ -147,6 +147,19 @@ TEST_F(PackCommandTest, EveryAttachedIndexIsBuiltAnewNotOnlyTheMaster) {
   EXPECT_EQ(WalkReopened("AGES"), (std::vector<std::string>{"Bob#1", "Cid#3", "Ann#2"}));
 }
 
+TEST_F(PackCommandTest, AnIndexWhoseNameHoldsABlankIsAttachedAgain) {
+  MakeDeleted({{"Dan", "1"}, {"Bob", "2"}, {"Ann", "3"}}, {false, true, false});
+  Index("MY NAMES", "NAME");
+  table = std::make_unique<WatchedTable>(dir.Path("T"));
+  table->TableOpen();
+  IndexFileName = dir.Path("MY NAMES");
+  table->IndexAttachFile(IndexFileName);
+  PackCommand(*table);
+  ASSERT_TRUE(table->IndexActive);
+  EXPECT_EQ(table->IndexList[0]->NdxFileName, dir.Path("MY NAMES") + ".NDX");
+  EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Dan#1"}));
+}
+
 // An index whose rebuild fails still holds the record numbers of before the
 // pack: it must not be attached to the packed table.
 TEST_F(PackCommandTest, AnIndexThatCouldNotBeBuiltIsNotAttachedAgain) {

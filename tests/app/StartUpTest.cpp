@@ -2,6 +2,7 @@
 // a start without arguments.
 #include "AppSession.h"
 #include "app/CommandLine.h"
+#include "table/dBaseFile.h"
 
 #include <filesystem>
 
@@ -105,6 +106,38 @@ TEST_F(StartUpTest, AMissingTableIsRefused) {
   keys.Then("x");
   EXPECT_EQ(Run({dir.Path("NONE")}), 1);
   EXPECT_FALSE(errors.Errors.empty());
+  errors.Clear();
+}
+
+TEST_F(StartUpTest, TheIndexArgumentIsOneFileNameBlanksAndAll) {
+  MakeTable({{"Bob", "30"}, {"Ann", "40"}});
+  {
+    dBaseFile table(dir.Path("T"));
+    table.TableOpen();
+    table.IndexOn(dir.Path("MY TABLEX"), "NAME");
+  }
+  keys.Then("x").Then("{Left}{Enter}");
+  EXPECT_EQ(Run({dir.Path("T"), dir.Path("MY TABLEX.ndx")}), 0);
+  EXPECT_EQ(IndexFileName, dir.Path("MY TABLEX"));
+  // No report (an index split at the blank would be two missing files).
+}
+
+TEST_F(StartUpTest, FoldersWhereFilesShouldBeAreReportedOnceAsWhatTheyAre) {
+  MakeTable({{"Ann", "30"}});
+  std::filesystem::create_directory(dir.Path("IX.NDX"));
+  keys.Then("x").Then("{Left}{Enter}");
+  EXPECT_EQ(Run({dir.Path("T"), dir.Path("IX")}), 0);
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Code, 5);
+  EXPECT_EQ(errors.Errors[0].Text, dir.Path("IX.NDX") + " is a folder, not a file");
+  errors.Clear();
+
+  std::filesystem::create_directory(dir.Path("F.DBF"));
+  keys.Then("x");
+  EXPECT_EQ(Run({dir.Path("F")}), 1);
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Text, dir.Path("F.DBF") + " is a folder, not a file");
+  EXPECT_EQ(files.Endings, std::vector<int>{1});
   errors.Clear();
 }
 

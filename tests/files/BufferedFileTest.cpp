@@ -137,16 +137,20 @@ TEST_F(BufferedFileTest, FailedOpensReportTheCodeAndTheName) {
   struct Case {
     std::string name;
     int16_t code;
-  } cases[] = {{dir.Path("missing"), 2}, {dir.Path("nodir/missing"), 3}, {dir.Path("plain/below"), 3},
-               {dir.Dir().substr(0, dir.Dir().size() - 1), 5}};
+    std::string text;  // after the name
+  } cases[] = {{dir.Path("missing"), 2, ""}, {dir.Path("nodir/missing"), 3, ""}, {dir.Path("plain/below"), 3, ""},
+               {dir.Dir().substr(0, dir.Dir().size() - 1), 5, " is a folder, not a file"},
+               {"/dev/null", 5, " is a device, pipe or socket, not a file"},
+               {dir.Path("pipe"), 5, " is a device, pipe or socket, not a file"}};  // never waited on
   MakeFile("plain", 1, 1);
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
   for (const Case& c : cases) {
     errors.Clear();
     FileAssign(f, c.name, 512);
     FileReset(f, 1);
     ASSERT_EQ(errors.Errors.size(), 1u) << c.name;
     EXPECT_EQ(errors.Errors[0].Code, c.code) << c.name;
-    EXPECT_EQ(errors.Errors[0].Text, c.name.substr(0, 64));
+    EXPECT_EQ(errors.Errors[0].Text, c.text.empty() ? c.name.substr(0, 64) : c.name + c.text);
     EXPECT_FALSE(f.IsOpen());
     // Reads and writes of the unopened file are reported, nothing else.
     char byte = 0;

@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderDamage{"RootBeyondEnd", 0, 4, 2}, HeaderDamage{"RootZero", 0, 4, 0},
                       HeaderDamage{"RootNegative", 0, 4, 0xFFFFFFFFu},
                       HeaderDamage{"NextPageNegative", 4, 4, 0x80000000u},
+                      HeaderDamage{"NextPageOneBeyondEnd", 4, 4, 3},
+                      HeaderDamage{"NextPageFarBeyondEnd", 4, 4, 0x5000000u},
                       HeaderDamage{"KeyLengthZero", 12, 2, 0},
                       HeaderDamage{"KeysPerPageZero", 14, 2, 0},
                       HeaderDamage{"KeysPerPageTooMany", 14, 2, 29},
@@ -161,6 +163,29 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderDamage{"EntrySizeNegative", 18, 2, 0x8000},
                       HeaderDamage{"NumericKeyNotEight", 16, 2, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A header whose next page lies far beyond the file is refused when it is
+// opened: no page is ever written at that number, and the file stays as it was.
+TEST(NdxOpen, NextPageBeyondTheFileIsRefusedBeforeAnyWrite) {
+  TempDir dir;
+  {
+    NdxIndex x;
+    ASSERT_TRUE(Ndx_Create(x, dir.Path("I"), "F", 10, 'C'));
+    for (int r = 1; r <= 28; ++r) Ndx_KeyUpdate(x, "K" + std::to_string(100 + r), r, 0);
+    Ndx_Close(x);
+  }
+  auto bytes = NdxFileBytes(dir.Path("I.NDX"));
+  PutLE32(&bytes[4], 0x50000000u);
+  NdxSaveBytes(dir.Path("I.NDX"), bytes);
+  ErrorCapture reports;
+  NdxIndex y;
+  EXPECT_FALSE(Ndx_Open(y, dir.Path("I")));
+  ASSERT_EQ(reports.Errors.size(), 1u);
+  EXPECT_EQ(reports.Errors[0].Code, NdxDamagedCode);
+  EXPECT_EQ(reports.Errors[0].Text, dir.Path("I.NDX") + " damaged: next page 1342177280 beyond the file's 2 pages");
+  Ndx_KeyUpdate(y, "K999", 29, 0);  // a split, were the index open
+  EXPECT_EQ(NdxFileBytes(dir.Path("I.NDX")), bytes);
+}
 
 TEST(NdxOpen, FileShorterThanTwoPagesIsRefused) {
   TempDir dir;

@@ -219,8 +219,8 @@ TEST_F(MalformedMemos, ChainsEndAtTheEndOfTheFile) {
       {"negative pointer", Block0(2) + "x\x1A", "-1", "", false},
       {"pointer at block 0", Block0(2) + "x\x1A", "0", "", false},
       {"empty memo file", "", "1", "", true},
-      {"NULs and high bytes", Block0(2) + std::string("\0\xFF\x8D\x0A\x0A\x0D", 6) + "\x1A", "1",
-       std::string("\0\xFF |", 4), false},
+      {"high bytes and line ends", Block0(2) + "\xFF\x8D\x0A\x0A\x0D\x1A", "1", "\xFF ||", false},
+      {"a NUL ends the text", Block0(2) + std::string("ab\0cd\x1A", 6), "1", "ab|", false},
   };
   for (const Case& c : cases) {
     Make(c.dbt, {c.field});
@@ -286,7 +286,11 @@ TEST_F(MalformedMemos, OneEndlessLineIsWrappedWithoutTrouble) {
   t->MemoGet(t->FieldGetN(1));
   EXPECT_EQ(t->MemoText.LineCount, (100000 + 71) / 72);
   t->FieldPutN(1, t->MemoPut());
-  EXPECT_EQ(t->FieldGetN(1), "       197");  // moved to the end: the soft returns make it longer
+  // Kept in place: a word cut at the margin is stored without line ends.
+  EXPECT_EQ(t->FieldGetN(1), "         1");
+  const std::string dbt = ReadFileBytes(Base() + ".DBT");
+  EXPECT_TRUE(dbt.substr(512, 100000) == std::string(100000, 'w'));
+  EXPECT_EQ(dbt.substr(512 + 100000, 2), "\x1A\x1A");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(MemoFields, ParagraphsWrapAfterTheLastBlankOrHyphen) {
   Make({MemoBytes({"aaaa bbbb cccc", "well-known words", "abcdefghijklmno", "short"})});
   EXPECT_EQ(Load(1, 10), (std::vector<Line>{{"aaaa bbbb ", S},
                                             {"cccc", H},
-                                            {"well-known", S},  // the blank at the break is dropped
+                                            {"well-known ", S},  // a blank just past the margin stays on the line
                                             {"words", H},
                                             {"abcdefghij", S},
                                             {"klmno", H},
@@ -120,6 +120,58 @@ TEST_F(MemoFields, TrailingLineEndAndLoneTerminatorLeaveNoEmptyLine) {
 TEST_F(MemoFields, ReadingStopsAtFirstTerminator) {
   Make({std::string("abc\x1Axyz\x1A\x1A"), MemoBytes({"next"})});
   EXPECT_EQ(Load(1, 72), (std::vector<Line>{{"abc", H}}));
+}
+
+// Memos as other programs write them, opened and kept without an edit: the
+// text comes back the same (only soft returns may come or go), and a second
+// keep writes the very bytes of the first.
+TEST_F(MemoFields, OpenAndKeepLosesNothing) {
+  struct Case {
+    const char* what;
+    std::string memo;  // as the file holds it, terminator included
+    std::string kept;  // the text bytes after one keep, before the 1Ah 1Ah
+  } cases[] = {
+      {"a hyphen just past the margin", std::string(67, 'a') + " well-known words\x1A",
+       std::string(67, 'a') + " well-\x8D\nknown words"},
+      {"blank lines at the end", "text\r\n\r\n\r\n\x1A", "text\r\n\r\n\r\n"},
+      {"a run of blanks at the margin", std::string(72, 'b') + "   c\x1A", std::string(72, 'b') + " \x8D\n  c"},
+      {"lone line feeds", "first\nsecond\r\nthird\n\x1A", "first\nsecond\r\nthird\n"},
+      {"a word longer than the line", std::string(150, 'w') + " end\x1A", std::string(150, 'w') + " end"},
+  };
+  for (const Case& c : cases) {
+    Make({c.memo});
+    const auto loaded = Load(1, 72);
+    std::string text;
+    for (const Line& l : loaded) text += l.text + (l.end == S ? "" : "|");
+    EXPECT_EQ(t->MemoPut(), "         1") << c.what;
+    EXPECT_EQ(Dbt().substr(512, c.kept.size() + 3), c.kept + "\x1A\x1A" + std::string(1, '\0')) << c.what;
+    const std::string first = Dbt();
+    const auto again = Load(1, 72);
+    std::string textAgain;
+    for (const Line& l : again) textAgain += l.text + (l.end == S ? "" : "|");
+    EXPECT_EQ(textAgain, text) << c.what;
+    t->MemoPut();
+    EXPECT_EQ(Dbt(), first) << c.what;
+    t.reset();
+  }
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
+// A memo whose blocks hold no terminator (filled with 00h) ends at the first
+// 00h: it is not read on into the next memo, and keeping it stores it at the
+// end of the file, never over the next memo's blocks.
+TEST_F(MemoFields, AMemoWithoutTerminatorNeverRunsIntoTheNext) {
+  Make({"abc", MemoBytes({"next memo"})});
+  const std::string before = Dbt();
+  EXPECT_EQ(Load(1, 72), (std::vector<Line>{{"abc", H}}));
+  EXPECT_EQ(t->MemoBlockCount, 0);
+  EXPECT_EQ(t->MemoPut(), "         3");
+  const std::string after = Dbt();
+  EXPECT_EQ(after.substr(4, 3 * 512 - 4), before.substr(4));  // blocks 1 and 2 as they were
+  EXPECT_EQ(after.substr(3 * 512), std::string("abc\x1A\x1A") + std::string(507, '\0'));
+  EXPECT_EQ(GetLE32(reinterpret_cast<const uint8_t*>(after.data())), 4u);
+  EXPECT_EQ(Load(2, 72), (std::vector<Line>{{"next memo", H}}));
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
 TEST_F(MemoFields, LoadAndStoreWithoutEditKeepsParagraphs) {
@@ -205,13 +257,14 @@ TEST_F(MemoFields, MemoWithoutTerminatorEndsAtEndOfFile) {
   // Block 2 runs to the end of the file (a partial block) without 1Ah.
   std::string dbt = Dbt() + std::string(512, 'q') + "tail";
   WriteFileBytes(Base() + ".DBT", dbt);
+  t.reset();
   t = Open();
   t->SetMemoWidth(72);
   t->MemoGet("2");
   std::string all;
   for (const LineNode* n = t->MemoText.FirstLine; n; n = n->Next) all += n->Text;
   EXPECT_EQ(all, std::string(512, 'q') + "tail");
-  EXPECT_EQ(t->MemoBlockCount, 2);
+  EXPECT_EQ(t->MemoBlockCount, 0);  // not whole: storing it never writes in place
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 

@@ -122,6 +122,41 @@ TEST_F(RecordAccess, FailedAppendAddsNothing) {
   EXPECT_EQ(bytes, People().Bytes());
 }
 
+// A full disk: the write that grows the file stores part of its bytes and
+// then fails; bytes within the file can still be written. The file is left
+// exactly as it was, without the part written.
+class FullDiskFiles : public FaultFileEnv {
+ public:
+  bool full = false;
+  int Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) override {
+    int64_t size = 0;
+    Size(Handle, size);
+    if (!full || Offset + static_cast<int64_t>(Count) <= size) return FaultFileEnv::Write(Handle, Offset, Source, Count, Done);
+    FaultFileEnv::Write(Handle, Offset, Source, Count / 2, Done);
+    return DosError::WriteFault;
+  }
+};
+
+TEST_F(RecordAccess, AppendFailingHalfwayLeavesTheFileAsItWas) {
+  // Bytes after the end marker (some writers leave them) stay too.
+  WriteFileBytes(Base() + ".DBF", People().Bytes() + "tail");
+  const std::string before = ReadFileBytes(Base() + ".DBF");
+  FullDiskFiles disk;
+  auto t = Open();
+  t->RecordBlank();
+  t->FieldPutN(1, "Eve");
+  disk.full = true;
+  t->RecordAppend();
+  disk.full = false;
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Code, 101);
+  EXPECT_EQ(errors.Errors[0].Text, Base() + ".DBF");
+  EXPECT_EQ(t->RecordCount, 3);
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), before);
+  t.reset();
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), before);
+}
+
 TEST_F(RecordAccess, RewriteChangesOnlyThatRecord) {
   auto t = Open();
   t->RecordGet(2);

@@ -67,7 +67,8 @@ class TablePack : public TableTestBase {
     return s;
   }
   bool NoPackLeftovers() {
-    for (const char* name : {"DB3$$$.F$$", "DB3$$$.D$$", "people.DBF.pack-backup", "people.DBT.pack-backup"})
+    for (const char* name : {"DB3$$$.F$$", "DB3$$$.D$$", "people.DBF.pack-new", "people.DBT.pack-new",
+                             "people.DBF.pack-backup", "people.DBT.pack-backup"})
       if (FileIsThere(dir.Path(name))) return false;
     return true;
   }
@@ -224,7 +225,8 @@ TEST_F(TablePack, UnusableMemoFieldsAreClearedAndReported) {
   EXPECT_TRUE(errors.Has(620)) << errors.Describe();
   EXPECT_TRUE(errors.Has(100)) << errors.Describe();
   ASSERT_EQ(t->RecordCount, 4);
-  const char* fields[] = {"         1", "          ", "          ", "         0"};
+  // "12,5" names no memo for the reader either: it is reported and kept.
+  const char* fields[] = {"         1", "      12,5", "          ", "         0"};
   for (int32_t i = 1; i <= 4; ++i) {
     t->RecordGet(i);
     EXPECT_EQ(t->FieldGetN(2), fields[i - 1]) << i;
@@ -235,8 +237,8 @@ TEST_F(TablePack, TemporaryFileIsCreatedFreshAndNeverFollowsALink) {
   People().Write(Base() + ".DBF");
   const std::string victim = dir.Path("victim");
   WriteFileBytes(victim, "precious");
-  ASSERT_EQ(::symlink(victim.c_str(), dir.Path("DB3$$$.F$$").c_str()), 0);
   auto t = OpenRecording();
+  ASSERT_EQ(::symlink(victim.c_str(), dir.Path("people.DBF.pack-new").c_str()), 0);
   t->TablePack();
   EXPECT_EQ(ReadFileBytes(victim), "precious");
   EXPECT_EQ(t->RecordCount, 2);

@@ -1,0 +1,121 @@
+// make_fuzz_seeds DIR: writes the seed corpus of every fuzz target into
+// DIR/<target>/, made by the program's own generators: the benchmark table
+// generator, the engine's memo store and its index build.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "LargeTable.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+std::string Text(const std::vector<uint8_t>& Bytes) { return {Bytes.begin(), Bytes.end()}; }
+
+struct Seeds {
+  std::string root;
+  int written = 0;
+  void Put(const std::string& Target, const std::string& Name, const std::string& Bytes) {
+    std::filesystem::create_directories(root + "/" + Target);
+    if (FuzzWriteFile(root + "/" + Target + "/" + Name, Bytes)) ++written;
+  }
+};
+
+// A memo stored by the engine from lines given with their line ends.
+void StoreMemo(dBaseFile& Table, const std::vector<std::pair<std::string, uint8_t>>& Lines) {
+  Table.MemoGet(" ");
+  for (const auto& [text, end] : Lines) {
+    LineNode* line = Table.MemoText.NewLine(static_cast<uint16_t>(Table.MemoText.LineWidth));
+    line->Text = text;
+    line->LineEnd = end;
+  }
+  Table.FieldPutN(7, Table.MemoPut());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
+    return 2;
+  }
+  Seeds seeds{argv[1]};
+  const std::string work = FuzzScratch();
+
+  // Tables: with and without memos and deleted records, small and larger.
+  struct Shape {
+    const char* name;
+    int32_t records;
+    bool memo, deleted;
+  };
+  for (const Shape& s : {Shape{"plain5", 5, false, false}, Shape{"plain40", 40, false, true},
+                         Shape{"memo8", 8, true, true}, Shape{"memo30", 30, true, false}}) {
+    LargeTableOptions options;
+    options.Records = s.records;
+    options.WithMemo = s.memo;
+    options.WithDeleted = s.deleted;
+    const std::string base = work + s.name;
+    if (!WriteLargeTable(base, options)) return 1;
+    const std::string both = FuzzJoin(Text(FuzzReadFile(base + ".DBF")), Text(FuzzReadFile(base + ".DBT")));
+    seeds.Put("table", s.name, both);
+    seeds.Put("pack", s.name, both);
+    if (s.memo) seeds.Put("memo", s.name, "\x02" + Text(FuzzReadFile(base + ".DBT")).substr(512));
+  }
+
+  // Memos stored by the engine: wrapped paragraphs, hyphens and blank runs
+  // near the margin, blank lines at the end, lone line feeds.
+  {
+    LargeTableOptions options;
+    options.Records = 1;
+    options.WithMemo = true;
+    const std::string base = work + "memos";
+    if (!WriteLargeTable(base, options)) return 1;
+    dBaseFile table(base);
+    table.SetMemoWidth(72);
+    table.TableOpen();
+    table.RecordGet(1);
+    const std::string words = "A well-known walk along the ridge, then down to the lake where the boats are kept.";
+    StoreMemo(table, {{words + " " + words + " " + words, HardReturn}, {"", HardReturn}, {"", HardReturn}});
+    StoreMemo(table, {{std::string(71, 'x') + " well-known", HardReturn}, {std::string(72, 'y') + "    z", HardReturn}});
+    StoreMemo(table, {{"first line", 0x0A}, {"second line", HardReturn}, {std::string(150, 'w'), HardReturn}});
+    table.TableClose();
+    const std::string dbt = Text(FuzzReadFile(base + ".DBT"));
+    for (int second = 0; second < 3; ++second)
+      seeds.Put("memo", "stored" + std::to_string(second), std::string(1, static_cast<char>(second)) + dbt.substr(512));
+  }
+
+  // Indexes built by the engine: character, numeric and date keys, one and
+  // several levels deep.
+  {
+    LargeTableOptions options;
+    options.Records = 300;
+    const std::string base = work + "indexed";
+    if (!WriteLargeTable(base, options)) return 1;
+    dBaseFile table(base);
+    table.TableOpen();
+    const struct {
+      const char* name;
+      const char* expression;
+    } indexes[] = {{"name", "NAME"}, {"id", "ID"}, {"born", "BORN"}, {"city", "CITY+NAME"}};
+    for (const auto& ix : indexes) {
+      table.IndexOn(work + ix.name, ix.expression);
+      table.IndexCloseAll();
+      seeds.Put("index", ix.name, Text(FuzzReadFile(work + ix.name + ".NDX")));
+    }
+    table.TableClose();
+  }
+
+  // Keys: what terminals send for the keys the program knows.
+  const char* const sequences[] = {
+      "abc\r\t\x7f\x08", "\x1b[A\x1b[B\x1b[C\x1b[D", "\x1bOP\x1bOQ\x1b[15~\x1b[21~", "\x1b[1;5F\x1b[1;5H\x1b[2~\x1b[3~",
+      "\x1b[[A\x1b[[E\x1b[5~\x1b[6~", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "\xc3\xa9\xc3\xb1\xe2\x94\x80",
+      "\x1b", "\x1b[Z\x1b[99;5u\x1b]0;x\x07"};
+  int n = 0;
+  for (const char* s : sequences) seeds.Put("keys", "seq" + std::to_string(n++), s);
+
+  FuzzClearScratch();
+  std::printf("make_fuzz_seeds: %d seeds in %s\n", seeds.written, argv[1]);
+  return 0;
+}
