@@ -259,6 +259,24 @@ std::string FollowLinks(const std::string& Path) {
   return path;
 }
 
+namespace {
+uint32_t NameHash(const std::string& Name) {
+  uint32_t h = 2166136261u;
+  for (const char c : Name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+}  // namespace
+
+std::string SideName(const std::string& Path, const std::string& Suffix) {
+  constexpr std::size_t NameLimit = 255;  // bytes of one file name
+  const std::string directory = DirectoryOf(Path);
+  const std::string name = Path.substr(directory.size());
+  if (name.size() + Suffix.size() <= NameLimit) return Path + Suffix;
+  char hash[10];
+  std::snprintf(hash, sizeof hash, "~%08x", NameHash(name));
+  return directory + name.substr(0, NameLimit - Suffix.size() - 9) + hash + Suffix;
+}
+
 std::string NativePath(const std::string& Name) {
   std::string path = Name;
   std::replace(path.begin(), path.end(), '\\', '/');

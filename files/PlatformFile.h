@@ -84,3 +84,8 @@ std::string BaseNameOf(const std::string& Path);
 // followed (relative targets taken from the link's directory); the path
 // itself when it is no link. The target need not exist.
 std::string FollowLinks(const std::string& Path);
+// A file beside Path for work on it: Path with Suffix added to its last
+// component, shortened (with a hash of the whole name) where the name would
+// pass the file-name limit. Named after the file, so that files sharing a
+// folder never touch each other's work files.
+std::string SideName(const std::string& Path, const std::string& Suffix);

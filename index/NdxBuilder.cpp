@@ -9,7 +9,7 @@
 
 namespace {
 
-// A new file of the build under a fixed name: a stale one is removed first,
+// A new file of the build: a stale one is removed first,
 // then the file is created exclusively (never written through a link).
 bool CreateFresh(BufferedFile& F, const std::string& Path, uint16_t RecordSize) {
   FileAssign(F, Path, 0);
@@ -30,9 +30,9 @@ void KeepPermissions(const std::string& Old, BufferedFile& New) {
 NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName)
     : x_(X),
       fileName_(FileName),
-      target_(ResolveExisting(FileName + ".NDX")),
+      target_(FollowLinks(ResolveExisting(FileName + ".NDX"))),
       directory_(DirectoryOf(target_)),
-      sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, directory_ + NdxSortScratch)) {}
+      sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, SideName(target_, NdxSortSuffix))) {}
 
 NdxBuilder::~NdxBuilder() = default;
 
@@ -44,7 +44,7 @@ bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
 bool NdxBuilder::Finish() {
   if (!sorter_->Finish()) return false;
   BufferedFile file;
-  if (!CreateFresh(file, directory_ + NdxBuildTemporary, NdxPageSize)) return false;
+  if (!CreateFresh(file, SideName(target_, NdxBuildSuffix), NdxPageSize)) return false;
   bool ok = true;
   {
     NdxTreeWriter tree(x_, file, sorter_->Count());

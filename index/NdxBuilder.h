@@ -2,10 +2,11 @@
 // and with cost that grows as n log n: the keys are sorted (NdxKeySorter.h),
 // then the tree is written bottom-up from them (NdxTreeWriter.h).
 //
-// The new file is written under a temporary name in the index's directory,
-// made durable, and only then renamed over the index's name: whatever stops
-// the build leaves the old index file as it was, or the complete new one.
-// The temporary files have fixed names (stale ones are removed first).
+// The new file is written under a temporary name beside the index file (the
+// file a symbolic link leads to, so that a link stays a link), made durable,
+// and only then renamed over it: whatever stops the build leaves the old index
+// file as it was, or the complete new one. The temporary files are named after
+// the index (a stale one of a killed build is removed first).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,8 @@
 
 class NdxKeySorter;
 
-inline constexpr const char* NdxBuildTemporary = "DB3$$$.N$$";  // the new index file
-inline constexpr const char* NdxSortScratch = "DB3$$$.S$$";     // sorted runs
+inline constexpr const char* NdxBuildSuffix = ".build-new";    // the new index file
+inline constexpr const char* NdxSortSuffix = ".build-runs";    // sorted runs
 
 class NdxBuilder {
  public:

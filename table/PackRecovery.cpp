@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t NameLimit = 255;  // bytes of one file name
 constexpr std::size_t ReportedNameLength = 64;
 
 bool Exists(const std::string& Path) { return !Path.empty() && TheFileEnv().Exists(Path); }
@@ -32,32 +31,17 @@ bool Remove(const std::string& Path) {
   return code == 0;
 }
 
-uint32_t NameHash(const std::string& Name) {
-  uint32_t h = 2166136261u;
-  for (const char c : Name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return h;
-}
-
 }  // namespace
-
-std::string PackSideName(const std::string& Path, const std::string& Suffix) {
-  const std::string directory = DirectoryOf(Path);
-  const std::string name = Path.substr(directory.size());
-  if (name.size() + Suffix.size() <= NameLimit) return Path + Suffix;
-  char hash[10];
-  std::snprintf(hash, sizeof hash, "~%08x", NameHash(name));
-  return directory + name.substr(0, NameLimit - Suffix.size() - 9) + hash + Suffix;
-}
 
 PackFiles PackFilesOf(const std::string& Data, const std::string& Memo) {
   PackFiles f;
   f.Data = FollowLinks(Data);
-  f.DataNew = PackSideName(f.Data, PackNewSuffix);
-  f.DataBackup = PackSideName(f.Data, PackBackupSuffix);
+  f.DataNew = SideName(f.Data, PackNewSuffix);
+  f.DataBackup = SideName(f.Data, PackBackupSuffix);
   if (!Memo.empty()) {
     f.Memo = FollowLinks(Memo);
-    f.MemoNew = PackSideName(f.Memo, PackNewSuffix);
-    f.MemoBackup = PackSideName(f.Memo, PackBackupSuffix);
+    f.MemoNew = SideName(f.Memo, PackNewSuffix);
+    f.MemoBackup = SideName(f.Memo, PackBackupSuffix);
   }
   return f;
 }

@@ -29,8 +29,6 @@ struct PackFiles {
 
 // Data and Memo as the table opens them; links are followed here.
 PackFiles PackFilesOf(const std::string& Data, const std::string& Memo);
-// Path with Suffix added to its last component, shortened to fit.
-std::string PackSideName(const std::string& Path, const std::string& Suffix);
 
 // Run with the table's lock held, before it is read. With the DBT backup and
 // a live DBT, the pack had finished: the backups go. With the DBT backup and

@@ -117,8 +117,8 @@ TEST_F(IndexBuildIdentity, RunsSpilledToDiskAndMergedInSeveralPasses) {
   // runs, three merge passes.
   const SortBounds small(300 * 60, 4096, 3);
   for (const std::string expression : Expressions) CompareBuilds(6000, expression, expression + " spilled");
-  EXPECT_FALSE(FileIsThere(dir.Path(NdxSortScratch)));
-  EXPECT_FALSE(FileIsThere(dir.Path(NdxBuildTemporary)));
+  EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxSortSuffix));
+  EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxBuildSuffix));
 }
 
 TEST_F(IndexBuildIdentity, SmallAndEmptyTablesToo) {

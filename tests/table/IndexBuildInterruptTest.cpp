@@ -5,6 +5,9 @@
 // the table once, in key order.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <random>
 
@@ -109,6 +112,34 @@ TEST_F(IndexBuildInterrupt, PackAndBuildCrashedAtEveryChange) {
         t.IndexOn(Base("idx"), "ID");
       },
       FaultFileEnv::Fault::Crash);
+}
+
+// An index that is a symbolic link stays one: the file it leads to gets the
+// new index, and the build's work files lie beside that file, named after
+// it, so another index's build in the same folder is never touched.
+TEST_F(IndexBuildInterrupt, ALinkedIndexStaysALinkAndItsFileIsBuilt) {
+  MakeTable();
+  ASSERT_EQ(::mkdir(Base("real").c_str(), 0755), 0);
+  const std::string real = Base("real") + "/IDX.NDX";
+  ASSERT_EQ(::rename(Index().c_str(), real.c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), Index().c_str()), 0);
+  WriteFileBytes(Base("other.NDX") + NdxBuildSuffix, "another build's file");
+  const NdxSortLimits saved = NdxSortBounds();
+  NdxSortBounds() = {4000, 2048, 3};  // spilled runs: the scratch file is used too
+  {
+    auto t = Open();
+    t->IndexOn(Base("idx"), "ID");
+    ASSERT_TRUE(t->IndexActive) << errors.Describe();
+    t->TableClose();
+  }
+  NdxSortBounds() = saved;
+  struct stat link {};
+  ASSERT_EQ(::lstat(Index().c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(NdxCheck(real, 900).Entries.size(), Expected().size());
+  EXPECT_FALSE(FileIsThere(real + NdxBuildSuffix));
+  EXPECT_FALSE(FileIsThere(real + NdxSortSuffix));
+  EXPECT_EQ(ReadFileBytes(Base("other.NDX") + NdxBuildSuffix), "another build's file");
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST_F(PackSafety, ATableNamedToTheFileNameLimitIsPacked) {
   t.reset();
   EXPECT_EQ(Entries(), (std::vector<std::string>{name + ".DBF", name + ".DBT"}));
   // The side names fit, and differ for names that share their first bytes.
-  const std::string side = PackSideName(dir.Path(name + ".DBT"), PackBackupSuffix);
+  const std::string side = SideName(dir.Path(name + ".DBT"), PackBackupSuffix);
   EXPECT_EQ(side.size() - dir.Dir().size(), 255u);
-  EXPECT_NE(side, PackSideName(dir.Path(name + "x.DBT"), PackBackupSuffix));
+  EXPECT_NE(side, SideName(dir.Path(name + "x.DBT"), PackBackupSuffix));
 }
 
 TEST_F(PackSafety, AFailedRenameAtAnyStepIsReportedAndUndone) {
