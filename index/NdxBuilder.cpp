@@ -66,7 +66,10 @@ bool NdxBuilder::Finish() {
     TheFileEnv().Remove(file.Path);
     return false;
   }
-  if (!FileRename(file, target_)) {
+  // A refused rename is reported and the build given up, the old file in
+  // place: the program goes on (a failed rename elsewhere ends it).
+  if (const int code = TheFileEnv().Rename(file.Path, target_); code != 0) {
+    ReportError(static_cast<int16_t>(code), Capped(target_, 64));
     TheFileEnv().Remove(file.Path);
     return false;
   }

@@ -173,7 +173,8 @@ TEST_F(PackCommandTest, AnIndexThatCouldNotBeBuiltIsNotAttachedAgain) {
     }
   } env;
   PackCommand(*table);
-  EXPECT_FALSE(errors.Errors.empty());
+  EXPECT_TRUE(env.Endings.empty());  // reported, and the program goes on
+  EXPECT_TRUE(errors.Has(DosError::WriteFault)) << errors.Describe();
   EXPECT_FALSE(table->IndexActive);
   EXPECT_EQ(table->IndexList[0], nullptr);
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Bob#1", "Ann#2"}));
