@@ -32,11 +32,6 @@ void PrintProblems(const std::string& File, const std::vector<std::string>& Line
   for (const std::string& line : Lines) CheckLine(0, File + ": " + line);
 }
 
-std::string BaseName(const std::string& Path) {
-  const std::size_t slash = Path.find_last_of('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
 // Builds the index of Expression as Index.NDX. The build writes a new file
 // and puts it in place of the old one only when it is complete and on disk,
 // so a failure leaves the old file untouched. False when it failed.
@@ -47,7 +42,7 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
   if (!built && Reports.Failures() == before)
-    Fail(BaseName(ResolveExisting(Index + IndexExtension)) + ": no index made on \"" + Expression + "\"");
+    Fail(BaseNameOf(ResolveExisting(Index + IndexExtension)) + ": no index made on \"" + Expression + "\"");
   return built && Reports.Failures() == before;
 }
 
@@ -58,9 +53,9 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   BatchReports reports(CheckLine);
   BatchTable table(Name);
   table.TableOpen();
-  const std::string file = BaseName(table.FileName);
+  const std::string file = BaseNameOf(table.FileName);
   PrintProblems(file, TableCheck(table));
-  for (const std::string& index : Indexes) PrintProblems(BaseName(index) + IndexExtension, IndexCheck(table, index));
+  for (const std::string& index : Indexes) PrintProblems(BaseNameOf(index) + IndexExtension, IndexCheck(table, index));
   table.TableClose();
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
@@ -91,9 +86,9 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
     Ndx_Close(*probe);
   }
   if (reports.Failures() > 0 || expressions.size() != Indexes.size())
-    return Fail(BaseName(table.FileName) + ": not packed");
+    return Fail(BaseNameOf(table.FileName) + ": not packed");
   table.TablePack();
-  if (reports.Failures() > 0) return Fail(BaseName(table.FileName) + ": the pack failed");
+  if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");
   bool built = true;
   for (std::size_t i = 0; i < Indexes.size(); ++i)
     built = BuildIndexFile(table, Indexes[i], expressions[i], reports) && built;

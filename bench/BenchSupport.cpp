@@ -12,6 +12,7 @@
 #include "LargeTable.h"
 #include "app/MatchList.h"
 #include "screen/ErrorReport.h"
+#include "table/dBaseFile.h"
 
 BenchDirectory::BenchDirectory(const std::string& Program) {
   const auto dir = std::filesystem::temp_directory_path() / ("rovana-" + Program + "-" + std::to_string(getpid()));
@@ -105,6 +106,15 @@ bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, boo
   if (WriteLargeTable(Base, options)) return true;
   std::fprintf(stderr, "cannot write the table %s\n", Base.c_str());
   return false;
+}
+
+bool MakeBenchTableWithNameIndex(const std::string& Base, int32_t Records) {
+  if (!MakeBenchTable(Base, Records)) return false;
+  dBaseFile table(Base);
+  table.TableOpen();
+  table.IndexOn(Base + "_NAME", "NAME");
+  table.TableClose();
+  return true;
 }
 
 void StartMatchList(dBaseFile& Table) {

@@ -88,14 +88,6 @@ void BM_RecordByNumber(benchmark::State& State) {
   table.TableClose();
 }
 
-bool MakeTable(const std::string& Base, int32_t Count) {
-  if (!MakeBenchTable(Base, Count)) return false;
-  dBaseFile table(Base);
-  table.TableOpen();
-  table.IndexOn(Base + "_NAME", "NAME");
-  table.TableClose();
-  return true;
-}
 
 }  // namespace
 
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
   BenchDirectory dir("bench-browse");
   small = dir.Path("SMALL");
   large = dir.Path("LARGE");
-  if (!MakeTable(small, std::min<int32_t>(1000, records)) || !MakeTable(large, records)) {
+  if (!MakeBenchTableWithNameIndex(small, std::min<int32_t>(1000, records)) || !MakeBenchTableWithNameIndex(large, records)) {
     std::fprintf(stderr, "cannot write the tables in %s\n", dir.Path("").c_str());
     return 1;
   }

@@ -150,13 +150,7 @@ int main(int argc, char** argv) {
   DefineAppWindows();
   BenchDirectory dir("bench-grid");
   base = dir.Path("LARGE");
-  if (!MakeBenchTable(base, records)) return 1;
-  {
-    dBaseFile table(base);
-    table.TableOpen();
-    table.IndexOn(base + "_NAME", "NAME");
-    table.TableClose();
-  }
+  if (!MakeBenchTableWithNameIndex(base, records)) return 1;
   const struct {
     const char* Name;
     Move What;

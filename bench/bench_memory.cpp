@@ -30,12 +30,7 @@ constexpr double MB = 1024.0 * 1024.0;
 bool MakeTableInChild() {
   const pid_t child = fork();
   if (child == 0) {
-    if (!MakeBenchTable(base, records)) _exit(1);
-    dBaseFile table(base);
-    table.TableOpen();
-    table.IndexOn(base + "_NAME", "NAME");
-    table.TableClose();
-    _exit(0);
+    _exit(MakeBenchTableWithNameIndex(base, records) ? 0 : 1);
   }
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -91,6 +91,12 @@ void FileReset(BufferedFile& F, uint16_t RecordSize) { Open(F, RecordSize, OpenK
 void FileRewrite(BufferedFile& F, uint16_t RecordSize) { Open(F, RecordSize, OpenKind::Create); }
 bool FileCreateNew(BufferedFile& F, uint16_t RecordSize) { return Open(F, RecordSize, OpenKind::CreateExclusive); }
 
+bool FileCreateFresh(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize) {
+  FileAssign(F, Path, BufferSize);
+  if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
+  return FileCreateNew(F, RecordSize);
+}
+
 uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count) {
   F.LastReadBytes = 0;
   if (!CheckOpen(F)) return 0;

@@ -53,6 +53,10 @@ void FileRewrite(BufferedFile& F, uint16_t RecordSize);
 // Create a new file under the name as given; fails when any entry of that
 // name exists (a link is never followed). Returns true when created.
 bool FileCreateNew(BufferedFile& F, uint16_t RecordSize);
+// A work file of our own (a pack's new file, an index build's): assigns Path,
+// removes a stale file of that name that an interrupted run left, then creates
+// the file exclusively, so that nothing else is ever written through the name.
+bool FileCreateFresh(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize = 0);
 uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t Count);
 // Want bytes at byte position At copied from the buffer when it holds every
 // one of them (the whole of FileRead then); false, with nothing done, when not.

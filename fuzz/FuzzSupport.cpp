@@ -86,6 +86,14 @@ FuzzParts FuzzSplit(const uint8_t* Data, std::size_t Size) {
   return {{body, first}, {body + first, rest - first}};
 }
 
+std::string FuzzTableFiles(const uint8_t* Data, std::size_t Size) {
+  const FuzzParts parts = FuzzSplit(Data, Size);
+  const std::string name = FuzzScratch() + "T";
+  FuzzWriteFile(name + ".DBF", parts.First);
+  FuzzWriteFile(name + ".DBT", parts.Second);
+  return name;
+}
+
 std::string FuzzJoin(std::string_view First, std::string_view Second) {
   uint8_t length[4];
   PutLE32(length, static_cast<uint32_t>(First.size()));

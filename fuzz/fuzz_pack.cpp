@@ -18,10 +18,7 @@ bool Same(const std::vector<RecordReading>& A, const std::vector<RecordReading>&
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   FuzzReset();
-  const FuzzParts parts = FuzzSplit(Data, Size);
-  const std::string name = FuzzScratch() + "T";
-  FuzzWriteFile(name + ".DBF", parts.First);
-  FuzzWriteFile(name + ".DBT", parts.Second);
+  const std::string name = FuzzTableFiles(Data, Size);
   {
     dBaseFile table(name);
     if (!table.Refused && table.RecordCount <= RecordLimit) {

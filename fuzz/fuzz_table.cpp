@@ -6,10 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   FuzzReset();
-  const FuzzParts parts = FuzzSplit(Data, Size);
-  const std::string name = FuzzScratch() + "T";
-  FuzzWriteFile(name + ".DBF", parts.First);
-  FuzzWriteFile(name + ".DBT", parts.Second);
+  const std::string name = FuzzTableFiles(Data, Size);
   {
     dBaseFile table(name);
     if (!table.Refused) {

@@ -9,14 +9,6 @@
 
 namespace {
 
-// A new file of the build: a stale one is removed first,
-// then the file is created exclusively (never written through a link).
-bool CreateFresh(BufferedFile& F, const std::string& Path, uint16_t RecordSize) {
-  FileAssign(F, Path, 0);
-  if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
-  return FileCreateNew(F, RecordSize);
-}
-
 // The old file's permission bits, when there is one, go to the new file.
 void KeepPermissions(const std::string& Old, BufferedFile& New) {
   int handle = -1;
@@ -44,7 +36,7 @@ bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
 bool NdxBuilder::Finish() {
   if (!sorter_->Finish()) return false;
   BufferedFile file;
-  if (!CreateFresh(file, SideName(target_, NdxBuildSuffix), NdxPageSize)) return false;
+  if (!FileCreateFresh(file, SideName(target_, NdxBuildSuffix), NdxPageSize)) return false;
   bool ok = true;
   {
     NdxTreeWriter tree(x_, file, sorter_->Count());

@@ -158,11 +158,7 @@ void NdxKeySorter::RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, 
 
 bool NdxKeySorter::OpenScratch() {
   if (scratch_.IsOpen()) return true;
-  // A stale file of an interrupted build is removed; the new one is created
-  // exclusively, so that nothing else is ever written through the name.
-  FileAssign(scratch_, scratchPath_, 0);
-  if (TheFileEnv().Exists(scratch_.Name)) TheFileEnv().Remove(scratch_.Name);
-  if (!FileCreateNew(scratch_, static_cast<uint16_t>(entrySize_))) failed_ = true;
+  if (!FileCreateFresh(scratch_, scratchPath_, static_cast<uint16_t>(entrySize_))) failed_ = true;
   return !failed_;
 }
 

@@ -22,15 +22,6 @@ constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
 constexpr int16_t NotNumericCode = 620;
 
-// A new, empty file of the pack, created exclusively, so that no existing
-// file or link is ever written through. The table's lock is held, so a file
-// of that name is one an interrupted pack of this table left: it goes first.
-bool CreateTemporary(BufferedFile& F, const std::string& Path, uint16_t RecordSize, uint32_t BufferSize) {
-  FileAssign(F, Path, BufferSize);
-  if (TheFileEnv().Exists(Path)) TheFileEnv().Remove(Path);
-  return FileCreateNew(F, RecordSize);
-}
-
 // The pack replaces the files by renames, which a folder allows even where
 // the files themselves may not be written: it asks first, as every other
 // write does, and refuses before anything is written.
@@ -68,12 +59,14 @@ void dBaseFile::TablePack() {
   const PackFiles files = PackFilesOf(DataFile.Path, HasMemo ? MemoFile.Path : std::string());
   if (!MayWrite(DataFile, files.Data) || (HasMemo && !MayWrite(MemoFile, files.Memo))) return finish();
   BufferedFile newData, newMemo;
-  bool ok = CreateTemporary(newData, files.DataNew, 1, DataBufferSize);
+  // The table's lock is held, so a file of a new file's name is one an
+  // interrupted pack of this table left.
+  bool ok = FileCreateFresh(newData, files.DataNew, 1, DataBufferSize);
   // The new DBF is locked before it is renamed into place: no other program
   // can take the table in between.
   TableLock newLock;
   if (ok) newLock.Acquire(files.DataNew);
-  if (ok && HasMemo) ok = CreateTemporary(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+  if (ok && HasMemo) ok = FileCreateFresh(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
 
   std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
   if (ok) {
