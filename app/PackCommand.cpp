@@ -54,9 +54,10 @@ void PackCommand(dBaseFile& Table) {
     // Every index the records were attached to is stale after the pack, not
     // only the master: each is written anew from the packed table.
     // An index that could not be built keeps its old file, whose record
-    // numbers are those before the pack: it is not attached again, so that
-    // nothing is found or updated through it (the build has said why). The
-    // others are attached again by their file names (a name may hold blanks).
+    // numbers are those before the pack: then none is attached again, so that
+    // nothing is found or updated through it (the build has said why). When
+    // every one was built they are attached again by their file names (a
+    // name may hold blanks).
     bool built = true;
     std::vector<std::string> names;
     for (const IndexToBuild& index : indexes) {
