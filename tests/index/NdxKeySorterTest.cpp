@@ -21,14 +21,16 @@ struct Entry {
 };
 
 // Sorts Entries with the given bounds; the entries handed out, in order.
+// With Announced, the sorter is told the number of entries beforehand (runs
+// that cannot all stay in memory then go to the files from the workers).
 std::vector<Entry> Sorted(const std::vector<Entry>& Entries, int16_t KeyLength, bool Numeric, const NdxSortLimits& Limits,
-                          std::size_t& Spilled) {
+                          std::size_t& Spilled, bool Announced = false) {
   TempDir dir;
   const NdxSortLimits saved = NdxSortBounds();
   NdxSortBounds() = Limits;
   std::vector<Entry> out;
   {
-    NdxKeySorter sorter(KeyLength, Numeric, dir.Path("scratch"));
+    NdxKeySorter sorter(KeyLength, Numeric, dir.Path("scratch"), Announced ? static_cast<int64_t>(Entries.size()) : 0);
     for (const Entry& e : Entries) EXPECT_TRUE(sorter.Add(reinterpret_cast<const uint8_t*>(e.Key.data()), e.Record));
     EXPECT_TRUE(sorter.Finish());
     // Each piece's work copies it, on the worker; the copies are taken in
@@ -49,6 +51,7 @@ std::vector<Entry> Sorted(const std::vector<Entry>& Entries, int16_t KeyLength, 
     Spilled = sorter.SpilledRuns();
   }
   EXPECT_FALSE(FileIsThere(dir.Path("scratch")));
+  EXPECT_FALSE(FileIsThere(dir.Path("scratch.2")));
   NdxSortBounds() = saved;
   return out;
 }
@@ -69,16 +72,17 @@ void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numer
       {100, 2, 1, 1},                               // runs of one entry, pieces of one
       {6000, 64, 1 << 17, 256, 1},                  // spilled, one merge, one worker
   };
-  for (const NdxSortLimits& limits : cases) {
-    std::size_t spilled = 0;
-    const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes;
-      ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
+  for (const NdxSortLimits& limits : cases)
+    for (const bool announced : {false, true}) {
+      std::size_t spilled = 0;
+      const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled, announced);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes << (announced ? ", announced" : "");
+        ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
+      }
+      if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn > 3 ? 1 : limits.FanIn) << "runs of " << limits.RunBytes;
     }
-    if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn > 3 ? 1 : limits.FanIn) << "runs of " << limits.RunBytes;
-  }
 }
 
 TEST(NdxKeySorter, CharacterKeysComeOutInStableOrder) {
