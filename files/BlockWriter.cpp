@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "files/PlatformFile.h"
+
 bool BlockWriter::Put(int64_t Position, const void* Source, uint16_t Count) {
   const int64_t size = file_.RecordSize;
   const int64_t at = Position * size;
@@ -31,6 +33,7 @@ bool BlockWriter::Flush() {
       failed_ = true;
       break;
     }
+    if (writeBack_) TheFileEnv().StartWriteBack(file_.Handle, at, static_cast<int64_t>(bytes));
     done += bytes;
   }
   pending_.clear();

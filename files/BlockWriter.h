@@ -13,7 +13,9 @@ class BlockWriter {
  public:
   static constexpr std::size_t Capacity = 1 << 20;
 
-  explicit BlockWriter(BufferedFile& File) : file_(File) {}
+  // With WriteBack, each transfer's bytes are handed on to stable storage at
+  // once (for a large file synced when complete: its sync then waits less).
+  explicit BlockWriter(BufferedFile& File, bool WriteBack = false) : file_(File), writeBack_(WriteBack) {}
   ~BlockWriter() { Flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -28,5 +30,6 @@ class BlockWriter {
   BufferedFile& file_;
   std::vector<uint8_t> pending_;
   int64_t start_ = 0;  // byte position of pending_[0]
+  const bool writeBack_;
   bool failed_ = false;
 };

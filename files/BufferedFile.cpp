@@ -162,6 +162,24 @@ uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16
   return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
 }
 
+int FileWriteDetached(const BufferedFile& F, int64_t Position, const void* Source, std::size_t Count) {
+  if (!F.IsOpen()) return DosError::FileNotOpen;
+  const std::size_t bytes = Count * F.RecordSize;
+  std::size_t done = 0;
+  const int code = TheFileEnv().Write(F.Handle, Position * F.RecordSize, Source, bytes, done);
+  return code != 0 ? code : done == bytes ? 0 : static_cast<int>(DosError::WriteFault);
+}
+
+int FileReadDetached(const BufferedFile& F, int64_t Position, void* Destination, std::size_t Count) {
+  if (!F.IsOpen()) return DosError::FileNotOpen;
+  const std::size_t bytes = Count * F.RecordSize;
+  std::size_t done = 0;
+  const int code = TheFileEnv().Read(F.Handle, Position * F.RecordSize, Destination, bytes, done);
+  return code != 0 ? code : done == bytes ? 0 : static_cast<int>(DosError::ReadFault);
+}
+
+void FileReportFailure(const BufferedFile& F, int Code) { Report(F, Code); }
+
 void FileTruncateAt(BufferedFile& F, int64_t Position) {
   if (!CheckOpen(F)) return;
   if (Position != CurrentPosition) {

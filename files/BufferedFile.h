@@ -81,6 +81,15 @@ inline bool FileReadHeld(BufferedFile& F, int64_t Position, void* Destination, u
   return Position >= 0 && FileCopyHeld(F, Position * F.RecordSize, Destination, static_cast<int64_t>(Count) * F.RecordSize);
 }
 uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count);
+// Transfers of Count records at record Position of a work file that nobody
+// reads through the buffer (a scratch file, a file being built): only the
+// descriptor is used and nothing of F changes, so a worker thread may make
+// them while the program's thread goes on. Nothing is reported: the result
+// is 0 when every byte was moved, else the code for FileReportFailure, which
+// the program's thread calls (a short read gives ReadFault).
+int FileWriteDetached(const BufferedFile& F, int64_t Position, const void* Source, std::size_t Count);
+int FileReadDetached(const BufferedFile& F, int64_t Position, void* Destination, std::size_t Count);
+void FileReportFailure(const BufferedFile& F, int Code);
 void FileTruncateAt(BufferedFile& F, int64_t Position);
 int64_t FileSizeGet(BufferedFile& F);       // whole records
 int64_t FileByteSizeGet(BufferedFile& F);   // bytes

@@ -131,6 +131,14 @@ int FileEnv::Sync(int Handle) {
   return 0;
 }
 
+void FileEnv::StartWriteBack(int Handle, int64_t Offset, int64_t Bytes) {
+  // Only the cache pages wholly inside the range: a later write beside it
+  // (a neighbouring record) then never waits for one of them on its way out.
+  static const int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), 512);
+  const int64_t from = (Offset + page - 1) / page * page, to = (Offset + Bytes) / page * page;
+  if (to > from) ::sync_file_range(Handle, from, to - from, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileEnv::Close(int Handle) {
   if (::close(Handle) != 0 && errno != EINTR) return DosCode(errno, DosError::WriteFault);
   return 0;

@@ -38,6 +38,11 @@ class FileEnv {
   virtual int Truncate(int Handle, int64_t Length);
   virtual int Size(int Handle, int64_t& Bytes);
   virtual int Sync(int Handle);
+  // Asks the system to start putting these bytes on stable storage now, so
+  // that a later Sync has less to wait for; a hint, it cannot fail. Bytes
+  // beside the range may share a page of the system's cache with it: they
+  // are left for the Sync, so writing them never waits.
+  virtual void StartWriteBack(int Handle, int64_t Offset, int64_t Bytes);
   virtual int Close(int Handle);
   virtual int Rename(const std::string& From, const std::string& To);
   virtual int Remove(const std::string& Path);

@@ -1,5 +1,8 @@
 #include "index/NdxBuilder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "files/PlatformFile.h"
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
@@ -19,18 +22,27 @@ void KeepPermissions(const std::string& Old, BufferedFile& New) {
 
 }  // namespace
 
-NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName)
+NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName, int64_t Expected)
     : x_(X),
       fileName_(FileName),
       target_(FollowLinks(ResolveExisting(FileName + ".NDX"))),
       directory_(DirectoryOf(target_)),
-      sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, SideName(target_, NdxSortSuffix))) {}
+      sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, SideName(target_, NdxSortSuffix), Expected)),
+      key_(static_cast<std::size_t>(X.KeyLength)) {}
 
 NdxBuilder::~NdxBuilder() = default;
 
 bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
   NdxPrepare(x_, KeyText, true);
   return sorter_->Add(reinterpret_cast<const uint8_t*>(x_.SearchKey.data()), Record);
+}
+
+bool NdxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record) {
+  if (x_.KeyType != 0) return Add(std::string(reinterpret_cast<const char*>(Text), Length), Record);
+  const auto n = std::min<std::size_t>(Length, key_.size());
+  std::memcpy(key_.data(), Text, n);
+  std::memset(key_.data() + n, ' ', key_.size() - n);
+  return sorter_->Add(key_.data(), Record);
 }
 
 bool NdxBuilder::Finish() {
@@ -40,9 +52,7 @@ bool NdxBuilder::Finish() {
   bool ok = true;
   {
     NdxTreeWriter tree(x_, file, sorter_->Count());
-    const uint8_t* key = nullptr;
-    int32_t record = 0;
-    while (ok && sorter_->Next(key, record)) ok = tree.Add(key, record);
+    ok = sorter_->Drain([&tree](NdxSortedPiece& P) { tree.Lay(P); }, [&tree](NdxSortedPiece& P) { return tree.Take(P); });
     ok = ok && !sorter_->Failed();
     const bool written = tree.Finish();
     if (ok && !written) ReportError(101, "Ndx_Put");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index/NdxIndex.h"
 
@@ -21,8 +22,9 @@ inline constexpr const char* NdxSortSuffix = ".build-runs";    // sorted runs
 
 class NdxBuilder {
  public:
-  // X has its shape (NdxShape); the file is FileName + ".NDX".
-  NdxBuilder(NdxIndex& X, const std::string& FileName);
+  // X has its shape (NdxShape); the file is FileName + ".NDX". Expected is
+  // the number of keys that will be added, when known (see NdxKeySorter).
+  NdxBuilder(NdxIndex& X, const std::string& FileName, int64_t Expected = 0);
   ~NdxBuilder();
   NdxBuilder(const NdxBuilder&) = delete;
   NdxBuilder& operator=(const NdxBuilder&) = delete;
@@ -30,6 +32,9 @@ class NdxBuilder {
   // The key text of Record (prepared as Ndx_KeyUpdate prepares it, with its
   // 501 report); false once a scratch transfer failed (reported).
   bool Add(const std::string& KeyText, int32_t Record);
+  // The same for key text given as Length bytes at Text (a character key
+  // is cut or filled with blanks in place, with no text made).
+  bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record);
   // Writes the file, puts it in place and opens it in X; false, with the old
   // file untouched and X closed, when any step failed.
   bool Finish();
@@ -40,4 +45,5 @@ class NdxBuilder {
   std::string target_;     // the index file's path
   std::string directory_;  // its directory, with the final "/"
   std::unique_ptr<NdxKeySorter> sorter_;
+  std::vector<uint8_t> key_;  // a character key as it is prepared
 };

@@ -13,6 +13,7 @@ constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the fi
 constexpr std::size_t FewestPerRead = 16;
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
 constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
+constexpr std::size_t MostWorkers = 5;  // enough to sort as fast as the records are read
 }  // namespace
 
 NdxSortLimits& NdxSortBounds() {
@@ -20,58 +21,50 @@ NdxSortLimits& NdxSortBounds() {
   return limits;
 }
 
-// Reads one sorted run of the scratch file in pieces of Capacity entries.
-class NdxKeySorter::RunReader {
- public:
-  RunReader(NdxKeySorter& Sorter, const Run& R, std::size_t Capacity)
-      : sorter_(Sorter), next_(R.First), left_(R.Count), capacity_(std::clamp(Capacity, FewestPerRead, MostPerRead)) {
-    buffer_.resize(capacity_ * Sorter.entrySize_);
-  }
-  // Moves to the next entry; false at the end of the run or on a failure.
-  bool Advance() {
-    if (++at_ < held_) return Take();
-    if (left_ == 0) return false;
-    const auto n = static_cast<uint16_t>(std::min<int64_t>(left_, static_cast<int64_t>(capacity_)));
-    if (FileRead(sorter_.scratch_, next_, buffer_.data(), n) != n) {
-      sorter_.failed_ = true;
-      return false;
-    }
-    next_ += n;
-    left_ -= n;
-    held_ = n;
-    at_ = 0;
-    return Take();
-  }
-  const uint8_t* Entry() const { return entry_; }
-
- private:
-  bool Take() {
-    entry_ = buffer_.data() + at_ * sorter_.entrySize_;
-    return true;
-  }
-  NdxKeySorter& sorter_;
-  int64_t next_, left_;
-  const std::size_t capacity_;
-  std::vector<uint8_t> buffer_;
-  std::size_t held_ = 0, at_ = 0;
-  const uint8_t* entry_ = nullptr;
+// One piece of a merge: the runs' stretches it takes, and what is made of them.
+struct NdxKeySorter::Merging {
+  struct Load {  // a stretch of a run on a scratch file
+    std::size_t File;
+    int64_t Position;
+    std::size_t Count;
+    std::size_t Offset;  // entries into Read
+  };
+  // Kept from piece to piece, so that their pages are not asked of the
+  // system anew each time.
+  std::vector<uint8_t> Read;  // the stretches of runs on the scratch file
+  std::vector<uint8_t> Merged;
+  std::vector<Load> Loads;
+  std::vector<Span> Spans;
+  int ReadFailure = 0;
+  std::size_t ReadFile = 0;
+  NdxSortedPiece Piece;
+  std::future<void> Done;
 };
 
-NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch)
+NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch, int64_t Expected)
     : keyLength_(KeyLength),
       numeric_(Numeric),
       entrySize_(static_cast<std::size_t>(KeyLength) + RecordBytes),
+      roomStride_((std::max(sizeof(Item), entrySize_) + 7) / 8 * 8),
       limits_(NdxSortBounds()),
-      scratchPath_(std::move(Scratch)) {
-  runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + 2 * sizeof(Item)));
+      scratchPath_(std::move(Scratch)),
+      workers_(limits_.Workers == NdxMachineWorkers ? WorkerPool::Spare(MostWorkers) : limits_.Workers) {
+  runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + sizeof(Item) + roomStride_));
+  toFile_ = Expected > static_cast<int64_t>((workers_.Threads() + 1) * runEntries_);
+  scratch_.resize(std::max<std::size_t>(1, workers_.Threads()));
+  scratchEntries_.assign(scratch_.size(), 0);
 }
 
 NdxKeySorter::~NdxKeySorter() {
-  readers_.clear();
-  if (!scratch_.IsOpen()) return;
-  FileClose(scratch_);
-  // A scratch file left behind is harmless (the next build removes it).
-  TheFileEnv().Remove(scratch_.Path);
+  for (auto& b : sorting_)
+    for (auto& f : b->Sorting)
+      if (f.valid()) f.wait();
+  for (BufferedFile& f : scratch_) {
+    if (!f.IsOpen()) continue;
+    FileClose(f);
+    // A scratch file left behind is harmless (the next build removes it).
+    TheFileEnv().Remove(f.Path);
+  }
 }
 
 NdxKeySorter::Words NdxKeySorter::WordsOf(const uint8_t* Entry) const {
@@ -97,42 +90,97 @@ NdxKeySorter::Words NdxKeySorter::WordsOf(const uint8_t* Entry) const {
 
 bool NdxKeySorter::Add(const uint8_t* Key, int32_t Record) {
   if (failed_ || finished_) return false;
-  if (items_.size() == runEntries_ && !SpillRun()) return false;
-  if (entries_.capacity() == 0) {
-    // The whole run's room at once: pages of it not yet written cost nothing.
-    entries_.reserve(runEntries_ * entrySize_);
-    items_.reserve(runEntries_);
-    spread_.reserve(runEntries_);
-  }
-  const std::size_t at = entries_.size();
-  entries_.resize(at + entrySize_);
-  std::memcpy(entries_.data() + at, Key, static_cast<std::size_t>(keyLength_));
-  PutLE32(entries_.data() + at + keyLength_, static_cast<uint32_t>(Record));
-  items_.push_back({WordsOf(entries_.data() + at), static_cast<uint32_t>(items_.size())});
+  if (!current_ && !TakeBatch()) return false;
+  if (current_->Count == runEntries_ && !(StartSorting(std::move(current_), 1) && TakeBatch())) return false;
+  Batch& b = *current_;
+  uint8_t* entry = b.Entries.get() + b.Count * entrySize_;
+  std::memcpy(entry, Key, static_cast<std::size_t>(keyLength_));
+  PutLE32(entry + keyLength_, static_cast<uint32_t>(Record));
+  ++b.Count;
   ++count_;
   return true;
 }
 
-void NdxKeySorter::SortRun() {
-  const uint8_t* base = entries_.data();
+// A run's room: a free one, a new one while fewer than the workers and one
+// are in use, else the oldest run's, written to the scratch file first.
+// Which runs leave memory depends only on the entries added, never on the
+// workers' timing.
+bool NdxKeySorter::TakeBatch() {
+  if (free_.empty() && batches_ < workers_.Threads() + 1) {
+    auto b = std::make_unique<Batch>();
+    // Room for the whole run at once: pages not yet written cost nothing.
+    b->Entries = LargeArray<uint8_t>(runEntries_ * entrySize_);
+    b->Items = LargeArray<Item>(runEntries_);
+    b->Room = LargeArray<uint64_t>(runEntries_ * roomStride_ / sizeof(uint64_t));
+    free_.push_back(std::move(b));
+    ++batches_;
+  }
+  if (free_.empty() && !Retire()) return false;
+  current_ = std::move(free_.back());
+  free_.pop_back();
+  current_->Count = 0;
+  return true;
+}
+
+bool NdxKeySorter::StartSorting(std::unique_ptr<Batch> B, std::size_t Pieces) {
+  Batch& b = *B;
+  b.Cuts.clear();
+  for (std::size_t i = 0; i <= Pieces; ++i) b.Cuts.push_back(b.Count * i / Pieces);
+  b.Samples.assign(Pieces, {});
+  b.Failures.assign(Pieces, 0);
+  b.Positions.clear();
+  if (toFile_) {
+    // Its place on a file is taken now, in the order added.
+    b.File = nextFile_++ % scratch_.size();
+    if (!OpenScratch(b.File)) return false;
+    for (std::size_t i = 0; i < Pieces; ++i) {
+      b.Positions.push_back(scratchEntries_[b.File]);
+      scratchEntries_[b.File] += static_cast<int64_t>(b.Cuts[i + 1] - b.Cuts[i]);
+    }
+  }
+  b.Sorting.clear();
+  for (std::size_t i = 0; i < Pieces; ++i) b.Sorting.push_back(workers_.Submit([this, &b, i] { SortPiece(b, i); }));
+  sorting_.push_back(std::move(B));
+  return true;
+}
+
+uint8_t* NdxKeySorter::Sorted(Batch& B, std::size_t Piece) const {
+  return reinterpret_cast<uint8_t*>(B.Room.get()) + B.Cuts[Piece] * roomStride_;
+}
+
+// Makes and sorts the items of a piece, copies their entries in that order to
+// the piece's part of the room, keeps its samples and, when the run goes to
+// the file at once, writes it there (on a worker).
+void NdxKeySorter::SortPiece(Batch& B, std::size_t Piece) const {
+  const std::size_t From = B.Cuts[Piece], To = B.Cuts[Piece + 1];
+  Item* items = B.Items.get() + From;
+  const std::size_t n = To - From;
+  uint8_t* room = reinterpret_cast<uint8_t*>(B.Room.get()) + From * roomStride_;
+  const uint8_t* base = B.Entries.get();
   const std::size_t size = entrySize_;
-  auto less = [&](const Item& A, const Item& B) {
-    const int c = Compare(A.Key, base + A.Slot * size, B.Key, base + B.Slot * size);
-    return c != 0 ? c < 0 : A.Slot < B.Slot;  // equal keys in the order added
+  for (std::size_t k = From; k < To; ++k) items[k - From] = {WordsOf(base + k * size), static_cast<uint32_t>(k)};
+  auto less = [&](const Item& A, const Item& C) {
+    const int c = Compare(A.Key, base + A.Slot * size, C.Key, base + C.Slot * size);
+    return c != 0 ? c < 0 : A.Slot < C.Slot;  // equal keys in the order added
   };
-  if (std::is_sorted(items_.begin(), items_.end(), less)) return;  // keys that came in order
-  spread_.resize(items_.size());
-  RadixSort(items_.data(), spread_.data(), items_.size(), 0, true, less);
+  if (!std::is_sorted(items, items + n, less))  // keys that came in order stay
+    RadixSort(items, reinterpret_cast<Item*>(room), n, 0, true, less);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + Ahead < n) __builtin_prefetch(base + items[k + Ahead].Slot * size);
+    std::memcpy(room + k * size, base + items[k].Slot * size, size);
+  }
+  KeepSamples(B.Samples[Piece], room, 0, n);
+  if (!B.Positions.empty()) B.Failures[Piece] = FileWriteDetached(scratch_[B.File], B.Positions[Piece], room, n);
 }
 
 // Sorts the N items at Data, whose keys agree in their first Depth bytes, by
 // the byte at Depth (a most-significant-digit radix sort over the three
 // words): they are spread into Other, the same place in the other array, and
 // each group is sorted there in turn. A small group, or one whose words are
-// used up, is sorted by comparison and, when it lies in the scratch array,
+// used up, is sorted by comparison and, when it lies in the spread array,
 // copied back to the items (InItems tells where Data lies).
 template <class Less>
-void NdxKeySorter::RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before) {
+void NdxKeySorter::RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before) const {
   const int last = numeric_ ? 8 : 24;
   if (N <= SmallGroup || Depth >= last) {
     std::sort(Data, Data + N, Before);
@@ -156,49 +204,112 @@ void NdxKeySorter::RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, 
   }
 }
 
-bool NdxKeySorter::OpenScratch() {
-  if (scratch_.IsOpen()) return true;
-  if (!FileCreateFresh(scratch_, scratchPath_, static_cast<uint16_t>(entrySize_))) failed_ = true;
+// A batch's runs, once sorted, join the runs to merge: from the file when
+// they went there, else from memory (Keep) or written to the file now.
+bool NdxKeySorter::Collect(Batch& B, bool Keep) {
+  for (auto& f : B.Sorting) f.get();
+  B.Sorting.clear();
+  for (const int code : B.Failures)
+    if (code != 0 && !failed_) {
+      FileReportFailure(scratch_[B.File], code);
+      failed_ = true;
+    }
+  for (std::size_t i = 0; i + 1 < B.Cuts.size() && !failed_; ++i) {
+    Run run;
+    run.Count = static_cast<int64_t>(B.Cuts[i + 1] - B.Cuts[i]);
+    run.Samples = std::move(B.Samples[i]);
+    if (!B.Positions.empty()) {
+      run.File = B.File;
+      run.First = B.Positions[i];
+      ++spilled_;
+    } else if (Keep) {
+      run.Memory = Sorted(B, i);
+    } else {
+      run.First = scratchEntries_[0];
+      scratchEntries_[0] += run.Count;
+      ++spilled_;
+      WriteEntries(run.First, Sorted(B, i), static_cast<std::size_t>(run.Count));
+    }
+    runs_.push_back(std::move(run));
+  }
   return !failed_;
 }
 
-bool NdxKeySorter::SpillRun() {
-  if (!OpenScratch()) return false;
-  SortRun();
-  // The entries in sorted order, gathered into pieces of up to MostPerRead
-  // entries, each written in one transfer.
-  const int64_t first = scratchEntries_;
-  const std::size_t piece = std::min(MostPerRead, std::max<std::size_t>(1, BlockWriter::Capacity / entrySize_));
-  std::vector<uint8_t> gathered(piece * entrySize_);
-  for (std::size_t i = 0; i < items_.size() && !failed_; i += piece) {
-    const std::size_t n = std::min(piece, items_.size() - i);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (i + k + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[i + k + Ahead].Slot * entrySize_);
-      std::memcpy(gathered.data() + k * entrySize_, entries_.data() + items_[i + k].Slot * entrySize_, entrySize_);
-    }
-    const auto count = static_cast<uint16_t>(n);
-    failed_ = FileWrite(scratch_, first + static_cast<int64_t>(i), gathered.data(), count) != count;
+// The oldest batch handed to the workers leaves memory and its room is free.
+bool NdxKeySorter::Retire() {
+  std::unique_ptr<Batch> b = std::move(sorting_.front());
+  sorting_.pop_front();
+  const bool ok = Collect(*b, false);
+  b->Count = 0;
+  free_.push_back(std::move(b));
+  return ok;
+}
+
+std::string NdxKeySorter::ScratchPath(std::size_t File) const {
+  return File == 0 ? scratchPath_ : SideName(scratchPath_, "." + std::to_string(File + 1));
+}
+
+bool NdxKeySorter::OpenScratch(std::size_t File) {
+  if (scratch_[File].IsOpen()) return true;
+  if (File == 0) {
+    // Files a killed build with more workers left, which this one would not
+    // make anew (and so not remove).
+    for (std::size_t k = scratch_.size(); k < MostWorkers; ++k)
+      if (TheFileEnv().Exists(ScratchPath(k))) TheFileEnv().Remove(ScratchPath(k));
   }
-  runs_.push_back({first, static_cast<int64_t>(items_.size())});
-  scratchEntries_ += static_cast<int64_t>(items_.size());
-  ++spilled_;
-  entries_.clear();
-  items_.clear();
+  if (!FileCreateFresh(scratch_[File], ScratchPath(File), static_cast<uint16_t>(entrySize_))) failed_ = true;
+  return !failed_;
+}
+
+void NdxKeySorter::KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const {
+  const auto every = static_cast<int64_t>(std::max<std::size_t>(1, limits_.SampleEvery));
+  const int64_t end = From + static_cast<int64_t>(Count);
+  for (int64_t q = (From + every - 1) / every * every; q < end; q += every) {
+    const uint8_t* e = Entries + static_cast<std::size_t>(q - From) * entrySize_;
+    Samples.insert(Samples.end(), e, e + entrySize_);
+  }
+}
+
+bool NdxKeySorter::WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count) {
+  if (!OpenScratch(0)) return false;
+  for (std::size_t i = 0; i < Count && !failed_; i += MostPerRead) {
+    const auto n = static_cast<uint16_t>(std::min(MostPerRead, Count - i));
+    failed_ = FileWrite(scratch_[0], Position + static_cast<int64_t>(i), Entries + i * entrySize_, n) != n;
+  }
+  return !failed_;
+}
+
+bool NdxKeySorter::ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into) {
+  if (failed_) return false;
+  if (const int code = FileReadDetached(scratch_[R.File], R.First + From, Into, static_cast<std::size_t>(To - From)); code != 0) {
+    FileReportFailure(scratch_[R.File], code);
+    failed_ = true;
+  }
   return !failed_;
 }
 
 bool NdxKeySorter::Finish() {
   if (finished_ || failed_) return !failed_;
   finished_ = true;
-  if (runs_.empty()) {
-    SortRun();
-    inMemory_ = true;
-    return true;
+  if (current_ && current_->Count > 0) {
+    // The last run in pieces, one per worker and one more, sorted at once:
+    // nothing else is left to overlap its sort with.
+    const std::size_t least = std::max<std::size_t>(1, limits_.PieceEntries / 8);
+    const std::size_t pieces = std::clamp<std::size_t>(current_->Count / least, 1, workers_.Threads() + 1);
+    if (!StartSorting(std::move(current_), pieces)) return false;
   }
-  if (!items_.empty() && !SpillRun()) return false;
-  std::vector<uint8_t>().swap(entries_);
-  std::vector<Item>().swap(items_);
-  std::vector<Item>().swap(spread_);
+  current_.reset();
+  free_.clear();
+  if (toFile_ || !runs_.empty()) {
+    // Runs went to the file: the others follow, so that the merge reads all
+    // of them alike and the rooms are given back.
+    while (!sorting_.empty())
+      if (!Retire()) return false;
+    free_.clear();
+  } else {
+    for (auto& b : sorting_)
+      if (!Collect(*b, true)) return false;
+  }
   // Passes over the runs until one merge can take them all; each group of
   // FanIn neighbouring runs becomes one run in its place, so that earlier
   // entries stay in earlier runs (the merge's tie order).
@@ -208,94 +319,236 @@ bool NdxKeySorter::Finish() {
     for (std::size_t from = 0; from < runs_.size(); from += fanIn) {
       const std::size_t to = std::min(runs_.size(), from + fanIn);
       if (to - from == 1) {
-        merged.push_back(runs_[from]);
+        merged.push_back(std::move(runs_[from]));
         continue;
       }
-      const int64_t first = scratchEntries_;
-      BlockWriter out(scratch_);
-      if (!StartMerge(from, to)) return false;
-      int64_t n = 0;
-      const uint8_t* entry = nullptr;
-      while (MergeNext(entry)) {
-        if (!out.Put(first + n, entry, 1)) failed_ = true;
-        if (failed_) return false;
-        ++n;
-      }
-      if (!out.Flush() || failed_) return !(failed_ = true);
-      merged.push_back({first, n});
-      scratchEntries_ += n;
+      Run run;
+      run.First = scratchEntries_[0];
+      for (std::size_t r = from; r < to; ++r) run.Count += runs_[r].Count;
+      scratchEntries_[0] += run.Count;
+      const bool ok = DrainRuns(from, to, nullptr, [&](NdxSortedPiece& P) {
+        KeepSamples(run.Samples, P.Entries, P.Start, P.Count);
+        return WriteEntries(run.First + P.Start, P.Entries, P.Count);
+      });
+      if (!ok) return !(failed_ = true);
+      merged.push_back(std::move(run));
     }
     runs_ = std::move(merged);
   }
-  return StartMerge(0, runs_.size());
+  return true;
 }
 
-bool NdxKeySorter::StartMerge(std::size_t From, std::size_t To) {
-  readers_.clear();
-  heap_.clear();
-  pending_ = false;
-  const std::size_t each = limits_.MergeBytes / (To - From) / entrySize_;
+// Where the merge of runs From to To is cut into pieces: for each piece, the
+// entries of each run that lie before its end. The pieces end at sampled
+// keys, taken in merge order every PieceEntries / SampleEvery samples; in
+// the run a sample comes from, the piece ends just before it; in an earlier
+// run, after the entries with an equal key; in a later one, before them.
+bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends) {
+  const std::size_t every = std::max<std::size_t>(1, limits_.SampleEvery);
+  struct Sample {
+    uint32_t Run;
+    uint32_t Index;
+    const uint8_t* Key;
+  };
+  std::vector<Sample> samples;
   for (std::size_t r = From; r < To; ++r) {
-    readers_.push_back(std::make_unique<RunReader>(*this, runs_[r], each));
-    RunReader& reader = *readers_.back();
-    if (reader.Advance())
-      heap_.push_back({WordsOf(reader.Entry()), reader.Entry(), static_cast<uint32_t>(readers_.size() - 1)});
-    if (failed_) return false;
+    const std::vector<uint8_t>& keys = runs_[r].Samples;
+    for (std::size_t j = 0; j * entrySize_ < keys.size(); ++j)
+      samples.push_back({static_cast<uint32_t>(r - From), static_cast<uint32_t>(j), keys.data() + j * entrySize_});
   }
-  std::make_heap(heap_.begin(), heap_.end(), [this](const Head& A, const Head& B) { return Before(B, A); });
+  std::sort(samples.begin(), samples.end(), [this](const Sample& A, const Sample& B) {
+    const int c = Compare(A.Key, B.Key);
+    if (c != 0) return c < 0;
+    return A.Run != B.Run ? A.Run < B.Run : A.Index < B.Index;
+  });
+  const std::size_t step = std::max<std::size_t>(1, limits_.PieceEntries / every);
+  std::vector<uint8_t> window(every * entrySize_);
+  for (std::size_t i = step; i < samples.size(); i += step) {
+    const Sample& cut = samples[i];
+    std::vector<int64_t> ends(To - From);
+    for (std::size_t s = 0; s < ends.size(); ++s) {
+      const Run& run = runs_[From + s];
+      if (s == cut.Run) {
+        ends[s] = static_cast<int64_t>(cut.Index * every);
+        continue;
+      }
+      const bool equalBefore = s < cut.Run;
+      auto before = [&](const uint8_t* Entry) {
+        const int c = Compare(Entry, cut.Key);
+        return c < 0 || (c == 0 && equalBefore);
+      };
+      // The samples of this run before the cut; the end lies after the last
+      // of them and no later than the next.
+      const std::size_t held = run.Samples.size() / entrySize_;
+      std::size_t lo = 0, hi = held;
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (before(run.Samples.data() + mid * entrySize_)) lo = mid + 1;
+        else hi = mid;
+      }
+      if (lo == 0) {
+        ends[s] = 0;
+        continue;
+      }
+      const int64_t first = static_cast<int64_t>((lo - 1) * every + 1);
+      const int64_t last = std::min<int64_t>(static_cast<int64_t>(lo * every), run.Count);
+      const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : window.data();
+      if (run.Memory == nullptr && first < last && !ReadEntries(run, first, last, window.data())) return false;
+      int64_t k = 0, n = last - first;
+      while (k < n) {  // the first entry of the window not before the cut
+        const int64_t mid = (k + n) / 2;
+        if (before(entries + static_cast<std::size_t>(mid) * entrySize_)) k = mid + 1;
+        else n = mid;
+      }
+      ends[s] = first + k;
+    }
+    Ends.push_back(std::move(ends));
+  }
+  std::vector<int64_t> all(To - From);
+  for (std::size_t s = 0; s < all.size(); ++s) all[s] = runs_[From + s].Count;
+  Ends.push_back(std::move(all));
   return true;
 }
 
-bool NdxKeySorter::Before(const Head& A, const Head& B) const {
-  const int c = Compare(A.Key, A.Entry, B.Key, B.Entry);
-  return c != 0 ? c < 0 : A.Reader < B.Reader;  // equal keys: the earlier run first
-}
-
-// The smallest current entry of the readers. The reader handed out last moves
-// on first, and its place in the heap is mended by sifting it down.
-bool NdxKeySorter::MergeNext(const uint8_t*& Entry) {
-  if (pending_) {
-    Head& top = heap_[0];
-    RunReader& reader = *readers_[top.Reader];
-    if (reader.Advance()) {
-      top.Entry = reader.Entry();
-      top.Key = WordsOf(top.Entry);
+// The merge of runs From to To, piece by piece: a worker reads the piece's
+// stretches of the runs on the file, merges them and does Work; the pieces
+// are taken here in order. At most one piece more than there are workers is
+// under way.
+bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& Work, const PieceTake& Take) {
+  std::vector<std::vector<int64_t>> ends;
+  if (!Cuts(From, To, ends)) return false;
+  std::vector<int64_t> at(To - From, 0);
+  int64_t start = 0;
+  bool ok = true;
+  std::deque<std::unique_ptr<Merging>> flight;
+  std::vector<std::unique_ptr<Merging>> spare;
+  auto takeOldest = [&] {
+    std::unique_ptr<Merging> m = std::move(flight.front());
+    flight.pop_front();
+    m->Done.get();
+    if (m->ReadFailure != 0 && ok) {
+      FileReportFailure(scratch_[m->ReadFile], m->ReadFailure);
+      failed_ = true;
+      ok = false;
+    }
+    if (ok && !Take(m->Piece)) ok = false;
+    spare.push_back(std::move(m));
+  };
+  auto atLeast = [](std::vector<uint8_t>& V, std::size_t Bytes) {
+    if (V.size() < Bytes) V.resize(Bytes);
+  };
+  for (const std::vector<int64_t>& end : ends) {
+    while (ok && flight.size() > workers_.Threads()) takeOldest();
+    if (!ok) break;
+    std::unique_ptr<Merging> m;
+    if (spare.empty()) {
+      m = std::make_unique<Merging>();
     } else {
-      if (failed_) return false;
-      top = heap_.back();
-      heap_.pop_back();
+      m = std::move(spare.back());
+      spare.pop_back();
+      m->Spans.clear();
+      m->Loads.clear();
+      m->ReadFailure = 0;
+      m->Piece.Failure = 0;
     }
-    const std::size_t n = heap_.size();
-    std::size_t i = 0;
-    for (;;) {
-      std::size_t least = i;
-      const std::size_t l = 2 * i + 1, r = l + 1;
-      if (l < n && Before(heap_[l], heap_[least])) least = l;
-      if (r < n && Before(heap_[r], heap_[least])) least = r;
-      if (least == i) break;
-      std::swap(heap_[i], heap_[least]);
-      i = least;
+    std::size_t count = 0, onFile = 0;
+    for (std::size_t s = 0; s < end.size(); ++s) {
+      const auto n = static_cast<std::size_t>(end[s] - at[s]);
+      count += n;
+      if (runs_[From + s].Memory == nullptr) onFile += n;
     }
+    if (count == 0) {
+      spare.push_back(std::move(m));
+      continue;
+    }
+    atLeast(m->Read, onFile * entrySize_);
+    std::size_t read = 0;
+    for (std::size_t s = 0; s < end.size() && ok; ++s) {
+      const Run& run = runs_[From + s];
+      const auto n = static_cast<std::size_t>(end[s] - at[s]);
+      if (n == 0) continue;
+      if (run.Memory != nullptr) {
+        m->Spans.push_back({run.Memory + static_cast<std::size_t>(at[s]) * entrySize_, n});
+      } else {
+        // Read in by the worker.
+        m->Loads.push_back({run.File, run.First + at[s], n, read});
+        m->Spans.push_back({m->Read.data() + read * entrySize_, n});
+        read += n;
+      }
+      at[s] = end[s];
+    }
+    if (!ok) break;
+    m->Piece.Start = start;
+    m->Piece.Count = count;
+    start += static_cast<int64_t>(count);
+    Merging& piece = *m;
+    m->Done = workers_.Submit([this, &piece, &Work, &atLeast] {
+      for (const Merging::Load& load : piece.Loads) {
+        if (piece.ReadFailure != 0) break;
+        piece.ReadFailure = FileReadDetached(scratch_[load.File], load.Position, piece.Read.data() + load.Offset * entrySize_, load.Count);
+        piece.ReadFile = load.File;
+      }
+      if (piece.ReadFailure != 0) return;
+      if (piece.Spans.size() == 1) {
+        piece.Piece.Entries = piece.Spans[0].At;
+      } else {
+        atLeast(piece.Merged, piece.Piece.Count * entrySize_);
+        MergeSpans(piece.Spans, piece.Merged.data());
+        piece.Piece.Entries = piece.Merged.data();
+      }
+      if (Work) Work(piece.Piece);
+    });
+    flight.push_back(std::move(m));
   }
-  if (heap_.empty()) return false;
-  pending_ = true;
-  Entry = heap_[0].Entry;
-  return true;
+  while (!flight.empty()) takeOldest();  // every piece under way ends before its room goes
+  return ok && !failed_;
 }
 
-bool NdxKeySorter::Next(const uint8_t*& Key, int32_t& Record) {
+bool NdxKeySorter::Drain(const PieceWork& Work, const PieceTake& Take) {
   if (failed_ || !finished_) return false;
-  const uint8_t* entry = nullptr;
-  if (inMemory_) {
-    if (handed_ == items_.size()) return false;
-    // The entries lie in the order added: the ones a few places on are
-    // fetched ahead.
-    if (handed_ + Ahead < items_.size()) __builtin_prefetch(entries_.data() + items_[handed_ + Ahead].Slot * entrySize_);
-    entry = entries_.data() + items_[handed_++].Slot * entrySize_;
-  } else if (!MergeNext(entry)) {
-    return false;
+  return DrainRuns(0, runs_.size(), Work, Take);
+}
+
+// Merges the spans (each in order, none empty) into Out, equal keys in span
+// order, through a tree of losers: leaf K + i is span i, node n keeps the
+// loser of the winners of nodes 2n and 2n + 1, node 0 the overall winner.
+void NdxKeySorter::MergeSpans(const std::vector<Span>& Spans, uint8_t* Out) const {
+  struct Head {
+    const uint8_t* At;
+    const uint8_t* End;
+    Words Key;
+  };
+  const std::size_t k = Spans.size();
+  std::vector<Head> heads(k);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    heads[i] = {Spans[i].At, Spans[i].At + Spans[i].Count * entrySize_, WordsOf(Spans[i].At)};
+    total += Spans[i].Count;
   }
-  Key = entry;
-  Record = static_cast<int32_t>(GetLE32(entry + keyLength_));
-  return true;
+  auto before = [&](uint32_t A, uint32_t B) {
+    const Head& a = heads[A];
+    const Head& b = heads[B];
+    if (a.At == nullptr) return false;  // a used-up span comes after every other
+    if (b.At == nullptr) return true;
+    const int c = Compare(a.Key, a.At, b.Key, b.At);
+    return c != 0 ? c < 0 : A < B;
+  };
+  std::vector<uint32_t> losers(k, 0), winners(2 * k);
+  for (std::size_t i = 0; i < k; ++i) winners[k + i] = static_cast<uint32_t>(i);
+  for (std::size_t n = k - 1; n >= 1; --n) {
+    const uint32_t a = winners[2 * n], b = winners[2 * n + 1];
+    const bool first = before(a, b);
+    winners[n] = first ? a : b;
+    losers[n] = first ? b : a;
+  }
+  uint32_t w = k == 1 ? 0 : winners[1];
+  for (std::size_t out = 0; out < total; ++out) {
+    Head& h = heads[w];
+    std::memcpy(Out + out * entrySize_, h.At, entrySize_);
+    h.At += entrySize_;
+    if (h.At == h.End) h.At = nullptr;
+    else h.Key = WordsOf(h.At);
+    for (std::size_t n = (w + k) / 2; n >= 1; n /= 2)
+      if (before(losers[n], w)) std::swap(losers[n], w);
+  }
 }

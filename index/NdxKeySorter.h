@@ -1,20 +1,32 @@
 // Sorts the entries of an index build (prepared key bytes and a record
 // number) in bounded memory: entries are gathered in runs of at most
-// RunBytes, each run is sorted in memory and, when more follow, written to a
-// scratch file; the runs are then merged, at most FanIn at a time, and handed
-// out in ascending key order. The sort is stable: equal keys come out in the
-// order they were added.
+// RunBytes; each full run is sorted by a worker thread while the next is
+// gathered, and, when more runs come than the memory holds, written to a
+// scratch file. The runs are then merged, at most FanIn at a time, and handed
+// out in ascending key order, in pieces merged by the workers side by side
+// (cut where sampled keys of the runs say). The sort is stable: equal keys
+// come out in the order they were added.
+//
+// The workers sort, merge, and move the bytes of the sorter's own scratch
+// file (positional transfers that share nothing else); a failure they meet
+// is reported on the caller's thread, which alone reports, opens, closes and
+// removes files.
 //
 // Character keys compare byte by byte, unsigned; numeric keys (8-byte
 // little-endian doubles) by value, -0 equal to 0, as the index compares them.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "files/BufferedFile.h"
+#include "files/LargeMemory.h"
+#include "util/WorkerPool.h"
 
 // Eight key bytes as one number that orders as the bytes do.
 inline uint64_t NdxBigEndianWord(const uint8_t* Bytes) {
@@ -23,19 +35,36 @@ inline uint64_t NdxBigEndianWord(const uint8_t* Bytes) {
   return __builtin_bswap64(w);
 }
 
+inline constexpr std::size_t NdxMachineWorkers = ~std::size_t{0};  // as many workers as the machine spares
+
 struct NdxSortLimits {
-  std::size_t RunBytes = std::size_t{64} << 20;    // one run in memory, entries and sort items
-  std::size_t MergeBytes = std::size_t{16} << 20;  // the read buffers of one merge together
-  std::size_t FanIn = 64;                          // runs merged at once
+  std::size_t RunBytes = std::size_t{24} << 20;     // one run in memory: entries, sort items and sorted copy
+  std::size_t FanIn = 128;                          // runs merged at once
+  std::size_t PieceEntries = std::size_t{1} << 17;  // entries of one piece of the merge
+  std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
+  std::size_t Workers = NdxMachineWorkers;          // sorting threads (0: the caller's alone); Workers + 1 runs in memory
 };
 // The limits every sorter takes when it starts (tests make them small).
 NdxSortLimits& NdxSortBounds();
 
+// A stretch of the sorted entries: Count entries of the sorter's entry size
+// at Entries, the first being entry number Start of the whole order (from 0).
+struct NdxSortedPiece {
+  int64_t Start = 0;
+  std::size_t Count = 0;
+  const uint8_t* Entries = nullptr;
+  std::vector<uint8_t> Out;  // what the work on a worker made of it
+  int Failure = 0;           // the code of a transfer the work made that failed
+};
+
 class NdxKeySorter {
  public:
-  // Scratch is the path of the scratch file, created only when a run must
-  // leave memory and removed when the sorter goes.
-  NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch);
+  // Scratch is the path of the scratch file (the others are named after
+  // it), created only when a run must leave memory and removed when the
+  // sorter goes. Expected, when known, is
+  // the number of entries that will be added: when they cannot all stay in
+  // memory, each run goes to the file as soon as it is sorted.
+  NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch, int64_t Expected = 0);
   ~NdxKeySorter();
   NdxKeySorter(const NdxKeySorter&) = delete;
   NdxKeySorter& operator=(const NdxKeySorter&) = delete;
@@ -43,13 +72,19 @@ class NdxKeySorter {
   // One entry of KeyLength bytes; false when the scratch file failed
   // (reported by the file layer).
   bool Add(const uint8_t* Key, int32_t Record);
-  // Ends the adding and prepares the merge; false on a failure.
+  // Ends the adding; false on a failure.
   bool Finish();
-  // The next entry in order; false at the end or on a failure (Failed()).
-  bool Next(const uint8_t*& Key, int32_t& Record);
+  using PieceWork = std::function<void(NdxSortedPiece&)>;
+  using PieceTake = std::function<bool(NdxSortedPiece&)>;
+  // After Finish: all entries in ascending order, in consecutive pieces of
+  // about PieceEntries. Each piece is merged and given to Work on a worker
+  // (Work may use the piece only), then to Take on this thread, in order.
+  // False on a failure, or when Take said false (nothing more is taken).
+  bool Drain(const PieceWork& Work, const PieceTake& Take);
   bool Failed() const { return failed_; }
   int64_t Count() const { return count_; }
-  // Runs that went to the scratch file (0 when everything fitted in memory).
+  std::size_t EntrySize() const { return entrySize_; }
+  // Runs that went to the scratch file (0 when everything stayed in memory).
   std::size_t SpilledRuns() const { return spilled_; }
 
  private:
@@ -59,58 +94,86 @@ class NdxKeySorter {
   struct Words {
     uint64_t W[3];
   };
-  struct Item {  // one entry of the run in memory, as it is sorted
+  struct Item {  // one entry of a run in memory, as it is sorted
     Words Key;
     uint32_t Slot;
   };
-  struct Run {  // a sorted run in the scratch file
-    int64_t First = 0;  // entry position
-    int64_t Count = 0;
+  // The room of one run in memory: gathered here, then sorted by a worker,
+  // in one piece or (the last run) in several, each sorted apart.
+  struct Batch {
+    LargeArray<uint8_t> Entries;  // in the order added
+    LargeArray<Item> Items;
+    // Per entry RoomStride bytes: the items' spread as the sort goes, then
+    // the piece's entries in sorted order, from the piece's first slot on.
+    LargeArray<uint64_t> Room;
+    std::size_t Count = 0;
+    std::vector<std::size_t> Cuts;  // piece i is [Cuts[i], Cuts[i + 1])
+    std::vector<std::vector<uint8_t>> Samples;  // of each piece
+    std::size_t File = 0;            // the scratch file it goes to at once, at these positions of each piece
+    std::vector<int64_t> Positions;
+    std::vector<int> Failures;       // of each piece's write
+    std::vector<std::future<void>> Sorting;
   };
-  class RunReader;
+  struct Run {  // a sorted run
+    std::size_t File = 0;  // on a scratch file: which one, and its first entry's position
+    int64_t First = 0;
+    int64_t Count = 0;
+    const uint8_t* Memory = nullptr;  // in memory: its entries
+    std::vector<uint8_t> Samples;     // the keys of entries 0, SampleEvery, 2 SampleEvery, ...
+  };
+  struct Span {  // entries in memory, in order
+    const uint8_t* At;
+    std::size_t Count;
+  };
+  struct Merging;  // one piece of a merge under way
 
   Words WordsOf(const uint8_t* Entry) const;
   // -1, 0 or 1 as key A orders against key B.
   int Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const;
-  void SortRun();
+  int Compare(const uint8_t* A, const uint8_t* B) const { return Compare(WordsOf(A), A, WordsOf(B), B); }
+  uint8_t* Sorted(Batch& B, std::size_t Piece) const;
+  void SortPiece(Batch& B, std::size_t Piece) const;
   template <class Less>
-  void RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before);
-  bool SpillRun();
-  bool OpenScratch();
-  bool StartMerge(std::size_t From, std::size_t To);
-  bool MergeNext(const uint8_t*& Entry);
+  void RadixSort(Item* Data, Item* Other, std::size_t N, int Depth, bool InItems, const Less& Before) const;
+  void MergeSpans(const std::vector<Span>& Spans, uint8_t* Out) const;
+  bool TakeBatch();
+  bool StartSorting(std::unique_ptr<Batch> B, std::size_t Pieces);
+  bool Collect(Batch& B, bool Keep);
+  bool Retire();
+  std::string ScratchPath(std::size_t File) const;
+  bool OpenScratch(std::size_t File);
+  void KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
+  bool WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count);  // to the first file
+  bool ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into);
+  bool Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends);
+  bool DrainRuns(std::size_t From, std::size_t To, const PieceWork& Work, const PieceTake& Take);
 
   const int16_t keyLength_;
   const bool numeric_;
   const std::size_t entrySize_;  // key and record number (4 bytes, little-endian)
+  const std::size_t roomStride_;
   const NdxSortLimits limits_;
   const std::string scratchPath_;
-  BufferedFile scratch_;
-  int64_t scratchEntries_ = 0;  // entries the scratch file holds
+  // The scratch files: one per worker, as the system writes files side by
+  // side faster than one file from several threads; the runs are dealt out
+  // in turn.
+  std::vector<BufferedFile> scratch_;
+  std::vector<int64_t> scratchEntries_;  // entries each file holds
+  std::size_t nextFile_ = 0;
 
-  std::vector<uint8_t> entries_;  // the run being gathered
-  std::vector<Item> items_;
-  std::vector<Item> spread_;  // room for the items as the sort spreads them
   std::size_t runEntries_ = 0;  // most entries of one run
+  bool toFile_ = false;         // every run goes to the file once sorted
+  std::size_t batches_ = 0;     // made so far, at most Workers + 1
+  std::unique_ptr<Batch> current_;  // the run being gathered
+  std::deque<std::unique_ptr<Batch>> sorting_;  // handed to the workers, in the order added
+  std::vector<std::unique_ptr<Batch>> free_;
   std::vector<Run> runs_;
   std::size_t spilled_ = 0;
   int64_t count_ = 0;
-  std::size_t handed_ = 0;  // of the run in memory, when nothing spilled
-  bool inMemory_ = false;
   bool finished_ = false;
   bool failed_ = false;
 
-  // The merge under way: one reader per run and a heap of the readers by
-  // their current entry.
-  std::vector<std::unique_ptr<RunReader>> readers_;
-  struct Head {  // a reader's current entry
-    Words Key;
-    const uint8_t* Entry;
-    uint32_t Reader;
-  };
-  bool Before(const Head& A, const Head& B) const;
-  std::vector<Head> heap_;
-  bool pending_ = false;  // the top reader's entry was handed out
+  WorkerPool workers_;  // last: it goes first, its tasks done, while the batches are still there
 };
 
 inline int NdxKeySorter::Compare(const Words& WordsA, const uint8_t* A, const Words& WordsB, const uint8_t* B) const {

@@ -152,7 +152,11 @@ void dBaseFile::RecordPut(int32_t N) {
 void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
   char type = 'C';
   KeyEvaluate(X.KeyExpression, type, Key);
-  if (type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) Key = std::to_string(DateToDayNumber(Key));
+  IndexKeyOf(X, type, Key);
+}
+
+void dBaseFile::IndexKeyOf(const NdxIndex& X, char Type, std::string& Key) {
+  if (Type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) Key = std::to_string(DateToDayNumber(Key));
 }
 
 // Every attached index follows the record just written; the master alone

@@ -105,6 +105,9 @@ class dBaseFile : public KeyInput {
   // The key of the current record for index X: KeyEvaluate of its expression,
   // a date turned into its day number for a numeric index.
   void IndexKey(NdxIndex& X, std::string& Key);
+  // The key text of type Type for index X: a date's day number for a
+  // numeric index, otherwise Key as it is.
+  static void IndexKeyOf(const NdxIndex& X, char Type, std::string& Key);
   std::string IndexKey(NdxIndex& X) {
     std::string key;
     IndexKey(X, key);

@@ -183,6 +183,35 @@ TEST_F(BufferedFileTest, FailedWriteIsReportedAndFailedRenameEndsTheProgram) {
   EXPECT_TRUE(FileIsThere(dir.Path("data")));
 }
 
+// The transfers a worker thread makes: they report nothing and leave the
+// file's buffer and positions alone; their code is reported afterwards.
+TEST_F(BufferedFileTest, DetachedTransfersReportNothingAndLeaveTheFileAlone) {
+  FileAssign(f, MakeFile("data", 4, 10), 512);
+  FileReset(f, 10);
+  char record[10];
+  ASSERT_EQ(FileRead(f, 0, record, 1), 1);
+  const int64_t read = f.ReadPosition, platform = f.PlatformPosition;
+  const uint32_t held = f.BufferValid;
+
+  EXPECT_EQ(FileWriteDetached(f, 5, "0123456789abcdefghij", 2), 0);  // past the end: the file grows
+  char back[20] = {};
+  EXPECT_EQ(FileReadDetached(f, 5, back, 2), 0);
+  EXPECT_EQ(std::string(back, 20), "0123456789abcdefghij");
+  EXPECT_EQ(FileReadDetached(f, 6, back, 2), DosError::ReadFault);  // one record short
+  EXPECT_EQ(f.ReadPosition, read);
+  EXPECT_EQ(f.PlatformPosition, platform);
+  EXPECT_EQ(f.BufferValid, held);
+
+  env.FailAt(env.Mutations + 1, 29);
+  EXPECT_EQ(FileWriteDetached(f, 0, "zzzzzzzzzz", 1), 29);
+  EXPECT_TRUE(errors.Errors.empty());
+  FileReportFailure(f, 29);
+  EXPECT_TRUE(errors.Has(29));
+  FileClose(f);
+  EXPECT_EQ(FileWriteDetached(f, 0, "zzzzzzzzzz", 1), DosError::FileNotOpen);
+  EXPECT_EQ(ReadFileBytes(dir.Path("data")).substr(0, 10), std::string(10, 'a'));
+}
+
 TEST_F(BufferedFileTest, ExistsAnswersWithoutReports) {
   BufferedFile scratch;
   MakeFile("Here.Txt", 1, 1);

@@ -1,7 +1,8 @@
 // The sorter of the index build against std::stable_sort: character keys of
 // several lengths with many equal keys, numeric keys with negative values,
 // zeros of both signs and infinities, all given in a shuffled record order;
-// in memory, and spilled in runs merged in several passes.
+// in memory, and spilled in runs merged in several passes; sorted on worker
+// threads and on the caller's alone; merged in pieces of every size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,23 +21,37 @@ struct Entry {
 };
 
 // Sorts Entries with the given bounds; the entries handed out, in order.
+// With Announced, the sorter is told the number of entries beforehand (runs
+// that cannot all stay in memory then go to the files from the workers).
 std::vector<Entry> Sorted(const std::vector<Entry>& Entries, int16_t KeyLength, bool Numeric, const NdxSortLimits& Limits,
-                          std::size_t& Spilled) {
+                          std::size_t& Spilled, bool Announced = false) {
   TempDir dir;
   const NdxSortLimits saved = NdxSortBounds();
   NdxSortBounds() = Limits;
   std::vector<Entry> out;
   {
-    NdxKeySorter sorter(KeyLength, Numeric, dir.Path("scratch"));
+    NdxKeySorter sorter(KeyLength, Numeric, dir.Path("scratch"), Announced ? static_cast<int64_t>(Entries.size()) : 0);
     for (const Entry& e : Entries) EXPECT_TRUE(sorter.Add(reinterpret_cast<const uint8_t*>(e.Key.data()), e.Record));
     EXPECT_TRUE(sorter.Finish());
-    const uint8_t* key = nullptr;
-    int32_t record = 0;
-    while (sorter.Next(key, record)) out.push_back({std::string(reinterpret_cast<const char*>(key), KeyLength), record});
+    // Each piece's work copies it, on the worker; the copies are taken in
+    // order, each starting where the last ended.
+    const std::size_t size = sorter.EntrySize();
+    EXPECT_TRUE(sorter.Drain(
+        [size](NdxSortedPiece& P) { P.Out.assign(P.Entries, P.Entries + P.Count * size); },
+        [&](NdxSortedPiece& P) {
+          EXPECT_EQ(P.Start, static_cast<int64_t>(out.size()));
+          EXPECT_EQ(P.Out.size(), P.Count * size);
+          for (std::size_t i = 0; i < P.Count; ++i) {
+            const uint8_t* e = P.Out.data() + i * size;
+            out.push_back({std::string(reinterpret_cast<const char*>(e), KeyLength), static_cast<int32_t>(GetLE32(e + KeyLength))});
+          }
+          return true;
+        }));
     EXPECT_FALSE(sorter.Failed());
     Spilled = sorter.SpilledRuns();
   }
   EXPECT_FALSE(FileIsThere(dir.Path("scratch")));
+  EXPECT_FALSE(FileIsThere(dir.Path("scratch.2")));
   NdxSortBounds() = saved;
   return out;
 }
@@ -49,16 +64,25 @@ void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numer
     return std::lexicographical_compare(A.Key.begin(), A.Key.end(), B.Key.begin(), B.Key.end(),
                                         [](char a, char b) { return static_cast<uint8_t>(a) < static_cast<uint8_t>(b); });
   });
-  for (const NdxSortLimits limits : {NdxSortLimits{}, NdxSortLimits{2000, 1024, 3}, NdxSortLimits{100, 64, 2}}) {
-    std::size_t spilled = 0;
-    const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes;
-      ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
+  const NdxSortLimits cases[] = {
+      {},                                           // one run in memory, its pieces sorted apart
+      {std::size_t{1} << 20, 64, 3, 7, 3},           // in memory, merged in pieces of a few entries
+      {2000, 3, 50, 8},                             // spilled, merged in several passes
+      {2000, 3, 50, 8, 0},                          // the same on the caller's thread alone
+      {100, 2, 1, 1},                               // runs of one entry, pieces of one
+      {6000, 64, 1 << 17, 256, 1},                  // spilled, one merge, one worker
+  };
+  for (const NdxSortLimits& limits : cases)
+    for (const bool announced : {false, true}) {
+      std::size_t spilled = 0;
+      const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled, announced);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes << (announced ? ", announced" : "");
+        ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
+      }
+      if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn > 3 ? 1 : limits.FanIn) << "runs of " << limits.RunBytes;
     }
-    if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn) << "runs of " << limits.RunBytes;
-  }
 }
 
 TEST(NdxKeySorter, CharacterKeysComeOutInStableOrder) {

@@ -7,6 +7,7 @@ FaultFileEnv::FaultFileEnv() { InstallFileEnv(this); }
 FaultFileEnv::~FaultFileEnv() { InstallFileEnv(nullptr); }
 
 FaultFileEnv::Step FaultFileEnv::Next(const std::string& What) {
+  std::lock_guard<std::mutex> hold(lock_);
   ++Mutations;
   Log.push_back(What);
   if (Crashed) return Step::Drop;
@@ -33,6 +34,7 @@ int FaultFileEnv::Open(const std::string& Path, OpenKind Kind, int& Handle) {
     }
   }
   if (code == 0 && Handle >= 0) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (paths_.size() <= static_cast<std::size_t>(Handle)) paths_.resize(static_cast<std::size_t>(Handle) + 1);
     paths_[static_cast<std::size_t>(Handle)] = Path;
   }
@@ -40,7 +42,11 @@ int FaultFileEnv::Open(const std::string& Path, OpenKind Kind, int& Handle) {
 }
 
 int FaultFileEnv::Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) {
-  const std::string path = static_cast<std::size_t>(Handle) < paths_.size() ? paths_[static_cast<std::size_t>(Handle)] : "?";
+  std::string path = "?";
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (static_cast<std::size_t>(Handle) < paths_.size()) path = paths_[static_cast<std::size_t>(Handle)];
+  }
   switch (Next("write " + path + "@" + std::to_string(Offset) + "+" + std::to_string(Count))) {
     case Step::Do: return FileEnv::Write(Handle, Offset, Source, Count, Done);
     case Step::Drop: Done = Count; return 0;

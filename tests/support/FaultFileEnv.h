@@ -5,6 +5,7 @@
 // (reads still see the files as they are on disk). EndProgram is recorded
 // instead of ending the test.
 #pragma once
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ class FaultFileEnv : public FileEnv {
 
   int Open(const std::string& Path, OpenKind Kind, int& Handle) override;
   int Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done) override {
-    ++Reads;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++Reads;
+    }
     return FileEnv::Read(Handle, Offset, Destination, Count, Done);
   }
   int Write(int Handle, int64_t Offset, const void* Source, std::size_t Count, std::size_t& Done) override;
@@ -45,4 +49,7 @@ class FaultFileEnv : public FileEnv {
   int at_ = 0;
   int code_ = 0;
   std::vector<std::string> paths_;  // by handle, for the log
+  // The index build's workers read and write its work files beside the
+  // program's thread: the counts and the log are kept under this lock.
+  std::mutex lock_;
 };

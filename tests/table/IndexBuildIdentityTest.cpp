@@ -21,9 +21,7 @@ namespace {
 // Sort bounds for the length of a test, put back afterwards.
 class SortBounds {
  public:
-  SortBounds(std::size_t RunBytes, std::size_t MergeBytes, std::size_t FanIn) : saved_(NdxSortBounds()) {
-    NdxSortBounds() = {RunBytes, MergeBytes, FanIn};
-  }
+  explicit SortBounds(const NdxSortLimits& Limits) : saved_(NdxSortBounds()) { NdxSortBounds() = Limits; }
   ~SortBounds() { NdxSortBounds() = saved_; }
 
  private:
@@ -113,12 +111,26 @@ TEST_F(IndexBuildIdentity, TheSortedBuildHoldsTheEntriesOfOneInsertionAtATime) {
 
 TEST_F(IndexBuildIdentity, RunsSpilledToDiskAndMergedInSeveralPasses) {
   MakeTable(6000, 8);
-  // Runs of a few hundred entries, three merged at a time: about twenty
-  // runs, three merge passes.
-  const SortBounds small(300 * 60, 4096, 3);
-  for (const std::string expression : Expressions) CompareBuilds(6000, expression, expression + " spilled");
+  // Runs of a few hundred entries, three merged at a time (tens of runs,
+  // several merge passes), merged in pieces of about 60 entries, so that
+  // most leaves are shared by two pieces; with worker threads and without.
+  for (const std::size_t workers : {NdxMachineWorkers, std::size_t{0}}) {
+    const SortBounds small({300 * 60, 3, 60, 4, workers});
+    for (const std::string expression : Expressions)
+      CompareBuilds(6000, expression, expression + " spilled, workers " + std::to_string(workers));
+    EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxSortSuffix));
+    EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxBuildSuffix));
+  }
+}
+
+TEST_F(IndexBuildIdentity, RunsHeldInMemoryAndMergedInSmallPieces) {
+  MakeTable(6000, 9);
+  // Every run stays in memory (the last one sorted in several pieces); the
+  // merge's pieces are smaller than a leaf, so a leaf takes entries from
+  // several of them.
+  const SortBounds small({std::size_t{8} << 20, 64, 5, 2, 3});
+  for (const std::string expression : Expressions) CompareBuilds(6000, expression, expression + " in memory");
   EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxSortSuffix));
-  EXPECT_FALSE(FileIsThere(dir.Path("built.NDX") + NdxBuildSuffix));
 }
 
 TEST_F(IndexBuildIdentity, SmallAndEmptyTablesToo) {

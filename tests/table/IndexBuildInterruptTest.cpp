@@ -49,7 +49,7 @@ class IndexBuildInterrupt : public TableTestBase {
   void Check(const Operation& Op, FaultFileEnv::Fault Kind) {
     // Small runs: the build spills them and merges them in passes.
     const NdxSortLimits saved = NdxSortBounds();
-    NdxSortBounds() = {4000, 2048, 3};
+    NdxSortBounds() = {4000, 3, 50, 8};
     MakeTable();
     const std::string old = ReadFileBytes(Index());
     int changes = 0;
@@ -125,7 +125,7 @@ TEST_F(IndexBuildInterrupt, ALinkedIndexStaysALinkAndItsFileIsBuilt) {
   ASSERT_EQ(::symlink(real.c_str(), Index().c_str()), 0);
   WriteFileBytes(Base("other.NDX") + NdxBuildSuffix, "another build's file");
   const NdxSortLimits saved = NdxSortBounds();
-  NdxSortBounds() = {4000, 2048, 3};  // spilled runs: the scratch file is used too
+  NdxSortBounds() = {4000, 3, 50, 8};  // spilled runs: the scratch file is used too
   {
     auto t = Open();
     t->IndexOn(Base("idx"), "ID");

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "IndexTestTable.h"
+#include "index/NdxKeySorter.h"
 
 namespace {
 
@@ -113,6 +114,19 @@ TEST_F(IndexInterop, OutsideReaderSeesTheKeysOfABuiltIndex) {
   ExpectSameAsReader("born", {"-1", "2440000"});
   t->IndexOn(Base("nb"), "NAME+BORN");
   ExpectSameAsReader("nb", {});
+  t->TableClose();
+}
+
+// Built from runs spilled by the workers and merged in small pieces (leaves
+// shared by two pieces): the outside reader sees the same file.
+TEST_F(IndexInterop, OutsideReaderSeesTheKeysOfAnIndexBuiltInPieces) {
+  const NdxSortLimits saved = NdxSortBounds();
+  NdxSortBounds() = {4000, 3, 50, 8};
+  t->IndexOn(Base("name"), "NAME");
+  t->IndexOn(Base("pay"), "SALARY");
+  NdxSortBounds() = saved;
+  ExpectSameAsReader("name", {"AAA", "CDE", "FFF"});
+  ExpectSameAsReader("pay", {"-1999.75", "0.25", "1999.25"});
   t->TableClose();
 }
 
