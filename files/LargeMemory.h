@@ -4,7 +4,9 @@
 // the bytes are undefined until written.
 #pragma once
 #include <cstddef>
+#include <new>
 #include <utility>
+#include <vector>
 
 void* LargeMemoryMap(std::size_t Bytes);  // throws std::bad_alloc when refused
 void LargeMemoryUnmap(void* At, std::size_t Bytes);
@@ -30,3 +32,32 @@ class LargeArray {
   std::size_t bytes_ = 0;
   T* at_ = nullptr;
 };
+
+// An allocator that maps blocks of a megabyte or more the same way, so that
+// a vector of them gives its memory back to the system when it goes (the
+// general heap may keep freed blocks for later).
+inline constexpr std::size_t LargeMinimum = std::size_t{1} << 20;
+
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(std::size_t N) {
+    const std::size_t bytes = N * sizeof(T);
+    return static_cast<T*>(bytes >= LargeMinimum ? LargeMemoryMap(bytes) : ::operator new(bytes));
+  }
+  void deallocate(T* At, std::size_t N) {
+    const std::size_t bytes = N * sizeof(T);
+    if (bytes >= LargeMinimum) LargeMemoryUnmap(At, bytes);
+    else ::operator delete(At);
+  }
+  template <class U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;

@@ -13,7 +13,7 @@ constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the fi
 constexpr std::size_t FewestPerRead = 16;
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
 constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
-constexpr std::size_t MostWorkers = 5;  // enough to sort as fast as the records are read
+constexpr std::size_t MostWorkers = 7;  // enough to sort as fast as the records are read
 }  // namespace
 
 NdxSortLimits& NdxSortBounds() {
@@ -31,8 +31,8 @@ struct NdxKeySorter::Merging {
   };
   // Kept from piece to piece, so that their pages are not asked of the
   // system anew each time.
-  std::vector<uint8_t> Read;  // the stretches of runs on the scratch file
-  std::vector<uint8_t> Merged;
+  LargeVector<uint8_t> Read;  // the stretches of runs on the scratch file
+  LargeVector<uint8_t> Merged;
   std::vector<Load> Loads;
   std::vector<Span> Spans;
   int ReadFailure = 0;
@@ -434,7 +434,7 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
     if (ok && !Take(m->Piece)) ok = false;
     spare.push_back(std::move(m));
   };
-  auto atLeast = [](std::vector<uint8_t>& V, std::size_t Bytes) {
+  auto atLeast = [](LargeVector<uint8_t>& V, std::size_t Bytes) {
     if (V.size() < Bytes) V.resize(Bytes);
   };
   for (const std::vector<int64_t>& end : ends) {

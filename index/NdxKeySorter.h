@@ -38,7 +38,7 @@ inline uint64_t NdxBigEndianWord(const uint8_t* Bytes) {
 inline constexpr std::size_t NdxMachineWorkers = ~std::size_t{0};  // as many workers as the machine spares
 
 struct NdxSortLimits {
-  std::size_t RunBytes = std::size_t{24} << 20;     // one run in memory: entries, sort items and sorted copy
+  std::size_t RunBytes = std::size_t{20} << 20;     // one run in memory: entries, sort items and sorted copy
   std::size_t FanIn = 128;                          // runs merged at once
   std::size_t PieceEntries = std::size_t{1} << 17;  // entries of one piece of the merge
   std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
@@ -53,7 +53,7 @@ struct NdxSortedPiece {
   int64_t Start = 0;
   std::size_t Count = 0;
   const uint8_t* Entries = nullptr;
-  std::vector<uint8_t> Out;  // what the work on a worker made of it
+  LargeVector<uint8_t> Out;  // what the work on a worker made of it
   int Failure = 0;           // the code of a transfer the work made that failed
 };
 
