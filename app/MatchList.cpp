@@ -35,15 +35,6 @@ void CentreCursor(int Length) {
   MoveCursor((a.X2 - a.X1 + 1 - Length) / 2 + 1, (a.Y2 - a.Y1) / 2 + 1);
 }
 
-// The field a search expression names when it is a single field name (as
-// KeyEvaluate looks it up: upper case, trailing spaces dropped, the first of
-// that name); 0 for any other expression.
-int16_t SearchFieldNumber(const dBaseFile& Table, const std::string& Expression) {
-  const std::string name = TrimRight(UpperCase(Expression));
-  for (std::size_t i = 0; i < Table.FieldNames.size(); ++i)
-    if (Table.FieldNames[i] == name) return static_cast<int16_t>(i + 1);
-  return 0;
-}
 
 }  // namespace
 
@@ -178,26 +169,17 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
     ++n;
     return true;
   };
-  const int16_t field = SearchFieldNumber(table, SearchField);
+  const int16_t field = table.SingleFieldOf(SearchField);
   if (field > 0) {
     // A field: its bytes are tested where the record lies in the file
     // layer's buffer; only a match is read out as the current record.
-    const FieldDescriptor& d = table.FieldList[static_cast<std::size_t>(field - 1)];
-    const std::size_t from = std::min<std::size_t>(d.FieldOffset, table.RecordBuffer.size());
-    const std::size_t length = std::min<std::size_t>(d.FieldLength, table.RecordBuffer.size() - from);
-    const auto size = static_cast<std::size_t>(table.RecordLength);
-    for (int32_t r = 1; fits && r <= table.RecordCount;) {
-      int32_t held = 0;
-      const uint8_t* records = table.RecordsInPlace(r, held);
-      if (records == nullptr) break;
-      const int32_t end = r + held;
-      for (const char* at = reinterpret_cast<const char*>(records) + from; fits && r < end; ++r, at += size) {
-        if (!page.StartsWithUpperCase(at, length, key)) continue;
-        table.RecordGet(r);  // leaves the held records where they are
-        table.KeyEvaluate(DisplayField, type, v);
-        fits = take(v);
-      }
-    }
+    const dBaseFile::FieldPlace place = table.PlaceOf(field);
+    if (fits) table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+      if (!page.StartsWithUpperCase(reinterpret_cast<const char*>(Record) + place.From, place.Length, key)) return true;
+      table.RecordGet(N);
+      table.KeyEvaluate(DisplayField, type, v);
+      return fits = take(v);
+    });
   } else {
     while (fits && !table.AtEnd) {
       table.KeyEvaluate(SearchField, type, v);

@@ -35,7 +35,7 @@ double BytesPerKey(const std::vector<std::size_t>& Presents, int Keys) {
 
 // The Select list of the names beginning with "AN"; Keys moves the bar,
 // ESC leaves. Bytes of the presents made for each of the keys.
-double ListBytesPerKey(CountingTerminal& Machine, dBaseFile& Table, uint8_t Scan, int Keys) {
+double ListBytesPerKey(CountingTerminal& Machine, uint8_t Scan, int Keys) {
   Machine.PresentBytes.clear();
   for (int i = 0; i < Keys; ++i) Machine.Ext(Scan);
   Machine.Key(Keys::Esc);
@@ -51,7 +51,7 @@ void BM_ListBar(benchmark::State& State, uint8_t Scan, int Keys) {
   StartMatchList(table);
   WarmFile(base + ".DBF");
   double bytes = 0;
-  for (auto _ : State) bytes = ListBytesPerKey(machine, table, Scan, Keys);
+  for (auto _ : State) bytes = ListBytesPerKey(machine, Scan, Keys);
   State.counters["bytes_per_key"] = bytes;
   // Two rows of the list's interior drawn whole: cells, cursor position, colour.
   const int cells = ListX2 - ListX1 - 1;

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/BlockWriter.h"
 #include "files/PlatformFile.h"
 #include "util/Bytes.h"
 
 namespace {
 constexpr std::size_t RecordBytes = 4;
 constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the file layer
-constexpr std::size_t FewestPerRead = 16;
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
 constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
 constexpr std::size_t MostWorkers = 7;  // enough to sort as fast as the records are read

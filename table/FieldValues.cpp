@@ -3,6 +3,8 @@
 // clears that record and reports.
 #include <cstring>
 
+#include <algorithm>
+
 #include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
 #include "util/Numbers.h"
@@ -31,6 +33,16 @@ int16_t dBaseFile::FieldNumberOf(const std::string& Name) const {
     if (found == 0 && SameIgnoringCase(name, wanted)) found = static_cast<int16_t>(i + 1);
   }
   return found;
+}
+
+int16_t dBaseFile::SingleFieldOf(const std::string& Expression) const {
+  return Expression.find('+') == std::string::npos ? FieldNumberOf(Expression) : 0;
+}
+
+dBaseFile::FieldPlace dBaseFile::PlaceOf(int16_t N) const {
+  const FieldDescriptor& d = FieldList[static_cast<std::size_t>(N - 1)];
+  const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
+  return {from, std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from)};
 }
 
 bool dBaseFile::FieldLocate(const std::string& Name, int16_t& Number) {

@@ -1,6 +1,5 @@
 // Building an index from every record of the table, with progress reports:
 // one at the start (kind 1, the record count), one per record, one at the end.
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -47,29 +46,23 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     bool ok = true;
     // A key of one field is that field's text (KeyEvaluate): it is taken
     // where each record lies in the file layer's buffer, no record read out.
-    const int16_t field = Expression.find('+') == std::string::npos ? FieldNumberOf(Expression) : 0;
+    const int16_t field = SingleFieldOf(Expression);
     if (field > 0) {
-      const FieldDescriptor& d = FieldList[static_cast<std::size_t>(field - 1)];
-      const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
-      const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
-      const auto size = static_cast<std::size_t>(RecordLength);
+      const FieldPlace place = PlaceOf(field);
+      const bool date = FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'D';
       std::string key;
-      for (int32_t r = 1; ok && r <= RecordCount;) {
-        int32_t held = 0;
-        const uint8_t* records = RecordsInPlace(r, held);
-        if (records == nullptr) break;
-        const int32_t end = r + held;
-        for (const uint8_t* at = records + from; ok && r < end; ++r, at += size) {
-          if (d.FieldType == 'D') {
-            key.assign(reinterpret_cast<const char*>(at), length);
-            IndexKeyOf(*index, d.FieldType, key);
-            ok = build.Add(key, r);
-          } else {
-            ok = build.AddText(at, length, r);
-          }
-          ReportProgress(ProgressRecord, r, 0);
+      EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+        const uint8_t* at = Record + place.From;
+        if (date) {
+          key.assign(reinterpret_cast<const char*>(at), place.Length);
+          IndexKeyOf(*index, 'D', key);
+          ok = build.Add(key, N);
+        } else {
+          ok = build.AddText(at, place.Length, N);
         }
-      }
+        ReportProgress(ProgressRecord, N, 0);
+        return ok;
+      });
       // Past the last record, as a walk through the table leaves it.
       if (RecordCount > 0) {
         RecordGet(RecordCount);

@@ -66,14 +66,12 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
   if (!keyParsed_ || !SameText(Expression, keyExpression_)) ParseKey(Expression);
   const std::vector<KeyTerm>& terms = keyTerms_;
   auto field = [&](const KeyTerm& t, bool Append) {
-    const FieldDescriptor& d = FieldList[static_cast<std::size_t>(t.Field - 1)];
-    const std::size_t from = std::min<std::size_t>(d.FieldOffset, RecordBuffer.size());
-    const std::size_t length = std::min<std::size_t>(d.FieldLength, RecordBuffer.size() - from);
-    const char* bytes = reinterpret_cast<const char*>(RecordBuffer.data()) + from;
+    const FieldPlace place = PlaceOf(t.Field);
+    const char* bytes = reinterpret_cast<const char*>(RecordBuffer.data()) + place.From;
     const std::size_t at = Append ? Key.size() : 0;
-    Key.resize(at + length);  // within the room Key has: no allocation
-    CopyBytes(Key.data() + at, bytes, length);
-    KeyType = d.FieldType;
+    Key.resize(at + place.Length);  // within the room Key has: no allocation
+    CopyBytes(Key.data() + at, bytes, place.Length);
+    KeyType = FieldList[static_cast<std::size_t>(t.Field - 1)].FieldType;
   };
   if (terms.size() == 1 && terms[0].Field > 0) return field(terms[0], false);  // one field: its text
   Key.clear();

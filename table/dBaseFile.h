@@ -95,6 +95,20 @@ class dBaseFile : public KeyInput {
   // record the buffer cannot hold). Null when N is not a record of the
   // table; the bytes are valid until the table's next read.
   const uint8_t* RecordsInPlace(int32_t N, int32_t& Count);
+  // Visit(N, Bytes) for each record N from the first on, Bytes where it lies
+  // in the file layer's buffer (RecordsInPlace), until Visit says false.
+  // Visit may read a record (RecordGet): the bytes it was given stay valid.
+  template <class Visit>
+  void EachRecordInPlace(Visit&& V) {
+    const auto size = static_cast<std::size_t>(RecordLength);
+    for (int32_t n = 1; n <= RecordCount;) {
+      int32_t held = 0;
+      const uint8_t* record = RecordsInPlace(n, held);
+      if (record == nullptr) return;
+      for (const int32_t end = n + held; n < end; ++n, record += size)
+        if (!V(n, record)) return;
+    }
+  }
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();
@@ -120,6 +134,15 @@ class dBaseFile : public KeyInput {
   // Field values. Names are found without regard to the case of A-Z; a name
   // stored exactly as asked comes first, then the first in field order.
   int16_t FieldNumberOf(const std::string& Name) const;  // 0 when there is none
+  // The field a key expression is when it is one field name and nothing
+  // else (KeyEvaluate then gives that field's text as it stands); 0 when not.
+  int16_t SingleFieldOf(const std::string& Expression) const;
+  // Where field N's bytes lie in a record: from its offset, its length, both
+  // cut to the record.
+  struct FieldPlace {
+    std::size_t From, Length;
+  };
+  FieldPlace PlaceOf(int16_t N) const;
   bool FieldLocate(const std::string& Name, int16_t& Number);
   std::string FieldGet(const std::string& Name);
   std::string FieldGetN(int16_t N);

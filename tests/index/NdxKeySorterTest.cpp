@@ -81,7 +81,9 @@ void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numer
         ASSERT_EQ(got[i].Record, expected[i].Record) << "entry " << i << " with runs of " << limits.RunBytes << (announced ? ", announced" : "");
         ASSERT_EQ(got[i].Key, expected[i].Key) << "entry " << i;
       }
-      if (limits.RunBytes < 10000) EXPECT_GT(spilled, limits.FanIn > 3 ? 1 : limits.FanIn) << "runs of " << limits.RunBytes;
+      if (limits.RunBytes < 10000) {
+        EXPECT_GT(spilled, limits.FanIn > 3 ? 1 : limits.FanIn) << "runs of " << limits.RunBytes;
+      }
     }
 }
 
