@@ -42,7 +42,7 @@ test-fast: build
 asan: packages
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DROVANA_SANITIZE=ON -DROVANA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(e2e_|bench_|install_)'
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(e2e_|bench_|install_|setup_)'
 
 test: test-fast asan fuzz
 
