@@ -36,21 +36,22 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
   return typed;
 }
 
-std::string EditDate(dBaseFile& Table, const std::string& Name, std::string Value, int C, int Y) {
-  if (Value.size() == 8) {
-    Value = DisplayDateText(DateToDayNumber(Value));
-  } else {
-    Value = DisplayDateText(-1);  // the empty mask
-  }
+// A date typed with a two-digit year takes its century from the date the
+// field held (the nearest year with those digits), or from the window of
+// DateRules over no valid date; a date left as it was keeps its bytes.
+std::string EditDate(dBaseFile& Table, std::string Value, int C, int Y) {
+  const int16_t field = Table.FieldNumber;
+  const int32_t held = Value.size() == 8 ? DateToDayNumber(Value) : -1;
+  Value = ShownDateText(held);  // the empty mask for a blank date or one that is no date
   const std::string shown = Value;
   const int width = static_cast<int>(Value.size());
   for (;;) {
     Value = TextEntry(Table, Value, C, Y, width);
     if (EscapePressed) return Value;
-    if (!Table.FieldTyped) return Table.FieldGet(Name);  // passed over: the stored text stays
-    const int32_t day = DateToDayNumber(Value);
+    if (!Table.FieldTyped) return Table.FieldGetN(field);  // passed over: the stored text stays
+    const int32_t day = TypedDateToDayNumber(Value, held);
     if (day >= 0) return StoredDateText(day);
-    if (Value == shown) return Table.FieldGet(Name);  // left as it was, a blank date too
+    if (Value == shown) return Table.FieldGetN(field);  // left as it was, a blank date too
     Beep(200, 600);
   }
 }
@@ -139,27 +140,39 @@ std::string PassOver(dBaseFile& Table, const std::string& Value) {
   return Value;
 }
 
+// The field the table's current-field record names, whose text (trailing
+// blanks removed) is Value, edited by its type after Label.
+std::string EditByType(dBaseFile& Table, const std::string& Value, int16_t Y) {
+  const int c = CursorColumn();
+  switch (Table.FieldType) {
+    case 'C':
+      return TextEntry(Table, Value, c, Y, Table.FieldLength);
+    case 'D':
+      return EditDate(Table, Value, c, Y);
+    case 'L':
+      return EditLogical(Table, Value, c, Y);
+    case 'N':
+    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
+      return EditNumber(Table, Value, c, Y);
+    case 'M':
+      return EditMemo(Table, Value, c, Y);
+    default:
+      return PassOver(Table, Value);
+  }
+}
+
 }  // namespace
+
+std::string dBaseFile::FieldEditN(int16_t N, const std::string& Label, int16_t X, int16_t Y) {
+  MoveCursor(X, Y);
+  WriteInRow(Label);
+  FieldTyped = false;
+  return EditByType(*this, TrimRight(FieldGetN(N)), Y);
+}
 
 std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
   MoveCursor(X, Y);
   WriteInRow(Label);
-  const int c = CursorColumn();
   FieldTyped = false;
-  const std::string value = TrimRight(FieldGet(Name));
-  switch (FieldType) {
-    case 'C':
-      return TextEntry(*this, value, c, Y, FieldLength);
-    case 'D':
-      return EditDate(*this, Name, value, c, Y);
-    case 'L':
-      return EditLogical(*this, value, c, Y);
-    case 'N':
-    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
-      return EditNumber(*this, value, c, Y);
-    case 'M':
-      return EditMemo(*this, value, c, Y);
-    default:
-      return PassOver(*this, value);
-  }
+  return EditByType(*this, TrimRight(FieldGet(Name)), Y);
 }
