@@ -69,25 +69,30 @@ std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
   return OneOf(Value, "TYty") ? "T" : "F";
 }
 
+// A typed number is stored digit for digit (FittedNumber). A refused one
+// (no number, or too wide) starts the entry again from the value the field
+// held, which, left as it is, keeps its bytes.
 std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
   const int width = Table.FieldLength;
   const int decimals = Table.FieldDecimals;
   const std::string stored = Value;
+  const bool changedBefore = Table.RecordChanged;
   for (;;) {
-    if (Value.empty()) Value = FixedNumber(0, width, decimals);
+    if (Value.empty()) Value = FittedNumber("0", width, decimals).value_or("0");
     Value = TextEntry(Table, Value, C, Y, width);
     if (!Table.FieldTyped) {  // passed over: its digits stay as written, not reformatted
       MoveCursor(C, Y);
       WriteInRow(ShownNumber(stored, width));
       return stored;
     }
-    const auto number = DecimalNumber(Value);
-    if (number) {
-      Value = FixedNumber(*number, width, decimals);
-      if (static_cast<int>(Value.size()) <= width) break;
+    if (const auto fitted = FittedNumber(Value, width, decimals)) {
+      Value = *fitted;
+      break;
     }
     Beep(200, 600);
-    Value.clear();
+    Value = stored;
+    Table.FieldTyped = false;
+    Table.RecordChanged = changedBefore;
   }
   MoveCursor(C, Y);
   WriteInRow(PaddedText(Value, width));

@@ -157,7 +157,7 @@ TEST_F(RecordFormNumberTest, AcceptedNumbersAreStoredFormatted) {
     const char* Stored;
   };
   for (const Case& c : {Case{"-3{Enter}", "   -3.00"}, Case{"  42{Enter}", "   42.00"}, Case{"1.005e2{Enter}", "  100.50"},
-                        Case{"99999.99", "99999.99"}, Case{"0.125{Enter}", "    0.12"}, Case{".5{Enter}", "    0.50"}}) {
+                        Case{"99999.99", "99999.99"}, Case{"0.125{Enter}", "    0.13"}, Case{".5{Enter}", "    0.50"}}) {
     keys.Then(c.Typed).Then("{Esc}");
     EXPECT_FALSE(EditRecord(1));
     EXPECT_EQ(table->FieldGetN(1), c.Stored) << c.Typed;
