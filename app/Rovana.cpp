@@ -96,6 +96,7 @@ int RovanaMain(int argc, const char* const* argv) {
   Matches.MatchTable = nullptr;
   table.TableClose();
   SetTextCodePage(CodePage());
+  SetDateRules({});
   return 0;
 }
 
