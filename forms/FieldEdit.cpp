@@ -109,6 +109,7 @@ void MoveOnAfterMemo() {
 // The memo question; Y opens the memo in the memo editor and stores it back
 // unless the edit is abandoned; any other answer keeps it.
 std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
+  const int16_t field = Table.FieldNumber;
   UseHighlightColours();
   MoveCursor(C, Y);
   WriteInRow("  Edit ? ");
@@ -134,7 +135,14 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
     return Value;
   }
   const std::string stored = Table.MemoPut();
-  if (stored != saved) Table.RecordChanged = Table.FieldTyped = true;
+  if (stored != saved) {
+    Table.RecordChanged = Table.FieldTyped = true;
+    // The memo moved to new blocks: the stored record names them at once,
+    // so that the memo stays kept even when the record's other changes are
+    // dropped (the save question answered N).
+    Table.FieldPutN(field, stored);
+    Table.FieldWriteThrough(field);
+  }
   return stored;
 }
 

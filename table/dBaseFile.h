@@ -109,6 +109,11 @@ class dBaseFile : public KeyInput {
         if (!V(n, record)) return;
     }
   }
+  // Writes field N of the record in hand into the record as the file holds
+  // it (RecordNumber, a stored record), the file's other fields as they
+  // are: a memo kept in the memo file is named by its record whether or not
+  // the record's other changes are stored. Indexes follow the write.
+  void FieldWriteThrough(int16_t N);
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();
