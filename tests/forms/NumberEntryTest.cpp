@@ -6,18 +6,18 @@
 namespace {
 
 struct NumberCase {
-  const char* What;
+  std::string What;
   FieldSpec Field;
-  const char* Held;    // the field's bytes before
-  const char* Keys;    // typed into the field, ending its entry
-  const char* Stored;  // the field's bytes after
+  std::string Held;    // the field's bytes before
+  std::string Keys;    // typed into the field, ending its entry
+  std::string Stored;  // the field's bytes after
   int Beeps;
 };
 
 const FieldSpec N82{"AMOUNT", 'N', 8, 2}, N30{"AMOUNT", 'N', 3, 0}, N200{"AMOUNT", 'N', 20, 0},
     N194{"AMOUNT", 'N', 19, 4}, N1512{"AMOUNT", 'N', 15, 12}, N40{"AMOUNT", 'N', 4, 0};
 
-const NumberCase Cases[] = {
+const std::vector<NumberCase> Cases = {
     {"20 digits", N200, "", "12345678901234567890", "12345678901234567890", 0},
     {"19 digits, 4 decimals", N194, "", "12345678901234.5678", "12345678901234.5678", 0},
     {"negative, 17 digits", N194, "", "-1234567890123.56{Enter}", "-1234567890123.5600", 0},
@@ -36,6 +36,20 @@ const NumberCase Cases[] = {
     {"refused over a blank field: from the formatted zero, kept blank", N82, "", "12,5{Enter}{Enter}", "        ", 1},
 };
 
+// A tie at each decimal count from 0 to 8, both signs: 1.225 to two
+// decimals is 1.23, -1.225 is -1.23.
+std::vector<NumberCase> Ties() {
+  std::vector<NumberCase> ties;
+  for (uint8_t d = 0; d <= 8; ++d)
+    for (const std::string sign : {"", "-"}) {
+      const std::string typed = sign + "1." + std::string(d, '2') + "5";
+      std::string fixed = sign + (d == 0 ? "2" : "1." + std::string(d - 1, '2') + "3");
+      ties.push_back({"a tie at " + std::to_string(d) + " decimals: " + typed, {"AMOUNT", 'N', 15, d}, "",
+                      typed + "{Enter}", std::string(15 - fixed.size(), ' ') + fixed, 0});
+    }
+  return ties;
+}
+
 class NumberEntryTest : public BrowseTest {
  protected:
   void MakeWith(const NumberCase& C) {
@@ -53,7 +67,9 @@ class NumberEntryTest : public BrowseTest {
   }
   // In the grid F10 only ends the entry; ESC then leaves the grid and the form.
   void Run(const char* Prefix, bool Grid) {
-    for (const NumberCase& c : Cases) {
+    std::vector<NumberCase> cases = Cases;
+    for (const NumberCase& tie : Ties()) cases.push_back(tie);
+    for (const NumberCase& c : cases) {
       machine->Tones.clear();
       MakeWith(c);
       const std::string typed = std::string(Prefix) + c.Keys;
