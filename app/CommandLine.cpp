@@ -44,13 +44,40 @@ bool CodePageOption(int argc, const char* const* argv, int& i, CommandLine& Line
   return true;
 }
 
+// --epoch YYYY (or --epoch=YYYY) and --century at argv[i]: how dates are
+// typed and shown; false when argv[i] is neither.
+bool DateOption(int argc, const char* const* argv, int& i, CommandLine& Line) {
+  const std::string_view arg = argv[i];
+  if (arg == "--century") {
+    Line.Century = true;
+    return true;
+  }
+  const std::string_view option = "--epoch";
+  std::string year;
+  if (arg == option) {
+    if (i + 1 < argc) year = argv[++i];
+  } else if (arg.substr(0, option.size() + 1) == "--epoch=") {
+    year = std::string(arg.substr(option.size() + 1));
+  } else {
+    return false;
+  }
+  const bool digits = !year.empty() && year.size() <= 4 && year.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(year) > 9900) {
+    Line.What = CommandLine::Action::Wrong;
+    Line.Problem = "--epoch needs a year from 0 to 9900 (YYYY)";
+    return true;
+  }
+  Line.Epoch = std::stoi(year);
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   std::vector<const char*> names;  // the arguments that are not options
   for (int i = 1; i < argc; ++i) {
-    if (CodePageOption(argc, argv, i, line)) {
+    if (CodePageOption(argc, argv, i, line) || DateOption(argc, argv, i, line)) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
     }
@@ -88,6 +115,10 @@ std::string UsageText() {
          "                   (CP850, CP866, ISO-8859-2, UTF-8) or a number (850, 1252);\n"
          "                   without it the .cpg file beside the table, then the\n"
          "                   header's language driver byte, then CP437 decide\n"
+         "  --epoch YYYY     a two-digit year typed into an empty date field is one of\n"
+         "                   the 100 years from YYYY on (default 1930: 1930-2029);\n"
+         "                   typed over a date, it is the year nearest that date's\n"
+         "  --century        show and type dates with four-digit years, MM/DD/YYYY\n"
          "  --help           show this text and exit\n"
          "  --version        show the version and exit\n"
          "\n"

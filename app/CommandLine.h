@@ -11,6 +11,8 @@ struct CommandLine {
   std::string Index;          // without a trailing ".ndx"; empty for none
   std::string CodePage;       // --codepage: the table's code page; empty to let the table tell
   std::string Problem;        // what is wrong with the line (Action::Wrong)
+  int Epoch = 1930;           // --epoch YYYY: two-digit years typed into blank dates are YYYY to YYYY + 99
+  bool Century = false;       // --century: dates shown and typed as MM/DD/YYYY
 };
 
 // Further arguments after the index are ignored.

@@ -12,6 +12,7 @@
 #include "screen/ScreenServices.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
+#include "util/Dates.h"
 #include "util/Strings.h"
 
 MatchList Matches;
@@ -114,7 +115,29 @@ void MatchList::StoreEntry(int32_t N, const std::string& Text, int32_t Record) {
   PutLE32(entry + MatchItemSize - RecordNumberBytes, static_cast<uint32_t>(Record));
 }
 
+MatchTerm MatchList::Term(const std::string& Expression) const {
+  return {MatchTable->SingleFieldOf(Expression), Expression};
+}
+
 bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, std::string DisplayField) {
+  // Field names are found whatever their case; as given, each of two names
+  // that differ only in case finds its own field.
+  return Build(Term(SearchField), std::move(SearchText), Term(DisplayField));
+}
+
+bool MatchList::BuildMatchesN(int16_t SearchField, std::string SearchText, int16_t DisplayField) {
+  return Build({SearchField, {}}, std::move(SearchText), {DisplayField, {}});
+}
+
+bool MatchList::SearchTable(const std::string& SearchField, std::string SearchText, const std::string& DisplayField) {
+  return Search(Term(SearchField), std::move(SearchText), Term(DisplayField));
+}
+
+bool MatchList::SearchTableN(int16_t SearchField, std::string SearchText, int16_t DisplayField) {
+  return Search({SearchField, {}}, std::move(SearchText), {DisplayField, {}});
+}
+
+bool MatchList::Build(const MatchTerm& SearchField, std::string SearchText, const MatchTerm& DisplayField) {
   OpenWindow(ItemsWindow);
   AppendChosen = false;
   const uint8_t attribute = TextAttribute();
@@ -122,9 +145,7 @@ bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, st
   CentreCursor(7);
   Write("Working");
   SetTextAttribute(attribute);
-  // Field names are found whatever their case; as given, each of two names
-  // that differ only in case finds its own field.
-  if (!SearchTable(SearchField, std::move(SearchText), DisplayField)) {
+  if (!Search(SearchField, std::move(SearchText), DisplayField)) {
     CloseWindow(ItemsWindow);
     return false;
   }
@@ -134,7 +155,40 @@ bool MatchList::BuildMatches(std::string SearchField, std::string SearchText, st
   return chosen;
 }
 
-bool MatchList::SearchTable(const std::string& SearchField, std::string SearchText, const std::string& DisplayField) {
+namespace {
+
+// The text of Term for the table's current record, into Out (whose room is
+// reused): a field's bytes as stored, or the key expression's text.
+void TermText(dBaseFile& Table, const MatchTerm& Term, std::string& Out) {
+  if (Term.Field < 1) {
+    char type = 'C';
+    Table.KeyEvaluate(Term.Expression, type, Out);
+    return;
+  }
+  const dBaseFile::FieldPlace place = Table.PlaceOf(Term.Field);
+  Out.assign(reinterpret_cast<const char*>(Table.RecordBuffer.data()) + place.From, place.Length);
+}
+
+// With four-digit years a date field is shown, and searched, as the screens
+// show dates (MM/DD/YYYY); otherwise as stored.
+bool ShownAsDate(const dBaseFile& Table, const MatchTerm& Term) {
+  return DateRules().Century && Term.Field >= 1 && Term.Field <= Table.FieldCount &&
+         Table.FieldList[static_cast<std::size_t>(Term.Field - 1)].FieldType == 'D';
+}
+
+}  // namespace
+
+// The entries of stored dates, sorted as stored (so in the order of the
+// dates), shown as the screens show dates.
+void MatchList::ShowDates(int32_t Count) {
+  for (int32_t n = 1; n <= Count; ++n) {
+    const uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(n - 1) * MatchItemSize;
+    const std::string stored(reinterpret_cast<const char*>(entry) + 1, entry[0]);
+    StoreEntry(n, ShownDateText(DateToDayNumber(stored)), static_cast<int32_t>(GetLE32(entry + MatchItemSize - RecordNumberBytes)));
+  }
+}
+
+bool MatchList::Search(const MatchTerm& SearchField, std::string SearchText, const MatchTerm& DisplayField) {
   dBaseFile& table = *MatchTable;
   ClearMatches();
   // The search runs in physical order, whatever index is attached.
@@ -142,21 +196,37 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
   table.IndexActive = false;
   table.RecordGet(TopRecord);
 
-  char type = 'C';
-  const std::string value = table.KeyEvaluate(SearchField, type);
+  const bool searchDates = ShownAsDate(table, SearchField);
+  const bool displayDates = ShownAsDate(table, DisplayField);
+  std::string shown;  // a date as shown, for the comparison
+  auto compared = [&](const char* Bytes, std::size_t Size) -> std::pair<const char*, std::size_t> {
+    if (!searchDates) return {Bytes, Size};
+    shown = ShownDateText(DateToDayNumber(std::string(Bytes, Size)));
+    return {shown.data(), shown.size()};
+  };
+  std::string value;
+  TermText(table, SearchField, value);
+  const std::size_t valueSize = compared(value.data(), value.size()).second;
   // The search text and the field are in the table's code page; a text
   // longer than the field is cut to it by whole characters.
   const CodePage& page = TextCodePage();
-  while (SearchText.size() > value.size()) SearchText.resize(page.PreviousChar(SearchText, SearchText.size()));
+  while (SearchText.size() > valueSize) SearchText.resize(page.PreviousChar(SearchText, SearchText.size()));
   const std::string key = page.UpperCase(SearchText);
-  const std::string sample = Capped(table.KeyEvaluate(DisplayField, type), DisplayCapacity);
-  MatchItemSize = static_cast<uint16_t>(sample.size() + EntryOverhead);
+  auto matches = [&](const char* Bytes, std::size_t Size) {
+    const auto text = compared(Bytes, Size);
+    return page.StartsWithUpperCase(text.first, text.second, key);
+  };
+  std::string sample;
+  TermText(table, DisplayField, sample);
+  sample = Capped(sample, DisplayCapacity);
+  const std::size_t shownSize = displayDates ? static_cast<std::size_t>(ShownDateWidth()) : sample.size();
+  MatchItemSize = static_cast<uint16_t>(std::max(sample.size(), shownSize) + EntryOverhead);
 
   // Room for every record at most; the block starts small and doubles.
   const int64_t room = static_cast<int64_t>(table.RecordCount) + (AppendEntry ? 1 : 0);
   int64_t capacity = std::min(room, FirstEntries);
   bool fits = GrowTo(capacity);
-  const bool sameField = SearchField == DisplayField;
+  const bool sameField = SearchField.Field == DisplayField.Field && SearchField.Expression == DisplayField.Expression;
   int32_t n = 0;
   std::string v;  // one text for every record: the scan allocates nothing per record
   // Stores the current record's entry; false when the block cannot grow.
@@ -169,23 +239,25 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
     ++n;
     return true;
   };
-  const int16_t field = table.SingleFieldOf(SearchField);
-  if (field > 0) {
+  if (SearchField.Field > 0) {
     // A field: its bytes are tested where the record lies in the file
     // layer's buffer; only a match is read out as the current record.
-    const dBaseFile::FieldPlace place = table.PlaceOf(field);
+    const dBaseFile::FieldPlace place = table.PlaceOf(SearchField.Field);
     if (fits) table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-      if (!page.StartsWithUpperCase(reinterpret_cast<const char*>(Record) + place.From, place.Length, key)) return true;
+      if (!matches(reinterpret_cast<const char*>(Record) + place.From, place.Length)) return true;
       table.RecordGet(N);
-      table.KeyEvaluate(DisplayField, type, v);
+      TermText(table, DisplayField, v);
       return fits = take(v);
     });
   } else {
+    std::string d;
     while (fits && !table.AtEnd) {
-      table.KeyEvaluate(SearchField, type, v);
+      TermText(table, SearchField, v);
       // The same expression on the same record gives the same text.
-      if (page.StartsWithUpperCase(v.data(), v.size(), key))
-        fits = take(sameField ? v : table.KeyEvaluate(DisplayField, type));
+      if (matches(v.data(), v.size())) {
+        if (!sameField) TermText(table, DisplayField, d);
+        fits = take(sameField ? v : d);
+      }
       table.RecordGet(NextRecord);
     }
   }
@@ -195,6 +267,7 @@ bool MatchList::SearchTable(const std::string& SearchField, std::string SearchTe
   if (fits) {
     MatchCount = n;
     SortItems(MatchItems.get(), MatchItemSize, n, SortAscending);
+    if (displayDates) ShowDates(n);
     if (AppendEntry && n == capacity) fits = GrowTo(n + 1);
     if (AppendEntry && fits) {
       StoreEntry(n + 1, AppendEntryText(MatchItemSize - EntryOverhead), 0);

@@ -24,6 +24,13 @@ struct MatchBlockFree {
 };
 using MatchBlock = std::unique_ptr<uint8_t, MatchBlockFree>;
 
+// What the list searches or shows: a field by its number (Field from 1), or
+// a key expression (Field 0) of field names and literals.
+struct MatchTerm {
+  int16_t Field = 0;
+  std::string Expression;
+};
+
 class MatchList {
  public:
   void Init(dBaseFile* Table, const std::string& Title, int X1, int Y1, int X2, int Y2, int TextColour,
@@ -40,6 +47,10 @@ class MatchList {
   // SearchText; fields in upper case. False, after a message, when the list
   // does not fit in memory (no list is then held).
   bool SearchTable(const std::string& SearchField, std::string SearchText, const std::string& DisplayField);
+  // The same for fields given by their numbers (the Select command's field
+  // chosen from the list: a table may hold two fields of the same name).
+  bool BuildMatchesN(int16_t SearchField, std::string SearchText, int16_t DisplayField);
+  bool SearchTableN(int16_t SearchField, std::string SearchText, int16_t DisplayField);
   // Shows the list held in the current window and lets the user choose; the
   // same result as BuildMatches.
   bool PickMatch();
@@ -59,6 +70,10 @@ class MatchList {
   bool GrowTo(int64_t Entries);
   void ShrinkToCount();
   void StoreEntry(int32_t N, const std::string& Text, int32_t Record);
+  bool Build(const MatchTerm& Search, std::string SearchText, const MatchTerm& Display);
+  bool Search(const MatchTerm& Search, std::string SearchText, const MatchTerm& Display);
+  MatchTerm Term(const std::string& Expression) const;
+  void ShowDates(int32_t Count);
 };
 
 // The one list of the run.

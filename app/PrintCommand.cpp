@@ -41,12 +41,15 @@ struct Listing {
 
   void Send(const std::string& Line) { Job.Write(TextForLocale(Line, Charset)); }
 
+  // Names are in the table's code page: their widths count characters.
   void PrintHeader() {
+    const CodePage& page = TextCodePage();
     std::string line;
     if (LineCount > 0) line += FormFeed;
     for (const PrintColumn& c : Columns) {
       line += c.Name;
-      if (c.Width > static_cast<int16_t>(c.Name.size())) line.append(c.Width - c.Name.size(), ' ');
+      const auto chars = static_cast<int16_t>(page.CharCount(c.Name));
+      if (c.Width > chars) line.append(static_cast<std::size_t>(c.Width - chars), ' ');
       line += ' ';
     }
     Send(line + LineEnd + LineEnd);
@@ -63,7 +66,7 @@ struct Listing {
       const std::string value = Table.FieldGetN(c.Number);
       Line += value;
       const std::size_t chars = page.CharCount(value);
-      const std::size_t wide = std::max(page.IsUtf8() ? value.size() : chars, c.Name.size());
+      const std::size_t wide = std::max(page.IsUtf8() ? value.size() : chars, page.CharCount(c.Name));
       if (chars < wide) Line.append(wide - chars, ' ');
       Line += ' ';
     }
@@ -77,16 +80,20 @@ bool AnswerIsYes(const std::string& Answer) {
   return !Answer.empty() && std::strchr("TYty", Answer[0]) != nullptr;
 }
 
-// The fields the user picks one after the other, until ESC or 128 of them.
+// The fields the user picks one after the other, until ESC or 128 of them,
+// each kept by its number; its name, cut to 10 characters of the table's
+// code page, heads its column.
 void ChooseColumns(dBaseFile& Table, std::vector<PrintColumn>& Columns) {
+  const CodePage& page = TextCodePage();
   while (Columns.size() < MostFields) {
-    const std::string chosen = ChooseField(Table, false);
-    const std::string name = Capped(chosen, NameCapacity);
-    if (name.empty()) return;
-    Write(name + " ");  // in PrintFieldsWindow, so that the names line up there
-    int16_t number = 0;
-    Table.FieldLocate(chosen, number);  // by the whole name: one of 11 characters is shown cut
-    Columns.push_back({name, number, Table.FieldLength});
+    const int16_t number = ChooseField(Table, false);
+    if (number == 0) return;
+    const std::string& whole = Table.FieldNames[static_cast<std::size_t>(number - 1)];
+    const std::string name = whole.substr(0, page.OffsetOfChar(whole, NameCapacity));
+    WriteTableText(name);  // in PrintFieldsWindow, so that the names line up there
+    Write(" ");
+    const auto width = static_cast<int16_t>(Table.FieldList[static_cast<std::size_t>(number - 1)].FieldLength);
+    Columns.push_back({name, number, width});
   }
 }
 

@@ -15,6 +15,7 @@
 #include "screen/FilePicker.h"
 #include "screen/ScreenKit.h"
 #include "screen/Windows.h"
+#include "util/Dates.h"
 #include "util/Strings.h"
 
 std::string DataFileName;
@@ -54,6 +55,7 @@ std::string ChooseFile(const std::string& Path, const std::string& Mask, bool Di
 
 int RovanaMain(int argc, const char* const* argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
+  SetDateRules({line.Epoch, line.Century});
   StartModules();
   ClearArea();
   DefineAppWindows();
@@ -94,6 +96,7 @@ int RovanaMain(int argc, const char* const* argv) {
   Matches.MatchTable = nullptr;
   table.TableClose();
   SetTextCodePage(CodePage());
+  SetDateRules({});
   return 0;
 }
 

@@ -13,13 +13,12 @@
 #include "util/Strings.h"
 
 namespace {
-constexpr std::size_t FieldNameCapacity = 12;
 constexpr std::size_t SearchTextCapacity = 8;  // the input field is wider; only this much is used
 }  // namespace
 
 void SelectCommand(dBaseFile& Table, MatchList& Matches) {
-  const std::string field = Capped(ChooseField(Table, false), FieldNameCapacity);
-  if (field.empty()) return;
+  const int16_t field = ChooseField(Table, false);
+  if (field == 0) return;
 
   const bool stay = Table.StayInField;
   Table.StayInField = true;
@@ -40,7 +39,7 @@ void SelectCommand(dBaseFile& Table, MatchList& Matches) {
     OpenWindow(StatusWindow);
     Write(std::string(22, ' ') + "ESC to Exit,  RETURN to Select Entry");
     if (!Matches.MatchItems) {
-      chosen = Matches.BuildMatches(field, searchText, field);
+      chosen = Matches.BuildMatchesN(field, searchText, field);
     } else {
       OpenWindow(Matches.ItemsWindow);
       chosen = Matches.PickMatch();

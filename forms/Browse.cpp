@@ -150,9 +150,8 @@ class BrowseGrid {
     const auto field = static_cast<int16_t>(column_ + 1);
     const bool before = t_.RecordChanged;
     UseHighlightColours();
-    const std::string value = t_.FieldEdit(t_.FieldNames[static_cast<std::size_t>(column_)], "",
-                                           static_cast<int16_t>(layout_.X(column_)),
-                                           static_cast<int16_t>(rows_.Bar() + 2));
+    const std::string value =
+        t_.FieldEditN(field, "", static_cast<int16_t>(layout_.X(column_)), static_cast<int16_t>(rows_.Bar() + 2));
     UseNormalColours();
     // An entry ended with ESC, or left as it was offered, stores nothing and
     // so changes nothing.
@@ -181,7 +180,7 @@ class BrowseGrid {
     layout_.ForShown([this](int C, int X) {
       if (C == column_) UseHighlightColours();
       MoveCursor(X, 1);
-      WriteInRow(layout_.Name(C));
+      WriteTableText(layout_.Name(C), std::min(layout_.Width(C), RoomFrom(X)));
       UseNormalColours();
     });
     const auto& shown = rows_.Shown();

@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "table/dBaseFile.h"
+#include "util/Dates.h"
 #include "util/Strings.h"
 
 namespace {
 
 constexpr int QuestionRoom = 10;  // "  Edit ? " and its answer, over a memo column
-constexpr int DateWidth = 8;     // MM/DD/YY
 constexpr int MemoWidth = 4;     // "memo" or "MEMO"
 
 int ShownWidth(const FieldDescriptor& Field) {
   switch (Field.FieldType) {
     case 'D':
-      return DateWidth;
+      return ShownDateWidth();  // MM/DD/YY or MM/DD/YYYY
     case 'M':
       return MemoWidth;
     default:
@@ -53,9 +53,7 @@ void BrowseLayout::Show(int C) {
   }
 }
 
-std::string BrowseLayout::Name(int C) const {
-  return names_[static_cast<std::size_t>(C)].substr(0, static_cast<std::size_t>(Width(C)));
-}
+const std::string& BrowseLayout::Name(int C) const { return names_[static_cast<std::size_t>(C)]; }
 
 ShownValue BrowseLayout::CellValue(dBaseFile& Table, int C) const {
   const auto field = static_cast<int16_t>(C + 1);

@@ -34,8 +34,9 @@ class BrowseLayout {
       x += Width(c) + 1;
     }
   }
-  // The name of column C as its header shows it: cut to the column.
-  std::string Name(int C) const;
+  // The name of column C, bytes in the table's code page; its header shows
+  // as many characters as the column is wide.
+  const std::string& Name(int C) const;
   // Column C of the table's current record: the field as the record form
   // shows it, a memo field as "memo" when empty and "MEMO" when it holds
   // text.

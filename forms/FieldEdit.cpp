@@ -36,21 +36,22 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
   return typed;
 }
 
-std::string EditDate(dBaseFile& Table, const std::string& Name, std::string Value, int C, int Y) {
-  if (Value.size() == 8) {
-    Value = DisplayDateText(DateToDayNumber(Value));
-  } else {
-    Value = DisplayDateText(-1);  // the empty mask
-  }
+// A date typed with a two-digit year takes its century from the date the
+// field held (the nearest year with those digits), or from the window of
+// DateRules over no valid date; a date left as it was keeps its bytes.
+std::string EditDate(dBaseFile& Table, std::string Value, int C, int Y) {
+  const int16_t field = Table.FieldNumber;
+  const int32_t held = Value.size() == 8 ? DateToDayNumber(Value) : -1;
+  Value = ShownDateText(held);  // the empty mask for a blank date or one that is no date
   const std::string shown = Value;
   const int width = static_cast<int>(Value.size());
   for (;;) {
     Value = TextEntry(Table, Value, C, Y, width);
     if (EscapePressed) return Value;
-    if (!Table.FieldTyped) return Table.FieldGet(Name);  // passed over: the stored text stays
-    const int32_t day = DateToDayNumber(Value);
+    if (!Table.FieldTyped) return Table.FieldGetN(field);  // passed over: the stored text stays
+    const int32_t day = TypedDateToDayNumber(Value, held);
     if (day >= 0) return StoredDateText(day);
-    if (Value == shown) return Table.FieldGet(Name);  // left as it was, a blank date too
+    if (Value == shown) return Table.FieldGetN(field);  // left as it was, a blank date too
     Beep(200, 600);
   }
 }
@@ -68,25 +69,30 @@ std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
   return OneOf(Value, "TYty") ? "T" : "F";
 }
 
+// A typed number is stored digit for digit (FittedNumber). A refused one
+// (no number, or too wide) starts the entry again from the value the field
+// held, which, left as it is, keeps its bytes.
 std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
   const int width = Table.FieldLength;
   const int decimals = Table.FieldDecimals;
   const std::string stored = Value;
+  const bool changedBefore = Table.RecordChanged;
   for (;;) {
-    if (Value.empty()) Value = FixedNumber(0, width, decimals);
+    if (Value.empty()) Value = FittedNumber("0", width, decimals).value_or("0");
     Value = TextEntry(Table, Value, C, Y, width);
     if (!Table.FieldTyped) {  // passed over: its digits stay as written, not reformatted
       MoveCursor(C, Y);
       WriteInRow(ShownNumber(stored, width));
       return stored;
     }
-    const auto number = DecimalNumber(Value);
-    if (number) {
-      Value = FixedNumber(*number, width, decimals);
-      if (static_cast<int>(Value.size()) <= width) break;
+    if (const auto fitted = FittedNumber(Value, width, decimals)) {
+      Value = *fitted;
+      break;
     }
     Beep(200, 600);
-    Value.clear();
+    Value = stored;
+    Table.FieldTyped = false;
+    Table.RecordChanged = changedBefore;
   }
   MoveCursor(C, Y);
   WriteInRow(PaddedText(Value, width));
@@ -103,6 +109,7 @@ void MoveOnAfterMemo() {
 // The memo question; Y opens the memo in the memo editor and stores it back
 // unless the edit is abandoned; any other answer keeps it.
 std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
+  const int16_t field = Table.FieldNumber;
   UseHighlightColours();
   MoveCursor(C, Y);
   WriteInRow("  Edit ? ");
@@ -128,7 +135,14 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
     return Value;
   }
   const std::string stored = Table.MemoPut();
-  if (stored != saved) Table.RecordChanged = Table.FieldTyped = true;
+  if (stored != saved) {
+    Table.RecordChanged = Table.FieldTyped = true;
+    // The memo moved to new blocks: the stored record names them at once,
+    // so that the memo stays kept even when the record's other changes are
+    // dropped (the save question answered N).
+    Table.FieldPutN(field, stored);
+    Table.FieldWriteThrough(field);
+  }
   return stored;
 }
 
@@ -139,27 +153,39 @@ std::string PassOver(dBaseFile& Table, const std::string& Value) {
   return Value;
 }
 
+// The field the table's current-field record names, whose text (trailing
+// blanks removed) is Value, edited by its type after Label.
+std::string EditByType(dBaseFile& Table, const std::string& Value, int16_t Y) {
+  const int c = CursorColumn();
+  switch (Table.FieldType) {
+    case 'C':
+      return TextEntry(Table, Value, c, Y, Table.FieldLength);
+    case 'D':
+      return EditDate(Table, Value, c, Y);
+    case 'L':
+      return EditLogical(Table, Value, c, Y);
+    case 'N':
+    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
+      return EditNumber(Table, Value, c, Y);
+    case 'M':
+      return EditMemo(Table, Value, c, Y);
+    default:
+      return PassOver(Table, Value);
+  }
+}
+
 }  // namespace
+
+std::string dBaseFile::FieldEditN(int16_t N, const std::string& Label, int16_t X, int16_t Y) {
+  MoveCursor(X, Y);
+  WriteInRow(Label);
+  FieldTyped = false;
+  return EditByType(*this, TrimRight(FieldGetN(N)), Y);
+}
 
 std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
   MoveCursor(X, Y);
   WriteInRow(Label);
-  const int c = CursorColumn();
   FieldTyped = false;
-  const std::string value = TrimRight(FieldGet(Name));
-  switch (FieldType) {
-    case 'C':
-      return TextEntry(*this, value, c, Y, FieldLength);
-    case 'D':
-      return EditDate(*this, Name, value, c, Y);
-    case 'L':
-      return EditLogical(*this, value, c, Y);
-    case 'N':
-    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
-      return EditNumber(*this, value, c, Y);
-    case 'M':
-      return EditMemo(*this, value, c, Y);
-    default:
-      return PassOver(*this, value);
-  }
+  return EditByType(*this, TrimRight(FieldGet(Name)), Y);
 }

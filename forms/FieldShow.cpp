@@ -17,7 +17,7 @@ ShownValue ShownByType(const dBaseFile& Table, const std::string& Value) {
     case 'L':
       return {value, true, Table.FieldLength};
     case 'D':
-      return {DisplayDateText(DateToDayNumber(value))};  // a blank date gives the empty mask
+      return {ShownDateText(DateToDayNumber(value))};  // a blank date gives the empty mask
     case 'N':
     case 'F':
       return {ShownNumber(value, Table.FieldLength)};
@@ -44,10 +44,16 @@ void WriteShownValue(const ShownValue& Value) {
   }
 }
 
+// A value wider than the room right of the label shows its first columns;
+// the field scrolls sideways when it is edited.
 void dBaseFile::FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y) {
   MoveCursor(X, Y);
   WriteInRow(Label);
-  // A value wider than the room right of the label shows its first columns;
-  // the field scrolls sideways when it is edited.
   WriteShownValue(FieldShownValue(*this, Name));
+}
+
+void dBaseFile::FieldShowN(int16_t N, const std::string& Label, int16_t X, int16_t Y) {
+  MoveCursor(X, Y);
+  WriteInRow(Label);
+  WriteShownValue(FieldShownValueN(*this, N));
 }

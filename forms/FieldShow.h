@@ -17,7 +17,8 @@ struct ShownValue {
 };
 
 // The shown value of field Name (C, L and types the form does not edit as
-// stored, in their length; N and F right-aligned in it; D as MM/DD/YY; M as
+// stored, in their length; N and F right-aligned in it; D as MM/DD/YY or,
+// with four-digit years, MM/DD/YYYY (ShownDateText); M as
 // "---memo---"). The table's current-field
 // information then describes the field.
 ShownValue FieldShownValue(dBaseFile& Table, const std::string& Name);

@@ -7,6 +7,7 @@
 #include "forms/FieldStore.h"
 #include "forms/PassKey.h"
 #include "forms/RecordStatus.h"
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
@@ -14,10 +15,18 @@
 
 namespace {
 
-// The 12 label columns: the name ending in column 10, ":" and a blank.
-std::string FieldLabel(const std::string& Name) {
-  std::string name = Name.substr(0, 10);
-  return std::string(10 - name.size(), ' ') + name + ": ";
+constexpr int LabelWidth = 10;
+constexpr int16_t ValueColumn = 13;
+
+// The 12 label columns at the start of row Y: the name, in the table's code
+// page, ending in column 10, then ":" and a blank.
+void WriteFieldLabel(const std::string& Name, int Y) {
+  const CodePage& page = TextCodePage();
+  const std::string name = Name.substr(0, page.OffsetOfChar(Name, LabelWidth));
+  MoveCursor(1, Y);
+  Write(std::string(static_cast<std::size_t>(LabelWidth) - page.CharCount(name), ' '));
+  WriteTableText(name);
+  Write(": ");
 }
 
 class RecordForm {
@@ -67,8 +76,8 @@ class RecordForm {
   void DrawPage() {
     for (int16_t r = 1; r <= fieldRows_; ++r) {
       const int16_t i = static_cast<int16_t>(topField_ + r - 1);
-      const std::string& name = t_.FieldNames[i - 1];
-      t_.FieldShow(name, FieldLabel(name), 1, r);
+      WriteFieldLabel(t_.FieldNames[static_cast<std::size_t>(i - 1)], r);
+      t_.FieldShowN(i, "", ValueColumn, r);
       // A new record must not share the memo of the record it was copied from.
       if (t_.FieldType == 'M' && t_.RecordNumber < 0) t_.FieldPutN(t_.FieldNumber, " ");
       if (CursorRow() == r) ClearToEndOfRow();  // a row filled to the edge has nothing left
@@ -95,8 +104,7 @@ class RecordForm {
   void FieldLoop() {
     BringOntoPage();
     for (;;) {
-      const std::string value =
-          t_.FieldEdit(t_.FieldNames[fieldNo_ - 1], "", 13, static_cast<int16_t>(fieldNo_ - topField_ + 1));
+      const std::string value = t_.FieldEditN(fieldNo_, "", ValueColumn, static_cast<int16_t>(fieldNo_ - topField_ + 1));
       FieldEntryStore(t_, fieldNo_, value);
       // Typed full, or a memo handled: go on as after Enter.
       if (!ExtendedKey && LastKey >= 32) LastKey = Keys::Enter;

@@ -53,6 +53,12 @@ LineNode* AppendWrapped(MemoEditor& Store, LineNode* Line, const std::string& C,
   return next;
 }
 
+// A line the wrap cut inside a word: Width characters or more, none of them
+// a blank or hyphen.
+bool IsCutWord(const std::string& Text, int16_t Width, const CodePage& Page) {
+  return Page.CharCount(Text) >= static_cast<std::size_t>(Width) && Text.find_first_of(" -") == std::string::npos;
+}
+
 }  // namespace
 
 bool dBaseFile::MemoHoldsText(const std::string& BlockText) {
@@ -161,15 +167,15 @@ std::string dBaseFile::MemoPut() {
   // whole blocks.
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(MemoText.TextSize()) + 1);
+  const CodePage& page = TextCodePage();
   for (const LineNode* line = MemoText.FirstLine; line; line = line->Next) {
     bytes.insert(bytes.end(), line->Text.begin(), line->Text.end());
     if (!line->Next && !MemoText.TrailingReturn) break;
-    if (line->LineEnd == SoftReturn && line->Next) {
-      // A word cut at the margin goes on in the next line: no line end, so
-      // that loading the text again neither splits nor spaces the word.
-      const char last = line->Text.empty() ? ' ' : line->Text.back();
-      if (last != ' ' && last != '-') continue;
-    }
+    // A word cut at the margin (a full line without a blank or hyphen to
+    // break at) goes on in the next line: no line end, so that loading the
+    // text again neither splits nor spaces the word. Every other wrapped
+    // line keeps its soft return, also one that ends in a letter.
+    if (line->LineEnd == SoftReturn && line->Next && IsCutWord(line->Text, MemoText.LineWidth, page)) continue;
     if (line->LineEnd != SoftReturn && line->LoneFeed) {
       bytes.push_back(LineFeed);
     } else {

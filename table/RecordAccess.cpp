@@ -149,6 +149,26 @@ void dBaseFile::RecordPut(int32_t N) {
   UpdateIndexes(N, given);
 }
 
+void dBaseFile::FieldWriteThrough(int16_t N) {
+  const int32_t number = RecordNumber;
+  if (number < 1 || number > RecordCount || N < 1 || N > FieldCount || FileState == 0) return;
+  const auto length = static_cast<uint16_t>(RecordLength);
+  const int64_t at = HeaderLength + static_cast<int64_t>(number - 1) * RecordLength;
+  std::vector<uint8_t> stored(RecordBuffer.size());
+  if (!FileReadHeld(DataFile, at, stored.data(), length)) {
+    FileRead(DataFile, at, stored.data(), length);
+    if (DataFile.LastReadBytes < length) return;  // reported by the file layer; nothing is written
+  }
+  const FieldPlace place = PlaceOf(N);
+  std::copy_n(RecordBuffer.begin() + static_cast<std::ptrdiff_t>(place.From), place.Length,
+              stored.begin() + static_cast<std::ptrdiff_t>(place.From));
+  // Written as any record is, so that every index follows it; then the
+  // record in hand is back with all its changes.
+  std::swap(stored, RecordBuffer);
+  RecordPut(number);
+  std::swap(stored, RecordBuffer);
+}
+
 void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
   char type = 'C';
   KeyEvaluate(X.KeyExpression, type, Key);

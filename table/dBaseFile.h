@@ -109,6 +109,11 @@ class dBaseFile : public KeyInput {
         if (!V(n, record)) return;
     }
   }
+  // Writes field N of the record in hand into the record as the file holds
+  // it (RecordNumber, a stored record), the file's other fields as they
+  // are: a memo kept in the memo file is named by its record whether or not
+  // the record's other changes are stored. Indexes follow the write.
+  void FieldWriteThrough(int16_t N);
   void RecordBlank();
   void RecordDelete();
   void RecordUndelete();
@@ -165,10 +170,15 @@ class dBaseFile : public KeyInput {
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
   // The record form (forms/): the whole form, and one field drawn or edited
-  // at column X, row Y of the current window after its Label.
+  // at column X, row Y of the current window after its Label. The form and
+  // the grid address a field by its number (FieldShowN, FieldEditN): tables
+  // from other programs may hold two fields of the same name. The forms by
+  // name find the field as FieldGet does.
   bool RecordEdit();
   void FieldShow(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
+  void FieldShowN(int16_t N, const std::string& Label, int16_t X, int16_t Y);
   std::string FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
+  std::string FieldEditN(int16_t N, const std::string& Label, int16_t X, int16_t Y);
 
   std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
   bool Refused = false;  // the header was refused; the table cannot be used

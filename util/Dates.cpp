@@ -1,5 +1,6 @@
 #include "util/Dates.h"
 
+#include <algorithm>
 #include <cstdio>
 
 bool IsLeapYear(uint16_t Year) {
@@ -103,9 +104,14 @@ std::string Part(const std::string& t, std::size_t from, std::size_t count) {
 
 }  // namespace
 
-int32_t DateToDayNumber(const std::string& Text) {
+namespace {
+
+// A date in the stored or the display form; a display year of two digits is
+// the one among the 100 years from First on.
+int32_t ReadDate(const std::string& Text, int First) {
   const std::string t = Text.substr(0, 10);
   std::string ys, ms, ds;
+  bool twoDigits = false;
   if (t.size() >= 3 && t[2] >= '0' && t[2] <= '9') {
     ys = Part(t, 0, 4);
     ms = Part(t, 4, 2);
@@ -114,12 +120,53 @@ int32_t DateToDayNumber(const std::string& Text) {
     ms = Part(t, 0, 2);
     ds = Part(t, 3, 2);
     ys = Part(t, 6, 4);
-    if (ys.size() == 2) ys = "19" + ys;
+    twoDigits = ys.size() == 2;
   }
   int32_t y, m, d;
   if (!ReadPart(ys, y) || !ReadPart(ms, m) || !ReadPart(ds, d)) return -1;
+  if (twoDigits) {
+    if (y < 0 || y > 99) return -1;
+    y = YearInWindow(y, First);
+  }
   if (y < 0 || y > 65535 || m < 0 || m > 65535 || d < 0 || d > 65535) return -1;
   if (!IsValidDate(static_cast<uint16_t>(m), static_cast<uint16_t>(d), static_cast<uint16_t>(y)))
     return -1;
   return DaysFromDate(static_cast<uint16_t>(m), static_cast<uint16_t>(d), static_cast<uint16_t>(y));
+}
+
+DateEntryRules rules_;
+
+constexpr int LastWindowStart = 9900;  // the stored form holds four-digit years
+
+}  // namespace
+
+// The design's reading of a two-digit year: 19yy.
+int32_t DateToDayNumber(const std::string& Text) { return ReadDate(Text, 1900); }
+
+const DateEntryRules& DateRules() { return rules_; }
+void SetDateRules(const DateEntryRules& Rules) { rules_ = Rules; }
+
+int YearInWindow(int TwoDigits, int First) { return First + ((TwoDigits - First) % 100 + 100) % 100; }
+
+std::string ShownDateText(int32_t N) {
+  if (!rules_.Century) return DisplayDateText(N);
+  if (N < 0) return "  /  /    ";
+  uint16_t m, d, y;
+  DateFromDays(N, m, d, y);
+  char text[24];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04u", static_cast<unsigned>(m), static_cast<unsigned>(d),
+                static_cast<unsigned>(y % 10000));
+  return text;
+}
+
+int ShownDateWidth() { return rules_.Century ? 10 : 8; }
+
+int32_t TypedDateToDayNumber(const std::string& Text, int32_t Held) {
+  int first = rules_.Epoch;
+  if (Held >= 0) {
+    uint16_t m, d, y;
+    DateFromDays(Held, m, d, y);
+    first = y - 50;  // years y - 50 to y + 49: the nearest, a tie to the earlier
+  }
+  return ReadDate(Text, std::clamp(first, 0, LastWindowStart));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Rovana.h"
+#include "platform/Printer.h"
 #include "platform/Headless.h"
 #include "screen/ErrorReport.h"
 #include "support/DbfFixture.h"
@@ -61,4 +62,20 @@ class AppSessionTest : public ::testing::Test {
   TempDir dir;
   ErrorCapture errors;
   FaultFileEnv files;  // no faults: it keeps a refused table from ending the test
+};
+
+// A session whose listings go to the headless machine's memory printer,
+// empty at the start of each test.
+class PrintingSessionTest : public AppSessionTest {
+ protected:
+  void SetUp() override {
+    AppSessionTest::SetUp();
+    PrintedListings().clear();
+    FixPrinter(std::nullopt);
+  }
+  void TearDown() override {
+    FixPrinter(std::nullopt);
+    PrintedListings().clear();
+    AppSessionTest::TearDown();
+  }
 };

@@ -38,18 +38,8 @@ class EnvSetting {
   std::optional<std::string> old_;
 };
 
-class CodePageCommandsTest : public AppSessionTest {
+class CodePageCommandsTest : public PrintingSessionTest {
  protected:
-  void SetUp() override {
-    AppSessionTest::SetUp();
-    PrintedListings().clear();
-    FixPrinter(std::nullopt);
-  }
-  void TearDown() override {
-    FixPrinter(std::nullopt);
-    PrintedListings().clear();
-    AppSessionTest::TearDown();
-  }
   // NAME C(10) with the names (bytes of the page), the language driver byte,
   // and a .cpg file when Cpg is given.
   void MakeNames(const std::vector<std::string>& Names, uint8_t Driver, const char* Cpg = nullptr) {

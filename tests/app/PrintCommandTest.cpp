@@ -7,18 +7,8 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-class PrintCommandTest : public AppSessionTest {
+class PrintCommandTest : public PrintingSessionTest {
  protected:
-  void SetUp() override {
-    AppSessionTest::SetUp();
-    PrintedListings().clear();
-    FixPrinter(std::nullopt);  // the headless machine's memory printer
-  }
-  void TearDown() override {
-    FixPrinter(std::nullopt);
-    PrintedListings().clear();
-    AppSessionTest::TearDown();
-  }
   // NAME C(20), QTY N(3) with the given records.
   void MakeStock(const std::vector<std::vector<std::string>>& Records) {
     DbfFixture fixture;

@@ -252,4 +252,33 @@ TEST(CommandLineTest, CodePageOptionStandsAnywhere) {
   }
 }
 
+TEST(CommandLineTest, DateOptionsStandAnywhere) {
+  struct Case {
+    std::vector<const char*> Argv;
+    CommandLine::Action What;
+    int Epoch;
+    bool Century;
+    std::string Table;
+  };
+  const std::vector<Case> cases = {
+      {{"rovana", "t"}, CommandLine::Action::Run, 1930, false, "t"},
+      {{"rovana", "--epoch", "1950", "t"}, CommandLine::Action::Run, 1950, false, "t"},
+      {{"rovana", "t", "--epoch=2000", "--century"}, CommandLine::Action::Run, 2000, true, "t"},
+      {{"rovana", "--century", "t"}, CommandLine::Action::Run, 1930, true, "t"},
+      {{"rovana", "t", "--epoch"}, CommandLine::Action::Wrong, 1930, false, ""},
+      {{"rovana", "--epoch", "19x0", "t"}, CommandLine::Action::Wrong, 1930, false, ""},
+      {{"rovana", "--epoch=9901", "t"}, CommandLine::Action::Wrong, 1930, false, ""},
+      {{"rovana", "--epoch", "-5", "t"}, CommandLine::Action::Wrong, 1930, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(static_cast<int>(c.Argv.size()), c.Argv.data());
+    EXPECT_EQ(line.What, c.What) << c.Argv[1];
+    EXPECT_EQ(line.Epoch, c.Epoch) << c.Argv[1];
+    EXPECT_EQ(line.Century, c.Century) << c.Argv[1];
+    EXPECT_EQ(line.Table, c.Table) << c.Argv[1];
+  }
+  EXPECT_NE(UsageText().find("--epoch YYYY"), std::string::npos);
+  EXPECT_NE(UsageText().find("--century"), std::string::npos);
+}
+
 }  // namespace

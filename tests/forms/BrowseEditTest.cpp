@@ -40,7 +40,7 @@ TEST_F(BrowseCellsTest, RefusedEntriesBeepAndEscEndsOnlyTheEntry) {
   keys.Then("{F2}{Tab}12,5{Enter}")
       .Then("{Esc}", [this] {
         EXPECT_EQ(Beeps(), 1);
-        EXPECT_EQ(FormText(9, 2, 8), "    0.00");  // the entry starts again from zero
+        EXPECT_EQ(FormText(9, 2, 8), "    12.5");  // the entry starts again from the value held
       })
       .Then("{Tab}x", [this] {
         // Back in the grid on the same cell, the value as it was.

@@ -157,7 +157,7 @@ TEST_F(RecordFormNumberTest, AcceptedNumbersAreStoredFormatted) {
     const char* Stored;
   };
   for (const Case& c : {Case{"-3{Enter}", "   -3.00"}, Case{"  42{Enter}", "   42.00"}, Case{"1.005e2{Enter}", "  100.50"},
-                        Case{"99999.99", "99999.99"}, Case{"0.125{Enter}", "    0.12"}, Case{".5{Enter}", "    0.50"}}) {
+                        Case{"99999.99", "99999.99"}, Case{"0.125{Enter}", "    0.13"}, Case{".5{Enter}", "    0.50"}}) {
     keys.Then(c.Typed).Then("{Esc}");
     EXPECT_FALSE(EditRecord(1));
     EXPECT_EQ(table->FieldGetN(1), c.Stored) << c.Typed;
@@ -429,15 +429,19 @@ TEST_F(RecordFormOtherTypeTest, NamesThatDifferOnlyInCaseEachShowAndStoreTheirOw
   EXPECT_EQ(Field(3), "BOB");
 }
 
-TEST_F(RecordFormOtherTypeTest, ASecondFieldOfTheSameNameShowsTheFirstAndIsNeverStoredInto) {
-  // Two stored names that are the same byte for byte: a name finds the first,
-  // so the second row shows the first field; what is typed there must not
-  // land in the first field.
-  Make({{"CODE", 'C', 5}, {"CODE", 'C', 5}}, {{"Ann", "Oslo"}});
-  keys.Then("{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 2, 5), "Ann  "); }).Then("Bob{F10}");
+TEST_F(RecordFormOtherTypeTest, FieldsOfTheSameNameEachShowAndStoreTheirOwnBytes) {
+  // Two stored names that are the same byte for byte, as other programs
+  // write them: each row is its own field, by its place in the table.
+  Make({{"Point_ID", 'C', 12}, {"NAME", 'C', 5}, {"Point_ID", 'N', 9}}, {{"PT-0001", "Ann", "17"}});
+  keys.Then("{Enter}{Enter}", [] {
+        EXPECT_EQ(FormRow(1).substr(0, 25), "  Point_ID: PT-0001      ");
+        EXPECT_EQ(FormRow(3).substr(0, 21), "  Point_ID:        17");
+      })
+      .Then("999{Enter}", [] { EXPECT_EQ(FormText(ValueColumn, 3, 9), "       17"); })
+      .Then("{Up}{Up}PT-0002{F10}", [] { EXPECT_EQ(FormText(ValueColumn, 3, 9), "      999"); });
   EXPECT_TRUE(EditRecord(1));
-  EXPECT_EQ(table->FieldGetN(1), "Ann  ");
-  EXPECT_EQ(table->FieldGetN(2), "Oslo ");
+  EXPECT_EQ(table->FieldGetN(1), "PT-0002     ");
+  EXPECT_EQ(table->FieldGetN(3), "      999");
 }
 
 }  // namespace

@@ -132,3 +132,37 @@ TEST(Dates, StoredTextReadsBackForFourDigitYears) {
 }
 
 }  // namespace
+
+// Two-digit years typed over a held date, or into a field without one.
+TEST(Dates, TypedTwoDigitYears) {
+  const int32_t y2026 = DaysFromDate(12, 20, 2026), y1999 = DaysFromDate(12, 31, 1999);
+  EXPECT_EQ(TypedDateToDayNumber("12/21/26", y2026), DaysFromDate(12, 21, 2026));
+  EXPECT_EQ(TypedDateToDayNumber("01/01/00", y1999), DaysFromDate(1, 1, 2000));
+  EXPECT_EQ(TypedDateToDayNumber("01/01/29", -1), DaysFromDate(1, 1, 2029));
+  EXPECT_EQ(TypedDateToDayNumber("01/01/30", -1), DaysFromDate(1, 1, 1930));
+  EXPECT_EQ(TypedDateToDayNumber("02/29/00", -1), DaysFromDate(2, 29, 2000));  // a leap day in 2000, not 1900
+  EXPECT_EQ(TypedDateToDayNumber("02/30/26", -1), -1);
+  EXPECT_EQ(TypedDateToDayNumber("01/01/1926", y2026), DaysFromDate(1, 1, 1926));
+  // Near the ends of the four-digit years the window stays within them.
+  EXPECT_EQ(TypedDateToDayNumber("03/01/10", DaysFromDate(3, 1, 20)), DaysFromDate(3, 1, 10));
+  EXPECT_EQ(TypedDateToDayNumber("03/01/90", DaysFromDate(3, 1, 20)), DaysFromDate(3, 1, 90));
+  EXPECT_EQ(TypedDateToDayNumber("03/01/01", DaysFromDate(3, 1, 9990)), DaysFromDate(3, 1, 9901));
+  // The design's own reading stays 19yy.
+  EXPECT_EQ(DateToDayNumber("01/01/00"), DaysFromDate(1, 1, 1900));
+  for (int first : {0, 1930, 1950, 9900})
+    for (int yy : {0, 29, 30, 99}) {
+      const int year = YearInWindow(yy, first);
+      EXPECT_TRUE(year >= first && year < first + 100 && year % 100 == yy) << first << " " << yy;
+    }
+}
+
+TEST(Dates, ShownFormFollowsTheCenturyRule) {
+  const int32_t day = DaysFromDate(3, 5, 1991);
+  EXPECT_EQ(ShownDateText(day), "03/05/91");
+  EXPECT_EQ(ShownDateWidth(), 8);
+  SetDateRules({1930, true});
+  EXPECT_EQ(ShownDateText(day), "03/05/1991");
+  EXPECT_EQ(ShownDateText(-1), "  /  /    ");
+  EXPECT_EQ(ShownDateWidth(), 10);
+  SetDateRules({});
+}
