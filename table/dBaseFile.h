@@ -172,6 +172,12 @@ class dBaseFile : public KeyInput {
 
   std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
   bool Refused = false;  // the header was refused; the table cannot be used
+  // The header and the files disagree (table/TableAgreement.h): the table is
+  // shown as its files hold it and nothing is written to it.
+  bool ReadOnly = false;
+  std::vector<std::string> Disagreements;
+  // True, after saying why, when the table may not be written.
+  bool WriteRefused();
   BufferedFile DataFile;
   BufferedFile MemoFile;
   uint8_t HeaderImage[32] = {};
