@@ -95,7 +95,7 @@ TABLE_DAMAGE = [
      "lies in the memo of record"),
     ("next free block", lambda d: patch(d + "/people.dbt", 0, struct.pack("<I", 1)),
      "memo file: next free block 1 inside its 4 blocks"),
-    ("memo file missing", lambda d: os.remove(d + "/people.dbt"), "Error 2"),
+    ("memo file missing", lambda d: os.remove(d + "/people.dbt"), "memo file people.dbt is missing"),
 ]
 
 
