@@ -35,11 +35,19 @@ namespace {
 std::string MemoExtension(const std::string& DataExtension) {
   return DataExtension == ".dbf" ? ".dbt" : ".DBT";
 }
+
+// The name of the existing file Name is found under; Name when there is none.
+std::string OnDisk(const std::string& Name) {
+  const std::string found = ResolveExisting(Name);
+  return TheFileEnv().Exists(found) ? found : Name;
+}
 }  // namespace
 
 dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
-  FileName = Name + Extension;
-  const std::string memoName = Name + MemoExtension(Extension);
+  // The files are named as they are on the disk (people.dbf, not people.DBF),
+  // in reports too; the memo file's extension follows the data file's case.
+  FileName = OnDisk(Name + Extension);
+  const std::string memoName = OnDisk(Name + MemoExtension(FileName.substr(FileName.size() - Extension.size())));
   const PackFiles files = TableFiles(FileName, memoName);
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
