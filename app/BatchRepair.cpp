@@ -29,6 +29,7 @@ const std::string IndexExtension = ".NDX";
 bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& Indexes, const BatchReports& Reports) {
   if (Indexes.empty()) return true;
   BatchTable table(Name);
+  if (table.Refused) return false;  // reported; the program ends
   table.TableOpen();
   bool built = true;
   for (const std::string& index : Indexes) {
@@ -59,6 +60,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   std::vector<std::string> rebuild;
   {
     BatchTable table(Name);
+    if (table.Refused) return 1;  // reported; the program ends
     table.TableOpen();
     file = BaseNameOf(table.FileName);
     const std::vector<std::string> found = CheckLines(table, {});
@@ -89,6 +91,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const bool built = BuildIndexesAnew(Name, rebuild, reports);
 
   BatchTable table(Name);
+  if (table.Refused) return 1;
   table.TableOpen();
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();

@@ -37,9 +37,15 @@ std::string MemoExtension(const std::string& DataExtension) {
 }
 
 // The name of the existing file Name is found under; Name when there is none.
+// Halfway through a pack the file lies under its backup name, which tells
+// the case of its own.
 std::string OnDisk(const std::string& Name) {
   const std::string found = ResolveExisting(Name);
-  return TheFileEnv().Exists(found) ? found : Name;
+  if (TheFileEnv().Exists(found)) return found;
+  const std::string suffix = PackBackupSuffix;
+  const std::string backup = ResolveExisting(Name + suffix);
+  if (TheFileEnv().Exists(backup)) return backup.substr(0, backup.size() - suffix.size());
+  return Name;
 }
 }  // namespace
 
