@@ -99,7 +99,12 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
 }
 
 std::string DisagreementMessage(const dBaseFile& T) {
+  // The whole message fits the error window's 255 characters; what is cut
+  // is the list, never what to do about it.
+  constexpr std::size_t Room = 255;
+  const std::string tail = ". Opened read-only; rovana --repair mends it.";
   std::string text = BaseNameOf(T.FileName) + ": ";
   for (std::size_t i = 0; i < T.Disagreements.size(); ++i) text += (i > 0 ? "; " : "") + T.Disagreements[i];
-  return text + ". Opened read-only; rovana --repair mends it.";
+  if (text.size() + tail.size() > Room) text = text.substr(0, Room - tail.size() - 3) + "...";
+  return text + tail;
 }
