@@ -161,7 +161,15 @@ bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Bac
   if (!M.Data() && !M.Memo()) return true;
   const bool both = M.Data() && M.Memo();
   const PackFiles files = PackFilesOf(T.DataFile.Path, M.Memo() ? T.MemoFile.Path : std::string());
-  for (const std::string* path : {M.Data() ? &files.Data : nullptr, M.Memo() ? &files.Memo : nullptr}) {
+  const std::vector<const std::string*> changed = {M.Data() ? &files.Data : nullptr, M.Memo() ? &files.Memo : nullptr};
+  // The renames would replace files this program may not write (a folder
+  // allows them): refused, as the pack refuses, before anything is written.
+  for (const std::string* path : changed)
+    if (path != nullptr && !TheFileEnv().Writable(*path)) {
+      ReportError(DosError::AccessDenied, Capped(*path, 64));
+      return false;
+    }
+  for (const std::string* path : changed) {
     if (path == nullptr) continue;
     const std::string copy = BackupCopy(*path);
     if (copy.empty()) return false;
