@@ -55,7 +55,6 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
   return built && Reports.Failures() == before;
 }
 
-
 bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
   auto probe = std::make_unique<NdxIndex>();
   const bool opened = Ndx_Open(*probe, Index);
