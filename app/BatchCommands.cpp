@@ -13,6 +13,7 @@ BatchCommand::Kind KindOf(std::string_view Option) {
   if (Option == "--check") return BatchCommand::Kind::Check;
   if (Option == "--index") return BatchCommand::Kind::Index;
   if (Option == "--pack") return BatchCommand::Kind::Pack;
+  if (Option == "--repair") return BatchCommand::Kind::Repair;
   return BatchCommand::Kind::None;
 }
 
@@ -79,6 +80,19 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "named are stale afterwards). An interruption leaves the old table or the\n"
              "new one whole. Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n";
+    case BatchCommand::Kind::Repair:
+      return "Usage: rovana --repair TABLE [INDEX ...]\n"
+             "Reports every problem --check finds, then mends what can be mended without\n"
+             "guessing: the record count from the whole records the file holds (a partial\n"
+             "last record is reported and not counted), the end marker, the 0Dh after the\n"
+             "field descriptors, the memo file's next free block, and each named index\n"
+             "that is wrong, built anew. Each file it changes is first copied beside\n"
+             "itself (NAME.DBF.repair-backup, ...); the mended files are written aside and\n"
+             "renamed into place, so an interruption leaves the old table or the mended\n"
+             "one. What cannot be mended without guessing (a memo pointer beyond the memo\n"
+             "file, a missing memo file, a field holding bytes of no type) is reported\n"
+             "and left as it is. Exit status 0 when the table is sound afterwards, 1\n"
+             "otherwise, 2 on bad arguments.\n";
     case BatchCommand::Kind::None:
       break;
   }
@@ -92,7 +106,7 @@ int RunBatchCommand(const BatchCommand& Command) {
   }
   if (!Command.Fault.empty()) {
     std::fprintf(stderr, "rovana: %s\n%s", Command.Fault.c_str(), BatchHelpText(Command.What).c_str());
-    return 1;
+    return Command.What == BatchCommand::Kind::Repair ? 2 : 1;
   }
   switch (Command.What) {
     case BatchCommand::Kind::Check:
@@ -101,6 +115,8 @@ int RunBatchCommand(const BatchCommand& Command) {
       return IndexCommand(Command.Table, Command.Expression, Command.Indexes.front());
     case BatchCommand::Kind::Pack:
       return BatchPackCommand(Command.Table, Command.Indexes);
+    case BatchCommand::Kind::Repair:
+      return RepairCommand(Command.Table, Command.Indexes);
     case BatchCommand::Kind::None:
       break;
   }

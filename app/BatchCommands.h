@@ -3,13 +3,14 @@
 //   rovana --check TABLE [INDEX ...]       read everything, report what is wrong
 //   rovana --index TABLE EXPRESSION [INDEX] make an index
 //   rovana --pack TABLE [INDEX ...]        remove the deleted records, rebuild the indexes
+//   rovana --repair TABLE [INDEX ...]      mend what disagrees (exit 2 on bad arguments)
 // Exit status 0 on success, 1 on failure with a message on standard error.
 #pragma once
 #include <string>
 #include <vector>
 
 struct BatchCommand {
-  enum class Kind { None, Check, Index, Pack };
+  enum class Kind { None, Check, Index, Pack, Repair };
   Kind What = Kind::None;
   bool Help = false;                 // --help among the arguments
   std::string Table;                 // without a trailing ".dbf"

@@ -28,13 +28,22 @@ void CheckLine(int16_t Code, const std::string& Line) {
   if (Code == RefusedTable) std::fprintf(stderr, "rovana: %s\n", Line.c_str());
 }
 
-void PrintProblems(const std::string& File, const std::vector<std::string>& Lines) {
-  for (const std::string& line : Lines) CheckLine(0, File + ": " + line);
+}  // namespace
+
+std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::string>& Indexes) {
+  std::vector<std::string> lines;
+  const auto add = [&lines](const std::string& File, const std::vector<std::string>& Problems) {
+    for (const std::string& line : Problems) lines.push_back(File + ": " + line);
+  };
+  add(BaseNameOf(Table.FileName), TableCheck(Table));
+  for (const std::string& index : Indexes) add(IndexFileNameOf(index), IndexCheck(Table, index));
+  return lines;
 }
 
-// Builds the index of Expression as Index.NDX. The build writes a new file
-// and puts it in place of the old one only when it is complete and on disk,
-// so a failure leaves the old file untouched. False when it failed.
+std::string IndexFileNameOf(const std::string& Index) {
+  return BaseNameOf(ResolveExisting(Index + IndexExtension));
+}
+
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
@@ -42,11 +51,17 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
   if (!built && Reports.Failures() == before)
-    Fail(BaseNameOf(ResolveExisting(Index + IndexExtension)) + ": no index made on \"" + Expression + "\"");
+    Fail(IndexFileNameOf(Index) + ": no index made on \"" + Expression + "\"");
   return built && Reports.Failures() == before;
 }
 
-}  // namespace
+bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
+  auto probe = std::make_unique<NdxIndex>();
+  const bool opened = Ndx_Open(*probe, Index);
+  if (opened) Expression = probe->KeyExpression;
+  Ndx_Close(*probe);
+  return opened;
+}
 
 int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   checkLines_ = 0;
@@ -54,8 +69,7 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   BatchTable table(Name);
   table.TableOpen();
   const std::string file = BaseNameOf(table.FileName);
-  PrintProblems(file, TableCheck(table));
-  for (const std::string& index : Indexes) PrintProblems(BaseNameOf(index) + IndexExtension, IndexCheck(table, index));
+  for (const std::string& line : CheckLines(table, Indexes)) CheckLine(0, line);
   table.TableClose();
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
@@ -80,11 +94,8 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
   std::vector<std::string> expressions;
-  for (const std::string& index : Indexes) {
-    auto probe = std::make_unique<NdxIndex>();
-    if (Ndx_Open(*probe, index)) expressions.push_back(probe->KeyExpression);
-    Ndx_Close(*probe);
-  }
+  for (const std::string& index : Indexes)
+    if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
   if (reports.Failures() > 0 || expressions.size() != Indexes.size())
     return Fail(BaseNameOf(table.FileName) + ": not packed");
   table.TablePack();

@@ -125,7 +125,9 @@ std::string UsageText() {
          "Without a terminal, for scripts (each with --help of its own):\n"
          "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
          "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
-         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n";
+         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n"
+         "  rovana --repair TABLE [INDEX ...]        mend a header that disagrees with\n"
+         "                                           the files, and the indexes named\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

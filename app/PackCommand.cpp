@@ -45,6 +45,7 @@ std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
 }  // namespace
 
 void PackCommand(dBaseFile& Table) {
+  if (Table.WriteRefused()) return;  // neither the pack nor the index builds
   const std::vector<IndexToBuild> indexes = AttachedIndexes(Table);
   ShowStep("Packing");
   Table.TablePack();

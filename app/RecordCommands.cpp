@@ -25,7 +25,9 @@ void CloseForm() {
 // After a form: store the record and step to the next one (the previous one
 // when the form was left with PgUp).
 void StoreAndStep(dBaseFile& Table) {
-  Table.RecordPut(Table.RecordNumber);
+  // A read-only table is walked with F10 without a word; a change typed
+  // into it is refused by the store.
+  if (!Table.ReadOnly || Table.RecordChanged) Table.RecordPut(Table.RecordNumber);
   Table.RecordGet(LastKey == Keys::PgUp ? PrevRecord : NextRecord);
 }
 
@@ -33,6 +35,7 @@ void StoreAndStep(dBaseFile& Table) {
 // From the grid (F2) the form may come back on a stored record, which is
 // then written in its place; the new one was appended there or dropped.
 bool AppendOne(dBaseFile& Table, MatchList& Matches, bool First) {
+  if (Table.WriteRefused()) return false;
   const int32_t count = Table.RecordCount;
   const bool go_on = Table.RecordNew(First);
   const bool save = !go_on && Table.RecordChanged && AskSave(Table);
@@ -71,6 +74,7 @@ void EditCommand(dBaseFile& Table) {
 }
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
+  if (Table.WriteRefused()) return;
   OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);

@@ -9,6 +9,7 @@
 #include "memo/MemoEditor.h"
 #include "platform/CodePage.h"
 #include "screen/ErrorReport.h"
+#include "table/TableAgreement.h"
 #include "table/TableCodePage.h"
 #include "platform/Printer.h"
 #include "screen/Console.h"
@@ -76,6 +77,8 @@ int RovanaMain(int argc, const char* const* argv) {
   if (table.Refused) return 1;  // reported by the table; it cannot be used
   UseTableCodePage(line.CodePage, table);
   table.TableOpen();
+  // A header that disagrees with the files: said once; the table is read-only.
+  if (table.ReadOnly) ReportError(DisagreementCode, DisagreementMessage(table));
   running_ = &table;
   SetWindowTitle("[ INDEX ]", FileSelectWindow);
   if (line.HasArguments) {

@@ -106,6 +106,13 @@ void MoveOnAfterMemo() {
   ExtendedKey = false;
 }
 
+// The memo's lines with their line ends, to tell whether it was changed.
+std::string MemoLines(const MemoEditor& Memo) {
+  std::string text;
+  for (const LineNode* line = Memo.FirstLine; line; line = line->Next) text += line->Text + static_cast<char>(line->LineEnd);
+  return text;
+}
+
 // The memo question; Y opens the memo in the memo editor and stores it back
 // unless the edit is abandoned; any other answer keeps it.
 std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
@@ -127,8 +134,11 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   if (!Table.HasMemo) return Value;  // a memo field without a memo file: nothing to edit
   const std::string saved = Value;
   Table.MemoGet(Value);
+  const std::string before = Table.ReadOnly ? MemoLines(Table.MemoText) : std::string();
   Table.MemoText.Edit();
   MoveOnAfterMemo();
+  // A memo of a read-only table may be read; only a changed one is refused.
+  if (Table.ReadOnly && !EscapePressed && MemoLines(Table.MemoText) == before) EscapePressed = true;
   if (EscapePressed) {  // abandoned: the edited lines are dropped
     EscapePressed = false;
     Table.MemoGet(Value);

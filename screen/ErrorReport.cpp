@@ -1,6 +1,7 @@
 #include "screen/ErrorReport.h"
 
 #include <array>
+#include <vector>
 
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
@@ -30,6 +31,25 @@ constexpr std::array<ErrorTableRow, 9> ErrorTable{{
 ScreenWindow ErrorWindow;
 bool defined_ = false;
 ErrorHandler handler_;
+
+constexpr std::size_t WindowColumns = 64;
+
+// Text in lines of the window's width, broken at the last blank that fits
+// (a word longer than a line is cut); the blank at a break is dropped.
+std::vector<std::string> WindowLines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (Text.size() - at > WindowColumns) {
+    std::size_t end = at + WindowColumns;
+    const std::size_t blank = Text.rfind(' ', end);
+    if (blank != std::string::npos && blank > at) end = blank;
+    lines.push_back(Text.substr(at, end - at));
+    at = end;
+    if (Text[at] == ' ') ++at;
+  }
+  lines.push_back(Text.substr(at));
+  return lines;
+}
 
 }  // namespace
 
@@ -63,8 +83,13 @@ void ReportError(int16_t Code, const std::string& Text) {
     Write(row.Text);
     EndLine();
   }
-  Write(text);
-  EndLine();
+  const std::vector<std::string> lines = WindowLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // A line of the full width ends the row by itself; the last line ends
+    // none, so that a text of four lines leaves the code line in view.
+    Write(lines[i]);
+    if (lines[i].size() < WindowColumns && i + 1 < lines.size()) EndLine();
+  }
   // The key that acknowledges the report is not the caller's: the key that
   // ended the caller's input stays in LastKey and ExtendedKey.
   const uint8_t lastKey = LastKey;

@@ -15,6 +15,7 @@ constexpr int32_t IndexBuildKind = 1;
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
+  if (WriteRefused()) return;
   ReportProgress(ProgressStart, IndexBuildKind, RecordCount);
   IndexCloseAll();
   if (Expression.empty()) {

@@ -157,6 +157,7 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
 }
 
 std::string dBaseFile::MemoPut() {
+  if (WriteRefused()) return MemoBlockText(MemoBlock);
   if (!MemoFile.IsOpen()) {
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return MemoBlockText(MemoBlock);

@@ -131,6 +131,11 @@ void dBaseFile::RecordPut(int32_t N) {
     ReportError(DosError::FileNotOpen, Capped(FileName, 64));
     return;
   }
+  if (WriteRefused()) {
+    // The record is shown again as the file holds it.
+    if (RecordNumber > 0) RecordGet(RecordNumber);
+    return;
+  }
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
     if (!AppendRecord()) return;
@@ -219,6 +224,7 @@ bool dBaseFile::RecordNew(bool Clear) {
 }
 
 void dBaseFile::DeleteToggle() {
+  if (WriteRefused()) return;
   if (RecordNumber < 0) {
     // A record not yet stored: the mark changes in memory only.
     RecordBuffer[0] = Deleted ? Dbf::LiveFlag : Dbf::DeletedFlag;

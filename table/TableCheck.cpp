@@ -10,7 +10,9 @@
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
+#include "files/PlatformFile.h"
 #include "table/MemoBlocks.h"
+#include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -124,7 +126,10 @@ int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
 }
 
 void CheckMemos(dBaseFile& T, std::vector<MemoUse>& Uses, Findings& Out) {
-  if (!T.MemoFile.IsOpen()) return;
+  if (!T.MemoFile.IsOpen()) {
+    if (MemoFileMissing(T)) Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
+    return;
+  }
   uint8_t head[Dbf::MemoBlockSize] = {};
   FileRead(T.MemoFile, 0, head, 1);
   const int32_t next = static_cast<int32_t>(GetLE32(head));

@@ -9,6 +9,7 @@
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/PackRecovery.h"
+#include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -21,7 +22,6 @@ constexpr uint32_t MemoBufferSize = 2048;
 constexpr int16_t ConstructorMemoWidth = 50;
 constexpr std::size_t IndexNameCapacity = 255;
 constexpr int16_t RefusedCode = 157;
-constexpr int16_t ShortFileCode = 100;
 constexpr int16_t InUseCode = DosError::AccessDenied;
 
 // The pack's files of the table whose files are named Data and Memo.
@@ -35,11 +35,25 @@ namespace {
 std::string MemoExtension(const std::string& DataExtension) {
   return DataExtension == ".dbf" ? ".dbt" : ".DBT";
 }
+
+// The name of the existing file Name is found under; Name when there is none.
+// Halfway through a pack the file lies under its backup name, which tells
+// the case of its own.
+std::string OnDisk(const std::string& Name) {
+  const std::string found = ResolveExisting(Name);
+  if (TheFileEnv().Exists(found)) return found;
+  const std::string suffix = PackBackupSuffix;
+  const std::string backup = ResolveExisting(Name + suffix);
+  if (TheFileEnv().Exists(backup)) return backup.substr(0, backup.size() - suffix.size());
+  return Name;
+}
 }  // namespace
 
 dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
-  FileName = Name + Extension;
-  const std::string memoName = Name + MemoExtension(Extension);
+  // The files are named as they are on the disk (people.dbf, not people.DBF),
+  // in reports too; the memo file's extension follows the data file's case.
+  FileName = OnDisk(Name + Extension);
+  const std::string memoName = OnDisk(Name + MemoExtension(FileName.substr(FileName.size() - Extension.size())));
   const PackFiles files = TableFiles(FileName, memoName);
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
@@ -146,18 +160,11 @@ void dBaseFile::HeaderRead() {
     return Refuse("record length " + std::to_string(recordLength) + " smaller than its fields (" +
                   std::to_string(offset) + ")");
 
-  // The records the file really holds decide; a larger count in the header
-  // (the mark of an interrupted write) is reported once.
+  // The records the file really holds decide; TableOpen says how the file
+  // and the header disagree (table/TableAgreement.h).
   const int64_t size = FileByteSizeGet(DataFile);
   const int64_t held = size > headerLength ? (size - headerLength) / recordLength : 0;
-  const int64_t usable = std::min<int64_t>(held, INT32_MAX);
-  if (static_cast<int64_t>(count) > usable) {
-    ReportError(ShortFileCode, Capped(FileName + " holds " + std::to_string(usable) + " records, its header says " +
-                                      std::to_string(count)));
-    RecordCount = static_cast<int32_t>(usable);
-  } else {
-    RecordCount = static_cast<int32_t>(count);
-  }
+  RecordCount = static_cast<int32_t>(std::min<int64_t>({held, INT32_MAX, count}));
 }
 
 bool dBaseFile::LockTable(const PackFiles& Files) {
@@ -178,10 +185,19 @@ void dBaseFile::TableOpen() {
   FileState = 1;
   if (HasMemo) {
     if (!MemoFile.BufferData) FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
-    FileReset(MemoFile, Dbf::MemoBlockSize);
+    // A missing memo file is one of the disagreements, said once below.
+    if (!MemoFileMissing(*this)) FileReset(MemoFile, Dbf::MemoBlockSize);
   }
+  Disagreements = FindDisagreements(*this);
+  ReadOnly = !Disagreements.empty();
   RecordNumber = 0;
   RecordBlank();
+}
+
+bool dBaseFile::WriteRefused() {
+  if (!ReadOnly) return false;
+  ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; rovana --repair mends it"));
+  return true;
 }
 
 void dBaseFile::TableClose() {

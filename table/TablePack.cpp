@@ -46,7 +46,7 @@ bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) 
 }  // namespace
 
 void dBaseFile::TablePack() {
-  if (FileState == 0) return;
+  if (FileState == 0 || WriteRefused()) return;
   ReportProgress(-1, PackKind, RecordCount);
   IndexCloseAll();
   auto finish = [this] { ReportProgress(0, 0, 0); };

@@ -180,8 +180,16 @@ class dBaseFile : public KeyInput {
   std::string FieldEdit(const std::string& Name, const std::string& Label, int16_t X, int16_t Y);
   std::string FieldEditN(int16_t N, const std::string& Label, int16_t X, int16_t Y);
 
-  std::string FileName;  // Name + ".DBF", as opened (not cut: paths here are longer than DOS's)
+  // Name + ".DBF", as the file is named on the disk (not cut: paths here are
+  // longer than DOS's).
+  std::string FileName;
   bool Refused = false;  // the header was refused; the table cannot be used
+  // The header and the files disagree (table/TableAgreement.h): the table is
+  // shown as its files hold it and nothing is written to it.
+  bool ReadOnly = false;
+  std::vector<std::string> Disagreements;
+  // True, after saying why, when the table may not be written.
+  bool WriteRefused();
   BufferedFile DataFile;
   BufferedFile MemoFile;
   uint8_t HeaderImage[32] = {};

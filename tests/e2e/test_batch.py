@@ -95,7 +95,7 @@ TABLE_DAMAGE = [
      "lies in the memo of record"),
     ("next free block", lambda d: patch(d + "/people.dbt", 0, struct.pack("<I", 1)),
      "memo file: next free block 1 inside its 4 blocks"),
-    ("memo file missing", lambda d: os.remove(d + "/people.dbt"), "Error 2"),
+    ("memo file missing", lambda d: os.remove(d + "/people.dbt"), "memo file people.dbt is missing"),
 ]
 
 
@@ -105,7 +105,7 @@ def test_a_sound_table_and_its_indexes(program, directory):
         assert run(program, directory, "--index", "people.dbf", expression, name)[0] == 0
     before = {n: read(os.path.join(directory, n)) for n in os.listdir(directory)}
     code, out, err = run(program, directory, "--check", "people", "NAMES", "ages.ndx", "BORNS", "BOTH")
-    assert code == 0 and out == "people.DBF: no problems (3 records, 4 indexes)\n" and err == "", (code, out, err)
+    assert code == 0 and out == "people.dbf: no problems (3 records, 4 indexes)\n" and err == "", (code, out, err)
     assert {n: read(os.path.join(directory, n)) for n in os.listdir(directory)} == before  # nothing written
 
 

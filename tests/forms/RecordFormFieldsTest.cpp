@@ -322,6 +322,29 @@ TEST_F(RecordFormMemoTest, YesOpensTheEditorAndCtrlEndStoresTheMemoInPlace) {
   EXPECT_EQ(Dbt().substr(512, 19), "Hello there again\x1A\x1A");
 }
 
+// A table that opens read-only (its memo file's next free block lies in the
+// memo): a memo is read and left without a word; a changed one is refused
+// with the reason and the memo file stays as it was.
+TEST_F(RecordFormMemoTest, AMemoOfAReadOnlyTableIsReadAndOnlyAChangeIsRefused) {
+  std::string dbt = Dbt();
+  dbt[0] = 1;
+  WriteFileBytes(dir.Path("T.DBT"), dbt);
+  table->TableClose();
+  table->TableOpen();
+  ASSERT_TRUE(table->ReadOnly);
+  keys.Then("{Enter}y").Then("{CtrlEnd}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  keys.Then("{Enter}y").Then("{End} again{CtrlEnd}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Code, 5);
+  errors.Clear();
+  EXPECT_EQ(table->FieldGetN(2), "         1");
+  EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(Dbt(), dbt);
+}
+
 TEST_F(RecordFormMemoTest, AMemoThatMovesChangesTheField) {
   std::string words;
   for (int i = 0; i < 60; ++i) words += "walking ";

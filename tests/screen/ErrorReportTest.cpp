@@ -92,6 +92,20 @@ TEST_F(ErrorReportTest, LongTextWrapsAtSixtyFourColumns) {
   EXPECT_EQ(Line(shown, 3), Padded(text.substr(64)));
 }
 
+TEST_F(ErrorReportTest, LinesBreakBetweenWords) {
+  const std::string text = "/home/user/data/t.dbf not a dBase III file: dBase IV with memo (version byte 8Bh)";
+  const CellImage shown = ReportAndCapture(157, text);
+  EXPECT_EQ(Line(shown, 2), Padded("/home/user/data/t.dbf not a dBase III file: dBase IV with memo"));
+  EXPECT_EQ(Line(shown, 3), Padded("(version byte 8Bh)"));
+  // Two breaks, and a line that fills the width exactly ends its row itself.
+  const std::string word(63, 'w');
+  const CellImage full = ReportAndCapture(2, word + " x " + std::string(64, 'y') + " z");
+  EXPECT_EQ(Line(full, 2), Padded(word));
+  EXPECT_EQ(Line(full, 3), Padded("x"));
+  EXPECT_EQ(Line(full, 4), std::string(64, 'y'));
+  EXPECT_EQ(Line(full, 5), Padded("z"));
+}
+
 TEST_F(ErrorReportTest, ScreenUnderTheWindowIsRestoredAfterTheKey) {
   ScreenWindow w;
   DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "", true, w);

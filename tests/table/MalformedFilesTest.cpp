@@ -95,7 +95,9 @@ TEST_F(MalformedFiles, RecordLengthsBeyondTheFieldsUpToTheirLimitAreRead) {
   }
 }
 
-TEST_F(MalformedFiles, CountBeyondTheFileOpensWithTheRecordsThatExistAfterOneWarning) {
+// A count beyond the file opens read-only with the records that exist; the
+// message itself is the program's (app tests), the engine tells what disagrees.
+TEST_F(MalformedFiles, CountBeyondTheFileOpensReadOnlyWithTheRecordsThatExist) {
   struct Case {
     const char* what;
     uint32_t count;
@@ -115,24 +117,20 @@ TEST_F(MalformedFiles, CountBeyondTheFileOpensWithTheRecordsThatExistAfterOneWar
     WriteFileBytes(Base() + ".DBF", bytes);
     errors.Clear();
     auto t = Open();
-    ASSERT_EQ(errors.Errors.size(), 1u) << c.what << "\n" << errors.Describe();
-    EXPECT_EQ(errors.Errors[0].Code, 100);
-    EXPECT_EQ(errors.Errors[0].Text, t->FileName + " holds " + std::to_string(c.held) +
-                                         " records, its header says " + std::to_string(c.count));
+    EXPECT_TRUE(errors.Errors.empty()) << c.what << "\n" << errors.Describe();
+    EXPECT_TRUE(t->ReadOnly) << c.what;
+    ASSERT_FALSE(t->Disagreements.empty()) << c.what;
+    EXPECT_EQ(t->Disagreements[0], "the header says " + std::to_string(c.count) + " records, the file holds " +
+                                       std::to_string(c.held));
     EXPECT_EQ(t->RecordCount, c.held) << c.what;
-    errors.Clear();
     Walk(*t);
     EXPECT_TRUE(errors.Errors.empty()) << c.what << "\n" << errors.Describe();
-    // Opened and closed without writes: the file stays as it was.
-    t->TableClose();
-    EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes) << c.what;
-    // An append goes after the records that exist and repairs the count.
-    t = Open();
+    // An append is refused with the reason; the file stays as it was.
     t->RecordBlank();
     t->RecordAppend();
+    EXPECT_TRUE(errors.Has(5)) << c.what;
     t->TableClose();
-    const std::string after = ReadFileBytes(Base() + ".DBF");
-    EXPECT_EQ(GetLE32(reinterpret_cast<const uint8_t*>(after.data()) + 4), static_cast<uint32_t>(c.held + 1));
+    EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes) << c.what;
   }
 }
 
@@ -241,14 +239,13 @@ TEST_F(MalformedMemos, NewMemosNeverOverwriteWhatTheFileHolds) {
     std::string dbt;
     int32_t block;
   } cases[] = {
-      {"next free block 0", Block0(0) + MemoBytes({"keep"}), 2},
       {"next free block FFFFFFFFh", Block0(0xFFFFFFFF) + MemoBytes({"keep"}), 2},
-      {"next free block inside the used area", Block0(1) + MemoBytes({"keep"}) + std::string(506, '\0'), 2},
       {"partial last block", Block0(2) + "keep\x1A\x1A", 2},
       {"empty memo file", "", 1},
   };
   for (const Case& c : cases) {
     Make(c.dbt, {"1"});
+    ASSERT_FALSE(t->ReadOnly) << c.what;
     t->MemoGet("");
     t->MemoText.NewLine(72)->Text = "new";
     EXPECT_EQ(t->MemoPut(), std::string(9, ' ') + std::to_string(c.block)) << c.what;
@@ -262,13 +259,35 @@ TEST_F(MalformedMemos, NewMemosNeverOverwriteWhatTheFileHolds) {
   }
 }
 
-TEST_F(MalformedMemos, MissingMemoFileIsReportedAndNothingBreaks) {
+// A next free block inside the used blocks (0 among them) makes the table
+// read-only: no memo is stored until it is repaired.
+TEST_F(MalformedMemos, NextFreeBlockInsideTheUsedBlocksOpensReadOnly) {
+  for (const uint32_t next : {0u, 1u}) {
+    const std::string dbt = Block0(next) + MemoBytes({"keep"}) + std::string(506, '\0');
+    Make(dbt, {"1"});
+    EXPECT_TRUE(t->ReadOnly);
+    ASSERT_EQ(t->Disagreements.size(), 1u);
+    EXPECT_EQ(t->Disagreements[0],
+              "the memo file's next free block " + std::to_string(next) + " lies inside its 2 used blocks");
+    t->MemoGet("");
+    t->MemoText.NewLine(72)->Text = "new";
+    errors.Clear();
+    EXPECT_EQ(t->MemoPut(), "         0");
+    EXPECT_TRUE(errors.Has(5));
+    EXPECT_EQ(ReadFileBytes(Base() + ".DBT"), dbt);
+    t.reset();
+  }
+}
+
+TEST_F(MalformedMemos, MissingMemoFileOpensReadOnlyAndNothingBreaks) {
   Make(Block0(2) + MemoBytes({"x"}), {"1"});
   t.reset();
   ::unlink((Base() + ".DBT").c_str());
   errors.Clear();
   t = Open();
-  EXPECT_TRUE(errors.Has(2)) << errors.Describe();
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();  // the program says it, once
+  EXPECT_TRUE(t->ReadOnly);
+  EXPECT_EQ(t->Disagreements, std::vector<std::string>{"its memo file people.DBT is missing"});
   t->RecordGet(1);
   errors.Clear();
   t->MemoGet(t->FieldGetN(1));
@@ -281,7 +300,7 @@ TEST_F(MalformedMemos, MissingMemoFileIsReportedAndNothingBreaks) {
 }
 
 TEST_F(MalformedMemos, OneEndlessLineIsWrappedWithoutTrouble) {
-  Make(Block0(2) + std::string(100000, 'w') + "\x1A", {"1"});
+  Make(Block0(197) + std::string(100000, 'w') + "\x1A", {"1"});
   t->RecordGet(1);
   t->MemoGet(t->FieldGetN(1));
   EXPECT_EQ(t->MemoText.LineCount, (100000 + 71) / 72);

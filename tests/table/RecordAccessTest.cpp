@@ -138,8 +138,7 @@ class FullDiskFiles : public FaultFileEnv {
 };
 
 TEST_F(RecordAccess, AppendFailingHalfwayLeavesTheFileAsItWas) {
-  // Bytes after the end marker (some writers leave them) stay too.
-  WriteFileBytes(Base() + ".DBF", People().Bytes() + "tail");
+  WriteFileBytes(Base() + ".DBF", People().Bytes());
   const std::string before = ReadFileBytes(Base() + ".DBF");
   FullDiskFiles disk;
   auto t = Open();

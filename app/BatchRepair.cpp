@@ -1,0 +1,105 @@
+// rovana --repair TABLE [INDEX ...]: the check's report, then the mends that
+// need no guessing (table/TableRepair.h) and each named index that the check
+// finds fault with built anew, every changed file copied beside itself first;
+// then the check again. Exit status 0 when the table (and its indexes) are
+// sound afterwards, 1 otherwise.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/BatchOperations.h"
+#include "app/BatchTable.h"
+#include "files/PlatformFile.h"
+#include "table/TableCheck.h"
+#include "table/TableRepair.h"
+
+namespace {
+
+void Say(const std::string& Line) { std::printf("%s\n", Line.c_str()); }
+
+void SayBackup(const std::string& Of, const std::string& Copy) {
+  Say(BaseNameOf(Of) + ": copied to " + Copy);
+}
+
+const std::string IndexExtension = ".NDX";
+
+// Each named index that cannot be built anew is said, with why; the others
+// are copied beside themselves and built from the table. False when one of
+// them failed.
+bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& Indexes, const BatchReports& Reports) {
+  if (Indexes.empty()) return true;
+  BatchTable table(Name);
+  if (table.Refused) return false;  // reported; the program ends
+  table.TableOpen();
+  bool built = true;
+  for (const std::string& index : Indexes) {
+    const std::string file = IndexFileNameOf(index);
+    std::string expression;
+    if (table.ReadOnly) {
+      Say(file + ": not built anew: the table is still read-only");
+    } else if (!IndexExpressionOf(index, expression)) {
+      Say(file + ": not built anew: its key expression cannot be read");
+    } else if (const std::string copy = BackupCopy(ResolveExisting(index + IndexExtension)); !copy.empty()) {
+      SayBackup(file, copy);
+      const bool ok = BuildIndexFile(table, index, expression, Reports);
+      if (ok) Say(file + ": built anew on \"" + expression + "\"");
+      built = built && ok;
+      continue;
+    }
+    built = false;
+  }
+  table.TableClose();
+  return built;
+}
+
+}  // namespace
+
+int RepairCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
+  BatchReports reports;
+  std::string file;
+  std::vector<std::string> rebuild;
+  {
+    BatchTable table(Name);
+    if (table.Refused) return 1;  // reported; the program ends
+    table.TableOpen();
+    file = BaseNameOf(table.FileName);
+    const std::vector<std::string> found = CheckLines(table, {});
+    for (const std::string& line : found) Say(line);
+    for (const std::string& index : Indexes) {
+      const std::vector<std::string> lines = IndexCheck(table, index);
+      for (const std::string& line : lines) Say(IndexFileNameOf(index) + ": " + line);
+      if (!lines.empty()) rebuild.push_back(index);
+    }
+    if (found.empty() && rebuild.empty()) {
+      table.TableClose();
+      Say(file + ": no problems, nothing changed (" + std::to_string(table.RecordCount) + " records)");
+      return 0;
+    }
+    const TableMends mends = PlanMends(table);
+    std::vector<std::string> backups;
+    const bool mended = ApplyMends(table, mends, backups);
+    for (std::size_t i = 0; i < backups.size(); ++i)
+      SayBackup(i == 0 && mends.Data() ? table.FileName : table.MemoFile.Name, backups[i]);
+    if (mended)
+      for (const std::string& line : mends.Lines) Say(file + ": mended: " + line);
+    table.TableClose();
+    if (!mended) {
+      std::fprintf(stderr, "rovana: %s: not mended; the table is as it was\n", file.c_str());
+      return 1;
+    }
+  }
+  const bool built = BuildIndexesAnew(Name, rebuild, reports);
+
+  BatchTable table(Name);
+  if (table.Refused) return 1;
+  table.TableOpen();
+  const std::vector<std::string> left = CheckLines(table, Indexes);
+  table.TableClose();
+  for (const std::string& line : left) Say("left as it is: " + line);
+  if (!left.empty() || !built) {
+    std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
+    return 1;
+  }
+  Say(file + ": sound (" + std::to_string(table.RecordCount) + " records)");
+  return 0;
+}

@@ -1,0 +1,110 @@
+#include "table/TableAgreement.h"
+
+#include <algorithm>
+
+#include "files/PlatformFile.h"
+#include "table/DbfFormat.h"
+#include "table/MemoBlocks.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+
+namespace {
+
+std::string Plural(int64_t N, const char* One, const char* More) {
+  return std::to_string(N) + " " + (N == 1 ? One : More);
+}
+
+uint8_t ByteAt(BufferedFile& F, int64_t At) {
+  uint8_t byte = 0;
+  FileRead(F, At, &byte, 1);
+  return F.LastReadBytes == 1 ? byte : 0;
+}
+
+bool HasMemoFields(const dBaseFile& T) {
+  return std::any_of(T.FieldList.begin(), T.FieldList.end(),
+                     [](const FieldDescriptor& F) { return F.FieldType == 'M'; });
+}
+
+}  // namespace
+
+RecordsHeld RecordsInFile(BufferedFile& Data, int64_t HeaderLength, int64_t RecordLength, uint32_t Count) {
+  RecordsHeld r;
+  const int64_t size = FileByteSizeGet(Data);
+  const int64_t end = HeaderLength + static_cast<int64_t>(Count) * RecordLength;
+  if (size == end || (size == end + 1 && ByteAt(Data, end) == Dbf::EndMarker)) {
+    r.Whole = Count;
+    r.After = size - end;
+    r.Marker = r.After == 1;
+    r.Agrees = true;
+    return r;
+  }
+  const int64_t bytes = std::max<int64_t>(0, size - HeaderLength);
+  r.Whole = bytes / RecordLength;
+  r.After = bytes % RecordLength;
+  // A last byte of 1Ah right after whole records is their end marker, not
+  // a record of its own (a record length of 1 would allow both readings).
+  if (r.After == 0 && r.Whole > 0 && RecordLength == 1 && ByteAt(Data, size - 1) == Dbf::EndMarker) {
+    --r.Whole;
+    r.After = 1;
+  }
+  r.Marker = r.After == 1 && ByteAt(Data, size - 1) == Dbf::EndMarker;
+  return r;
+}
+
+int64_t TerminatorPosition(const dBaseFile& T) {
+  return std::min<int64_t>(Dbf::HeaderSize + static_cast<int64_t>(T.FieldCount) * Dbf::DescriptorSize, T.HeaderLength);
+}
+
+int64_t MemoNextFree(BufferedFile& Memo) {
+  uint8_t head[Dbf::MemoBlockSize] = {};
+  FileRead(Memo, 0, head, 1);
+  return Memo.LastReadBytes < Dbf::MemoBlockSize ? -1 : static_cast<int64_t>(GetLE32(head));
+}
+
+bool MemoFileMissing(const dBaseFile& T) {
+  return T.HasMemo && HasMemoFields(T) && !TheFileEnv().Exists(ResolveExisting(T.MemoFile.Name));
+}
+
+std::vector<std::string> FindDisagreements(dBaseFile& T) {
+  std::vector<std::string> found;
+  if (T.Refused || !T.DataFile.IsOpen()) return found;
+  const uint32_t count = GetLE32(T.HeaderImage + Dbf::OffsetCount);
+  const RecordsHeld held = RecordsInFile(T.DataFile, T.HeaderLength, T.RecordLength, count);
+  T.RecordCount = static_cast<int32_t>(std::min<int64_t>(held.Whole, INT32_MAX));
+  if (held.Whole != count)
+    found.push_back("the header says " + Plural(count, "record", "records") + ", the file holds " +
+                    std::to_string(held.Whole));
+  if (held.After > 1 || (held.After == 1 && !held.Marker)) {
+    const int64_t at = T.HeaderLength + held.Whole * T.RecordLength;
+    if (ByteAt(T.DataFile, at) == Dbf::EndMarker)
+      found.push_back(Plural(held.After - 1, "byte follows", "bytes follow") + " the end marker");
+    else if (held.After == 1)
+      found.push_back("the byte after the last record is not 1Ah");
+    else
+      found.push_back("a partial record of " + Plural(held.After, "byte", "bytes") + " ends the file");
+  }
+  const int64_t terminator = TerminatorPosition(T);
+  if (terminator < T.HeaderLength && ByteAt(T.DataFile, terminator) != Dbf::HeaderTerminator)
+    found.push_back("its field list has no 0Dh terminator");
+  if (MemoFileMissing(T)) {
+    found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
+  } else if (T.HasMemo && T.MemoFile.IsOpen()) {
+    const int64_t next = MemoNextFree(T.MemoFile);
+    const int32_t blocks = MemoEndBlock(T.MemoFile);
+    if (next >= 0 && next < blocks)
+      found.push_back("the memo file's next free block " + std::to_string(next) + " lies inside its " +
+                      std::to_string(blocks) + " used blocks");
+  }
+  return found;
+}
+
+std::string DisagreementMessage(const dBaseFile& T) {
+  // The whole message fits the error window's 255 characters; what is cut
+  // is the list, never what to do about it.
+  constexpr std::size_t Room = 255;
+  const std::string tail = ". Opened read-only; rovana --repair mends it.";
+  std::string text = BaseNameOf(T.FileName) + ": ";
+  for (std::size_t i = 0; i < T.Disagreements.size(); ++i) text += (i > 0 ? "; " : "") + T.Disagreements[i];
+  if (text.size() + tail.size() > Room) text = text.substr(0, Room - tail.size() - 3) + "...";
+  return text + tail;
+}
