@@ -1,0 +1,576 @@
+// The rebuild of a table under a new structure. One pass over the records
+// converts each into the new layout (FieldCarry); the check runs the same
+// pass without writing. The new files are written beside the old ones under
+// the pack's work names and put in place by renames; whatever step an
+// interruption hits, the next open of the table (PackRecover) finds the old
+// table or the new one whole.
+#include "table/TableRestructure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "files/BlockWriter.h"
+#include "files/PlatformFile.h"
+#include "index/NdxIndex.h"
+#include "platform/Platform.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/KeyExpression.h"
+#include "table/MemoBlocks.h"
+#include "table/PackRecovery.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Dates.h"
+#include "util/Numbers.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr uint32_t HeaderBufferSize = 8192;
+constexpr uint32_t DataBufferSize = 4096;
+constexpr uint32_t MemoBufferSize = 2048;
+constexpr int MaxNameLength = 10;
+// dBase III: 128 fields, 4000 bytes a record.
+constexpr RecordLimits DbaseThreeLimits = {128, 4000};
+constexpr int MaxHeaderLength = 8192;
+
+// The kinds of loss, in the order they are listed.
+enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
+const char* const LossNames[LossKinds] = {"values cut",           "numbers too wide",     "numbers rounded",
+                                          "texts that are no number", "texts that are no date",
+                                          "texts that are no logical", "values dropped"};
+
+bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
+
+std::string Trimmed(const uint8_t* Bytes, std::size_t Length) {
+  return TrimLeft(TrimRight(std::string(reinterpret_cast<const char*>(Bytes), Length)));
+}
+
+// How one field of the new layout gets its bytes.
+enum class Carry { Blank, Bytes, Text, AlignNumber, Number, Date, Logical, Memo, Drop };
+
+struct FieldCarry {
+  Carry How = Carry::Blank;
+  std::size_t OldFrom = 0, OldLength = 0;
+  char OldType = ' ';
+  std::size_t NewFrom = 0, NewLength = 0;
+  int NewDecimals = 0;
+};
+
+Carry CarryFor(char OldType, int OldLength, int OldDecimals, const StructureField& F) {
+  const char to = F.Type;
+  if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
+  if (IsNumberType(OldType) && IsNumberType(to)) {
+    if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
+    return Carry::Number;
+  }
+  if (to == 'C' && (OldType == 'C' || IsNumberType(OldType) || OldType == 'D' || OldType == 'L')) return Carry::Text;
+  if (OldType == 'C' && IsNumberType(to)) return Carry::Number;
+  if (OldType == 'C' && to == 'D') return Carry::Date;
+  if (OldType == 'C' && to == 'L') return Carry::Logical;
+  if (OldType == 'M' && to == 'M') return Carry::Memo;
+  return Carry::Drop;
+}
+
+class Layout {
+ public:
+  Layout(const dBaseFile& Table, const TableStructure& S) {
+    std::size_t at = 1;
+    for (const StructureField& f : S) {
+      FieldCarry c;
+      c.NewFrom = at;
+      c.NewLength = static_cast<std::size_t>(f.Length);
+      c.NewDecimals = f.Decimals;
+      at += c.NewLength;
+      if (f.From >= 1 && f.From <= Table.FieldCount) {
+        const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(f.From - 1)];
+        const dBaseFile::FieldPlace place = Table.PlaceOf(f.From);
+        c.OldFrom = place.From;
+        c.OldLength = place.Length;
+        c.OldType = d.FieldType;
+        c.How = CarryFor(d.FieldType, d.FieldLength, d.FieldDecimals, f);
+      }
+      if (f.Type == 'M') HasMemo = true;
+      fields_.push_back(c);
+    }
+    RecordLength = at;
+  }
+
+  // Converts one old record into Out (RecordLength bytes); a value that does
+  // not survive is counted under Problems when given. Memo fields are left
+  // to the caller (MemoFields).
+  void Convert(int32_t Record, const uint8_t* Old, uint8_t* Out, std::vector<FitProblem>* Problems) const {
+    Out[0] = Old[0];  // the deletion mark as it is
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const FieldCarry& c = fields_[i];
+      uint8_t* to = Out + c.NewFrom;
+      const Loss loss = Put(c, Old + c.OldFrom, to);
+      if (loss != NoLoss && Problems) Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength);
+    }
+  }
+
+  const std::vector<FieldCarry>& Fields() const { return fields_; }
+  bool CopiesMemos() const {
+    return std::any_of(fields_.begin(), fields_.end(), [](const FieldCarry& c) { return c.How == Carry::Memo; });
+  }
+  bool Lossless() const {
+    return std::all_of(fields_.begin(), fields_.end(), [](const FieldCarry& c) {
+      if (c.How == Carry::Text) return c.NewLength >= c.OldLength;
+      return c.How == Carry::Blank || c.How == Carry::Bytes || c.How == Carry::AlignNumber || c.How == Carry::Memo;
+    });
+  }
+
+  std::size_t RecordLength = 1;
+  bool HasMemo = false;
+
+ private:
+  static void Fill(uint8_t* To, std::size_t Length, const std::string& Text, bool Right) {
+    std::memset(To, ' ', Length);
+    const std::size_t n = std::min(Length, Text.size());
+    std::memcpy(To + (Right ? Length - n : 0), Text.data(), n);
+  }
+
+  static Loss Put(const FieldCarry& c, const uint8_t* From, uint8_t* To) {
+    switch (c.How) {
+      case Carry::Blank:
+      case Carry::Memo:
+        std::memset(To, ' ', c.NewLength);
+        return NoLoss;
+      case Carry::Bytes:
+        std::memcpy(To, From, c.NewLength);
+        return NoLoss;
+      case Carry::Text: {
+        // A text keeps its leading blanks; a number, date or logical is its
+        // characters without blanks.
+        std::string text(reinterpret_cast<const char*>(From), c.OldLength);
+        text = c.OldType == 'C' ? TrimRight(text) : TrimLeft(TrimRight(text));
+        Fill(To, c.NewLength, text, false);
+        return text.size() > c.NewLength ? Cut : NoLoss;
+      }
+      case Carry::AlignNumber:
+        Fill(To, c.NewLength, Trimmed(From, c.OldLength), true);
+        return NoLoss;
+      case Carry::Number: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const auto value = DecimalNumber(text);
+        if (!value) return NoNumber;
+        const std::string written = FixedNumber(*value, static_cast<int>(c.NewLength), c.NewDecimals);
+        if (written.size() > c.NewLength) return TooWide;
+        std::memcpy(To, written.data(), c.NewLength);
+        const auto back = DecimalNumber(written);
+        return back && *back == *value ? NoLoss : Rounded;
+      }
+      case Carry::Date: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const int32_t day = DateToDayNumber(text);
+        if (day < 0) return NoDate;
+        Fill(To, c.NewLength, StoredDateText(day), false);
+        return NoLoss;
+      }
+      case Carry::Logical: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const char first = text[0];
+        if (std::strchr("TtYy", first)) To[0] = 'T';
+        else if (std::strchr("FfNn", first)) To[0] = 'F';
+        else if (first == '?') To[0] = '?';
+        else return NoLogical;
+        return NoLoss;
+      }
+      case Carry::Drop:
+        std::memset(To, ' ', c.NewLength);
+        for (std::size_t i = 0; i < c.OldLength; ++i)
+          if (From[i] != ' ' && !(c.OldType == 'M' && From[i] == '0')) return Dropped;
+        return NoLoss;
+    }
+    return NoLoss;
+  }
+
+  static void Note(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const uint8_t* From,
+                   std::size_t Length) {
+    auto p = std::find_if(Problems.begin(), Problems.end(),
+                          [&](const FitProblem& x) { return x.Field == Field && x.What == LossNames[What]; });
+    if (p == Problems.end()) {
+      Problems.push_back({Field, LossNames[What], 0, {}});
+      p = Problems.end() - 1;
+    }
+    ++p->Count;
+    if (p->Examples.size() < FitExamples)
+      p->Examples.emplace_back(Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)));
+  }
+
+  std::vector<FieldCarry> fields_;
+};
+
+// The header of the new table: the old one's bytes 0-31 (the code page's
+// language driver byte and every byte this program does not interpret kept),
+// the new counts and lengths, the new descriptors and the old header's bytes
+// after its terminator (another dialect's backlink, a writer's padding).
+std::vector<uint8_t> NewHeader(const dBaseFile& Table, const std::vector<uint8_t>& Old, const TableStructure& S,
+                               const Layout& L) {
+  const std::size_t oldEnd = Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<std::size_t>(Table.FieldCount) + 1;
+  const std::vector<uint8_t> tail(Old.begin() + static_cast<std::ptrdiff_t>(std::min(oldEnd, Old.size())), Old.end());
+  const std::size_t length = Dbf::HeaderSize + Dbf::DescriptorSize * S.size() + 1 + tail.size();
+  std::vector<uint8_t> h(length, 0);
+  std::memcpy(h.data(), Old.data(), Dbf::HeaderSize);
+  if (h[0] == Dbf::VersionPlain || h[0] == Dbf::VersionMemo) h[0] = L.HasMemo ? Dbf::VersionMemo : Dbf::VersionPlain;
+  const CalendarDate today = PlatformToday();
+  h[1] = static_cast<uint8_t>(today.Year - 1900);
+  h[2] = static_cast<uint8_t>(today.Month);
+  h[3] = static_cast<uint8_t>(today.Day);
+  PutLE32(h.data() + Dbf::OffsetCount, static_cast<uint32_t>(Table.RecordCount));
+  PutLE16(h.data() + Dbf::OffsetHeaderLength, static_cast<uint16_t>(length));
+  PutLE16(h.data() + Dbf::OffsetRecordLength, static_cast<uint16_t>(L.RecordLength));
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const StructureField& f = S[i];
+    uint8_t* d = h.data() + Dbf::HeaderSize + Dbf::DescriptorSize * i;
+    const uint32_t newOffset = static_cast<uint32_t>(L.Fields()[i].NewFrom);
+    if (f.From >= 1 && f.From <= Table.FieldCount) {
+      // A kept field keeps its descriptor's other bytes; a displacement in
+      // bytes 12-15 (where a writer keeps one) follows the field.
+      const std::size_t at = Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<std::size_t>(f.From - 1);
+      std::memcpy(d, Old.data() + at, Dbf::DescriptorSize);
+      if (GetLE32(d + 12) == Table.FieldList[static_cast<std::size_t>(f.From - 1)].FieldOffset) PutLE32(d + 12, newOffset);
+    }
+    std::memset(d, 0, 11);
+    std::memcpy(d, f.Name.data(), std::min<std::size_t>(f.Name.size(), 11));
+    d[11] = static_cast<uint8_t>(f.Type);
+    d[16] = static_cast<uint8_t>(f.Length);
+    d[17] = static_cast<uint8_t>(f.Decimals);
+  }
+  h[Dbf::HeaderSize + Dbf::DescriptorSize * S.size()] = Dbf::HeaderTerminator;
+  std::copy(tail.begin(), tail.end(), h.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return h;
+}
+
+struct AttachedIndex {
+  std::string Name;  // without extension
+  std::string Expression;
+};
+
+std::vector<AttachedIndex> AttachedIndexes(const dBaseFile& Table) {
+  std::vector<AttachedIndex> list;
+  for (const auto& slot : Table.IndexList) {
+    if (!slot) break;
+    std::string name = slot->NdxFileName;
+    if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".NDX") name.resize(name.size() - 4);
+    list.push_back({std::move(name), slot->KeyExpression});
+  }
+  return list;
+}
+
+// The memo file a table of this name has or would have: the data file's name
+// with the memo extension in the same case.
+std::string MemoNameOf(const dBaseFile& Table) {
+  if (Table.HasMemo) return Table.MemoFile.Name;
+  const std::string& f = Table.FileName;
+  const std::string stem = f.size() >= 4 ? f.substr(0, f.size() - 4) : f;
+  return stem + (f.size() >= 4 && f.substr(f.size() - 4) == ".dbf" ? ".dbt" : ".DBT");
+}
+
+bool MayWrite(const std::string& Name, const std::string& RealPath) {
+  if (RealPath.empty() || !TheFileEnv().Exists(RealPath) || TheFileEnv().Writable(RealPath)) return true;
+  ReportError(DosError::AccessDenied, Capped(Name, 64));
+  return false;
+}
+
+void Discard(BufferedFile& F) {
+  if (!F.IsOpen()) return;
+  FileClose(F);
+  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
+}
+
+bool Move(const std::string& From, const std::string& To) {
+  const int code = TheFileEnv().Rename(From, To);
+  if (code != 0) ReportError(static_cast<int16_t>(code), Capped(From, 64));
+  return code == 0;
+}
+
+// The new files into place. With memo files on both sides (or a stray memo
+// file beside a table that had none) the pack's order holds: PackRecover
+// knows every step of it. A table that loses its memo file takes the new DBF
+// by one rename, which makes the old DBT a file nobody reads; it is removed
+// after. A table that gains one gets its new DBT first: until the DBF
+// follows, the old table does not read it.
+bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
+  PackFiles dataOnly = Files;
+  dataOnly.Memo.clear();
+  dataOnly.MemoNew.clear();
+  dataOnly.MemoBackup.clear();
+  const bool memoThere = !Files.Memo.empty() && TheFileEnv().Exists(Files.Memo);
+  if (NewMemo && (OldMemo || memoThere)) return PackReplace(Files);
+  if (!NewMemo && !OldMemo) return PackReplace(dataOnly);
+  if (NewMemo) {
+    if (!Move(Files.MemoNew, Files.Memo)) return false;
+    if (PackReplace(dataOnly)) return true;
+    TheFileEnv().Remove(Files.Memo);
+    return false;
+  }
+  if (!PackReplace(dataOnly)) return false;
+  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
+  if (memoThere) TheFileEnv().Remove(Files.Memo);
+  return true;
+}
+
+// The table's files opened again after its files changed (or after a
+// failure, the old ones): header and field list read anew.
+void Reopen(dBaseFile& T, const std::string& MemoName) {
+  FileAssign(T.DataFile, T.FileName, HeaderBufferSize);
+  FileReset(T.DataFile, 1);
+  T.HeaderRead();
+  FileClose(T.DataFile);
+  T.RecordBuffer.assign(static_cast<std::size_t>(T.RecordLength), Dbf::LiveFlag);
+  if (T.HasMemo) FileAssign(T.MemoFile, MemoName, MemoBufferSize);
+  T.FileState = 0;
+  T.TableOpen();
+}
+
+// One pass over the records: each converted, and written when Records is
+// given (memos copied to Memos). False when a record could not be read or a
+// write failed.
+bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Problems, BlockWriter* Records,
+                   BlockWriter* Memos, int32_t* NextBlock, int64_t HeaderLength) {
+  std::vector<uint8_t> out(L.RecordLength);
+  const int64_t oldMemoBytes = T.HasMemo && T.MemoFile.IsOpen() ? FileByteSizeGet(T.MemoFile) : 0;
+  int32_t done = 0;
+  bool ok = true;
+  T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
+    L.Convert(n, old, out.data(), Problems);
+    if (Records) {
+      for (const FieldCarry& c : L.Fields()) {
+        if (c.How != Carry::Memo) continue;
+        const int32_t first = MemoBlockNumber(std::string(reinterpret_cast<const char*>(old + c.OldFrom), c.OldLength));
+        if (first == 0 || static_cast<int64_t>(first) * Dbf::MemoBlockSize >= oldMemoBytes) continue;
+        const std::string text = MemoFieldText(*NextBlock, c.NewLength);
+        std::memcpy(out.data() + c.NewFrom, text.data(), text.size());
+        ok = !text.empty() && CopyMemoBlocks(T.MemoFile, first, *Memos, *NextBlock);
+        if (!ok) return false;
+      }
+      ok = Records->Put(HeaderLength + static_cast<int64_t>(n - 1) * static_cast<int64_t>(L.RecordLength), out.data(),
+                        static_cast<uint16_t>(L.RecordLength));
+      T.ReportProgress(2, n, 0);
+    }
+    done = n;
+    return ok;
+  });
+  return ok && done == T.RecordCount;
+}
+
+bool ValidName(const std::string& Name) {
+  if (Name.empty() || Name.size() > MaxNameLength) return false;
+  if (!((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'))) return false;
+  return std::all_of(Name.begin(), Name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+}  // namespace
+
+TableStructure StructureOf(const dBaseFile& Table) {
+  TableStructure s;
+  for (int16_t i = 0; i < Table.FieldCount; ++i) {
+    const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(i)];
+    s.push_back({Table.FieldNames[static_cast<std::size_t>(i)], d.FieldType, d.FieldLength, d.FieldDecimals,
+                 static_cast<int16_t>(i + 1)});
+  }
+  return s;
+}
+
+const std::vector<FieldTypeChoice>& StructureTypes() {
+  static const std::vector<FieldTypeChoice> types = {
+      {'C', "Character"}, {'N', "Numeric"}, {'D', "Date"}, {'L', "Logical"}, {'M', "Memo"}};
+  return types;
+}
+
+bool FixedWidth(char Type, int& Length, int& Decimals) {
+  switch (Type) {
+    case 'D':
+      Length = 8, Decimals = 0;
+      return true;
+    case 'L':
+      Length = 1, Decimals = 0;
+      return true;
+    case 'M':
+      Length = 10, Decimals = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+WidthLimits LimitsOf(char Type) {
+  if (Type == 'C') return {1, 254, 0};
+  if (IsNumberType(Type)) return {1, 19, 15};
+  int length = 0, decimals = 0;
+  if (FixedWidth(Type, length, decimals)) return {length, length, 0};
+  return {1, 255, 255};  // a type of another dialect, kept as it is
+}
+
+RecordLimits RecordLimitsOf(const dBaseFile* Table) {
+  RecordLimits limits = DbaseThreeLimits;
+  if (Table) {
+    limits.Fields = std::max<int>(limits.Fields, Table->FieldCount);
+    limits.Bytes = std::max<int>(limits.Bytes, Table->RecordLength);
+  }
+  return limits;
+}
+
+int RecordLengthOf(const TableStructure& S) {
+  int length = 1;
+  for (const StructureField& f : S) length += f.Length;
+  return length;
+}
+
+std::string StructureProblem(const TableStructure& S, const RecordLimits& Limits) {
+  if (S.empty()) return "A table needs at least one field";
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const StructureField& f = S[i];
+    const std::string at = "Field " + std::to_string(i + 1) + ": ";
+    if (f.Name.empty()) return at + "no name";
+    if (!ValidName(f.Name)) return at + "a name is a letter, then letters, digits or _ (10 at most)";
+    if (!names.insert(UpperCase(f.Name)).second) return at + "the name " + f.Name + " is used twice";
+    const WidthLimits w = LimitsOf(f.Type);
+    if (f.Length < w.Min || f.Length > w.Max)
+      return at + "width " + std::to_string(w.Min) + " to " + std::to_string(w.Max);
+    if (f.Decimals < 0 || f.Decimals > w.MaxDecimals) return at + "decimals 0 to " + std::to_string(w.MaxDecimals);
+    if (IsNumberType(f.Type) && f.Decimals > 0 && f.Decimals > f.Length - 2)
+      return at + "decimals at most the width less 2";
+  }
+  if (static_cast<int>(S.size()) > Limits.Fields) return "At most " + std::to_string(Limits.Fields) + " fields";
+  if (RecordLengthOf(S) > Limits.Bytes) return "A record of at most " + std::to_string(Limits.Bytes) + " bytes";
+  if (Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<int>(S.size()) + 1 > MaxHeaderLength) return "Too many fields";
+  return {};
+}
+
+bool RestructureLossless(const dBaseFile& Table, const TableStructure& S) { return Layout(Table, S).Lossless(); }
+
+std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure& S) {
+  std::vector<FitProblem> problems;
+  if (Table.FileState == 0) return problems;
+  const Layout layout(Table, S);
+  if (layout.Lossless()) return problems;
+  EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr, 0);
+  std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
+    if (a.Field != b.Field) return a.Field < b.Field;
+    return std::find(std::begin(LossNames), std::end(LossNames), a.What) <
+           std::find(std::begin(LossNames), std::end(LossNames), b.What);
+  });
+  return problems;
+}
+
+RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
+  RestructureResult result;
+  if (T.FileState == 0 || T.Refused) return result;
+  const Layout layout(T, S);
+  const std::vector<AttachedIndex> indexes = AttachedIndexes(T);
+  T.ReportProgress(-1, RestructureKind, T.RecordCount);
+  auto finish = [&T, &result] {
+    T.ReportProgress(0, 0, 0);
+    return result;
+  };
+  if (T.HasMemo && !T.MemoFile.IsOpen() && layout.CopiesMemos()) {
+    // Without the memo file its memos could not be carried: nothing changes.
+    ReportError(DosError::FileNotOpen, Capped(T.MemoFile.Name, 64));
+    return finish();
+  }
+  const bool oldMemo = T.HasMemo, newMemo = layout.HasMemo;
+  const std::string memoName = MemoNameOf(T);
+  const std::string memoPath =
+      oldMemo ? T.MemoFile.Path : (newMemo ? ResolveExisting(memoName) : std::string());
+  const PackFiles files = PackFilesOf(T.DataFile.Path, memoPath);
+  if (!MayWrite(T.DataFile.Name, files.Data) || !MayWrite(memoName, files.Memo)) return finish();
+
+  BufferedFile newData, newMemoFile;
+  bool ok = FileCreateFresh(newData, files.DataNew, 1, DataBufferSize);
+  TableLock newLock;
+  if (ok) newLock.Acquire(files.DataNew);
+  if (ok && newMemo) ok = FileCreateFresh(newMemoFile, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+
+  std::vector<uint8_t> old(static_cast<std::size_t>(T.HeaderLength));
+  std::vector<uint8_t> header;
+  if (ok) {
+    FileRead(T.DataFile, 0, old.data(), static_cast<uint16_t>(T.HeaderLength));
+    ok = T.DataFile.LastReadBytes == old.size();
+  }
+  if (ok) {
+    header = NewHeader(T, old, S, layout);
+    ok = FileWrite(newData, 0, header.data(), static_cast<uint16_t>(header.size())) == header.size();
+  }
+  int32_t nextBlock = 1;
+  if (ok && newMemo) WriteMemoHeader(newMemoFile, nextBlock);
+  if (ok) {
+    BlockWriter records(newData), memos(newMemoFile);
+    ok = EachConverted(T, layout, nullptr, &records, &memos, &nextBlock, static_cast<int64_t>(header.size()));
+    const uint8_t marker = Dbf::EndMarker;
+    ok = ok && records.Put(static_cast<int64_t>(header.size()) +
+                               static_cast<int64_t>(T.RecordCount) * static_cast<int64_t>(layout.RecordLength),
+                           &marker, 1);
+    ok = records.Flush() && ok;
+    ok = memos.Flush() && ok;
+  }
+  if (ok && newMemo) {
+    WriteMemoHeader(newMemoFile, nextBlock);
+    ok = FileSizeGet(newMemoFile) == nextBlock;
+  }
+  if (ok) {
+    TheFileEnv().CopyPermissions(T.DataFile.Handle, newData.Handle);
+    if (newMemo) TheFileEnv().CopyPermissions(oldMemo ? T.MemoFile.Handle : T.DataFile.Handle, newMemoFile.Handle);
+    ok = FileSync(newData) && (!newMemo || FileSync(newMemoFile));
+  }
+  T.RecordNumber = 0;
+  if (!ok) {
+    Discard(newData);
+    Discard(newMemoFile);
+    return finish();
+  }
+
+  // The switch: every file of the table is closed, the new ones go in.
+  T.IndexCloseAll();
+  FileClose(T.DataFile);
+  if (oldMemo) FileClose(T.MemoFile);
+  FileClose(newData);
+  if (newMemo) FileClose(newMemoFile);
+  const bool switched = Replace(files, oldMemo, newMemo);
+  if (switched) {
+    T.Lock = std::move(newLock);
+  } else {
+    for (const std::string* path : {&files.DataNew, &files.MemoNew})
+      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
+  Reopen(T, memoName);
+  result.Done = switched;
+  finish();
+
+  // The indexes: those whose expression still names fields of the table
+  // are built anew from it; the others can no longer be kept up to date.
+  std::vector<std::string> attach;
+  for (const AttachedIndex& index : indexes) {
+    char letter = ' ';
+    if (!switched) {
+      attach.push_back(index.Name);
+      continue;
+    }
+    if (KeyShape(T, index.Expression, letter) == 0) {
+      result.Detached.push_back(index.Name + " (" + index.Expression + ")");
+      continue;
+    }
+    T.IndexOn(index.Name, index.Expression);
+    if (T.IndexActive) {
+      result.Rebuilt.push_back(index.Name);
+      attach.push_back(index.Name);
+    } else {
+      result.Detached.push_back(index.Name + " (" + index.Expression + ")");  // the build has said why
+    }
+  }
+  T.IndexCloseAll();
+  if (!attach.empty()) T.IndexAttachFiles(attach);
+  return result;
+}
