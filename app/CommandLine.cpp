@@ -54,6 +54,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
     }
+    if (std::string_view(argv[i]) == "--structure" || std::string_view(argv[i]) == "--create") {
+      (std::string_view(argv[i]) == "--create" ? line.Create : line.Structure) = true;
+      continue;
+    }
     names.push_back(argv[i]);
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -74,6 +78,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (line.Table.size() < typed.size()) line.TableExtension = typed.substr(line.Table.size());
   }
   if (names.size() > 1) line.Index = Capped(WithoutExtension(names[1], ".NDX"));
+  if ((line.Create || line.Structure) && names.empty()) {
+    line.What = CommandLine::Action::Wrong;
+    line.Problem = std::string(line.Create ? "--create" : "--structure") + " needs a table name";
+  }
   return line;
 }
 
@@ -88,6 +96,10 @@ std::string UsageText() {
          "                   (CP850, CP866, ISO-8859-2, UTF-8) or a number (850, 1252);\n"
          "                   without it the .cpg file beside the table, then the\n"
          "                   header's language driver byte, then CP437 decide\n"
+         "  --structure      open the table on its structure screen (Ctrl-T there\n"
+         "                   from the record form and the grid)\n"
+         "  --create         lay out a new table on the structure screen; saved, it\n"
+         "                   opens in Append (ESC makes no file)\n"
          "  --help           show this text and exit\n"
          "  --version        show the version and exit\n"
          "\n"

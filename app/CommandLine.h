@@ -11,6 +11,10 @@ struct CommandLine {
   std::string Index;          // without a trailing ".ndx"; empty for none
   std::string CodePage;       // --codepage: the table's code page; empty to let the table tell
   std::string Problem;        // what is wrong with the line (Action::Wrong)
+  // --structure TABLE: the table's structure screen first; --create TABLE
+  // (without a field list): a new table laid out on that screen.
+  bool Structure = false;
+  bool Create = false;
 };
 
 // Further arguments after the index are ignored.

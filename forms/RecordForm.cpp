@@ -42,6 +42,7 @@ class RecordForm {
         continue;
       }
       if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
+      if (LastKey == Keys::CtrlT && !ExtendedKey) break;  // the structure screen (the record command runs it)
       if (LastKey == Keys::PgUp && fieldNo_ == 1) break;
       if (LastKey == Keys::PgDn && fieldNo_ == t_.FieldCount) break;
     }
@@ -147,6 +148,9 @@ class RecordForm {
         case Keys::F10:
         case Keys::F2:
           return;
+        case Keys::CtrlT:
+          if (!ExtendedKey) return;
+          break;
         default:
           break;
       }

@@ -25,6 +25,13 @@ void DrawRecordStatus(const dBaseFile& Table) {
   } else {
     Write("Update " + std::to_string(Table.RecordNumber) + "/" + std::to_string(Table.RecordCount));
   }
+  // The key help of the structure screen, at the row's right end.
+  const std::string structure = "Ctrl-T Structure";
+  const int width = a.X2 - a.X1 + 1;
+  if (width >= 40) {
+    MoveCursor(width - static_cast<int>(structure.size()), WindowRows());
+    Write(structure);
+  }
   if (Table.Deleted) ShowDeletedMark(Table);
   UseNormalColours();
 }

@@ -1,6 +1,7 @@
 // The status line on the last row of the current window, shared by the
 // record form and the grid: the record's place ("Update 5/123", or
-// "Append EOF/123" for a new record) and its deletion mark.
+// "Append EOF/123" for a new record), its deletion mark, and at the right
+// end "Ctrl-T Structure", the key to the table's structure screen.
 #pragma once
 
 class dBaseFile;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "files/BlockWriter.h"
 #include "files/PlatformFile.h"
@@ -18,6 +17,7 @@
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
 #include "table/MemoBlocks.h"
+#include "table/TableCreate.h"
 #include "table/PackRecovery.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -30,10 +30,6 @@ namespace {
 constexpr uint32_t HeaderBufferSize = 8192;
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
-constexpr int MaxNameLength = 10;
-// dBase III: 128 fields, 4000 bytes a record.
-constexpr RecordLimits DbaseThreeLimits = {128, 4000};
-constexpr int MaxHeaderLength = 8192;
 
 // The kinds of loss, in the order they are listed.
 enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
@@ -354,20 +350,12 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
       }
       ok = Records->Put(HeaderLength + static_cast<int64_t>(n - 1) * static_cast<int64_t>(L.RecordLength), out.data(),
                         static_cast<uint16_t>(L.RecordLength));
-      T.ReportProgress(2, n, 0);
     }
+    T.ReportProgress(2, n, 0);
     done = n;
     return ok;
   });
   return ok && done == T.RecordCount;
-}
-
-bool ValidName(const std::string& Name) {
-  if (Name.empty() || Name.size() > MaxNameLength) return false;
-  if (!((Name[0] >= 'A' && Name[0] <= 'Z') || (Name[0] >= 'a' && Name[0] <= 'z'))) return false;
-  return std::all_of(Name.begin(), Name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
 }
 
 }  // namespace
@@ -388,37 +376,11 @@ const std::vector<FieldTypeChoice>& StructureTypes() {
   return types;
 }
 
-bool FixedWidth(char Type, int& Length, int& Decimals) {
-  switch (Type) {
-    case 'D':
-      Length = 8, Decimals = 0;
-      return true;
-    case 'L':
-      Length = 1, Decimals = 0;
-      return true;
-    case 'M':
-      Length = 10, Decimals = 0;
-      return true;
-    default:
-      return false;
-  }
-}
-
-WidthLimits LimitsOf(char Type) {
-  if (Type == 'C') return {1, 254, 0};
-  if (IsNumberType(Type)) return {1, 19, 15};
-  int length = 0, decimals = 0;
-  if (FixedWidth(Type, length, decimals)) return {length, length, 0};
-  return {1, 255, 255};  // a type of another dialect, kept as it is
-}
-
-RecordLimits RecordLimitsOf(const dBaseFile* Table) {
-  RecordLimits limits = DbaseThreeLimits;
-  if (Table) {
-    limits.Fields = std::max<int>(limits.Fields, Table->FieldCount);
-    limits.Bytes = std::max<int>(limits.Bytes, Table->RecordLength);
-  }
-  return limits;
+int MaxWidthOf(char Type) {
+  if (Type == 'C') return TableLimits::MaxCharacterWidth;
+  if (IsNumberType(Type)) return TableLimits::MaxNumericWidth;
+  if (const int fixed = FixedWidthOf(Type); fixed > 0) return fixed;
+  return 255;
 }
 
 int RecordLengthOf(const TableStructure& S) {
@@ -427,26 +389,15 @@ int RecordLengthOf(const TableStructure& S) {
   return length;
 }
 
-std::string StructureProblem(const TableStructure& S, const RecordLimits& Limits) {
-  if (S.empty()) return "A table needs at least one field";
-  std::set<std::string> names;
-  for (std::size_t i = 0; i < S.size(); ++i) {
-    const StructureField& f = S[i];
-    const std::string at = "Field " + std::to_string(i + 1) + ": ";
-    if (f.Name.empty()) return at + "no name";
-    if (!ValidName(f.Name)) return at + "a name is a letter, then letters, digits or _ (10 at most)";
-    if (!names.insert(UpperCase(f.Name)).second) return at + "the name " + f.Name + " is used twice";
-    const WidthLimits w = LimitsOf(f.Type);
-    if (f.Length < w.Min || f.Length > w.Max)
-      return at + "width " + std::to_string(w.Min) + " to " + std::to_string(w.Max);
-    if (f.Decimals < 0 || f.Decimals > w.MaxDecimals) return at + "decimals 0 to " + std::to_string(w.MaxDecimals);
-    if (IsNumberType(f.Type) && f.Decimals > 0 && f.Decimals > f.Length - 2)
-      return at + "decimals at most the width less 2";
+std::string StructureProblem(const TableStructure& S) {
+  std::vector<FieldDefinition> fields;
+  for (const StructureField& f : S) {
+    const bool known = std::any_of(StructureTypes().begin(), StructureTypes().end(),
+                                   [&](const FieldTypeChoice& c) { return c.Type == f.Type; });
+    if (known) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
+    else fields.push_back({f.Name, 'C', 1, 0});
   }
-  if (static_cast<int>(S.size()) > Limits.Fields) return "At most " + std::to_string(Limits.Fields) + " fields";
-  if (RecordLengthOf(S) > Limits.Bytes) return "A record of at most " + std::to_string(Limits.Bytes) + " bytes";
-  if (Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<int>(S.size()) + 1 > MaxHeaderLength) return "Too many fields";
-  return {};
+  return CheckFieldList(fields);
 }
 
 bool RestructureLossless(const dBaseFile& Table, const TableStructure& S) { return Layout(Table, S).Lossless(); }
@@ -456,7 +407,9 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   if (Table.FileState == 0) return problems;
   const Layout layout(Table, S);
   if (layout.Lossless()) return problems;
+  Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
   EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr, 0);
+  Table.ReportProgress(0, 0, 0);
   std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
     if (a.Field != b.Field) return a.Field < b.Field;
     return std::find(std::begin(LossNames), std::end(LossNames), a.What) <

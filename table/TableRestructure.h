@@ -40,25 +40,14 @@ struct FieldTypeChoice {
   const char* Name;
 };
 const std::vector<FieldTypeChoice>& StructureTypes();
-// The width and decimals a type fixes (D 8, L 1, M 10); false for C and N.
-bool FixedWidth(char Type, int& Length, int& Decimals);
-// The limits of a field of Type: widths Min..Max, decimals up to MaxDecimals.
-struct WidthLimits {
-  int Min, Max, MaxDecimals;
-};
-WidthLimits LimitsOf(char Type);
-// Limits of the whole record: fields and bytes (the deletion flag included).
-// A table that already passes the dBase III limits may keep what it has.
-struct RecordLimits {
-  int Fields, Bytes;
-};
-RecordLimits RecordLimitsOf(const dBaseFile* Table);
+// The widest a field of Type may be (C 254, N 19; D, L, M their fixed width;
+// 255 for a type of another dialect, kept as it is).
+int MaxWidthOf(char Type);
 int RecordLengthOf(const TableStructure& S);  // the deletion flag included
-// The first thing wrong with a structure ("Field 3: no name", ...), empty
-// when it can be written: names of a letter then letters, digits and "_",
-// unique regardless of case; widths and decimals within the type's limits;
-// at least one field; within the record limits.
-std::string StructureProblem(const TableStructure& S, const RecordLimits& Limits);
+// The first thing wrong with a structure, naming the field, empty when it
+// can be written: the limits a new table is checked against (TableCreate.h).
+// A field of another dialect's type is checked for its name only.
+std::string StructureProblem(const TableStructure& S);
 
 // Values that would not survive the change, for one field of the new
 // structure and one kind of loss.

@@ -1,0 +1,113 @@
+#include "app/StructureCommand.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/AppTable.h"
+#include "app/AppWindows.h"
+#include "app/MatchList.h"
+#include "app/StructureScreen.h"
+#include "files/PlatformFile.h"
+#include "input/KeyInput.h"
+#include "platform/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/ErrorReport.h"
+#include "table/TableCreate.h"
+#include "table/TableRestructure.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+ScreenWindow ListWindow;
+
+void DefineListWindow(const std::string& Title) {
+  // box; text on background; frame; highlight on background; framed; title; saved
+  DefineWindow(3, 3, 78, 22, 1, 7, 14, 7, 0, true, Title, true, ListWindow);
+}
+
+// Fills ListWindow's rows from the top with Lines (cut to the row), leaving
+// the last two rows for the question; the lines that do not fit are counted.
+void ShowLines(const std::vector<std::string>& Lines) {
+  constexpr int Rows = 16;
+  for (std::size_t i = 0; i < Lines.size() && i < Rows; ++i) {
+    MoveCursor(2, static_cast<int>(i) + 1);
+    const bool last = i + 1 == Rows && Lines.size() > Rows;
+    Write(Capped(last ? "... and " + std::to_string(Lines.size() - i) + " lines more" : Lines[i], 72));
+  }
+}
+
+std::string FieldName(const TableStructure& S, int16_t Field) {
+  return Field >= 1 && Field <= static_cast<int>(S.size()) ? S[static_cast<std::size_t>(Field - 1)].Name : "?";
+}
+
+// The values that would not fit, with counts and the first examples a
+// field; true when the user saves all the same.
+bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Problems) {
+  std::vector<std::string> lines;
+  for (const FitProblem& p : Problems) {
+    lines.push_back(FieldName(S, p.Field) + ": " + std::to_string(p.Count) + " " + p.What);
+    for (const auto& [record, value] : p.Examples)
+      lines.push_back("   record " + std::to_string(record) + ": \"" + value + "\"");
+  }
+  DefineListWindow("[ VALUES THAT WOULD NOT FIT ]");
+  OpenWindow(ListWindow);
+  ShowLines(lines);
+  MoveCursor(2, 18);
+  Write("Saving changes these values for good.");
+  MoveCursor(2, 19);
+  Write("Save all the same? ");
+  KeyInput input;
+  const std::string answer = input.LineInput("N", 21, 19, 1);
+  CloseWindow(ListWindow);
+  return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;
+}
+
+void ShowDetached(const std::vector<std::string>& Names) {
+  std::vector<std::string> lines = {"These indexes name fields the table no longer has, or could", "not be built:"};
+  lines.insert(lines.end(), Names.begin(), Names.end());
+  lines.push_back("They are no longer attached; their files are left as they were.");
+  DefineListWindow("[ INDEXES DETACHED ]");
+  OpenWindow(ListWindow);
+  ShowLines(lines);
+  MoveCursor(2, 19);
+  Write("Press any Key to continue");
+  WaitKey();
+  CloseWindow(ListWindow);
+}
+
+std::string TitleOf(const std::string& Path) { return BaseNameOf(Path); }
+
+}  // namespace
+
+bool StructureCommand(dBaseFile& Table) {
+  const TableStructure original = StructureOf(Table);
+  TableStructure s = original;
+  for (;;) {
+    if (!EditStructure(s, original, TitleOf(Table.FileName))) return false;
+    if (SameStructure(s, original)) return false;
+    SetWindowTitle("[ Structure Progress ]", ProgressWindow);
+    const std::vector<FitProblem> problems = RestructureCheck(Table, s);
+    if (!problems.empty() && !ConfirmLosses(s, problems)) continue;  // back to the screen, the changes kept
+    const int32_t at = Table.RecordNumber;
+    SetWindowTitle("[ Structure Progress ]", ProgressWindow);
+    const RestructureResult result = TableRestructure(Table, s);
+    if (result.Done) Matches.ClearMatches();
+    if (!result.Detached.empty()) ShowDetached(result.Detached);
+    Table.RecordGet(at >= 1 && at <= Table.RecordCount ? at : TopRecord);
+    return result.Done;
+  }
+}
+
+bool CreateCommand(const std::string& Name, const std::string& Extension, uint8_t LanguageDriver) {
+  TableStructure s;
+  const TableStructure empty;
+  for (;;) {
+    if (!EditStructure(s, empty, TitleOf(Name + Extension))) return false;
+    std::vector<FieldDefinition> fields;
+    for (const StructureField& f : s) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
+    const TableCreateResult made = TableCreate(Name, fields, LanguageDriver, Extension);
+    if (made.Created) return true;
+    ReportError(DosError::OtherFault, Capped(made.Problem, 80));
+  }
+}
