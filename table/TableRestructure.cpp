@@ -56,6 +56,7 @@ struct FieldCarry {
 
 Carry CarryFor(char OldType, int OldLength, int OldDecimals, const StructureField& F) {
   const char to = F.Type;
+  if (OldType == 'M' && to == 'M') return Carry::Memo;  // into the new memo file
   if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
   if (IsNumberType(OldType) && IsNumberType(to)) {
     if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
@@ -65,7 +66,6 @@ Carry CarryFor(char OldType, int OldLength, int OldDecimals, const StructureFiel
   if (OldType == 'C' && IsNumberType(to)) return Carry::Number;
   if (OldType == 'C' && to == 'D') return Carry::Date;
   if (OldType == 'C' && to == 'L') return Carry::Logical;
-  if (OldType == 'M' && to == 'M') return Carry::Memo;
   return Carry::Drop;
 }
 
