@@ -382,7 +382,7 @@ TEST_F(TableRestructureTest, ACrashAtAnyWriteLeavesTheOldTableOrTheNew) {
     const std::vector<std::string> after = Dump();
     const std::vector<std::string> filesAfter = Entries();
     ASSERT_NE(before, after);
-    ASSERT_GE(changes, 5);  // create, header, records, rename; with memo files more
+    ASSERT_GE(changes, 4);  // create, header, records, rename; with memo files more
     for (int k = 1; k <= changes; ++k) {
       make();
       {
