@@ -58,6 +58,7 @@ bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Probl
   MoveCursor(2, 19);
   Write("Save all the same? ");
   KeyInput input;
+  input.StayInField = false;  // the one letter typed answers
   const std::string answer = input.LineInput("N", 21, 19, 1);
   CloseWindow(ListWindow);
   return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;

@@ -408,7 +408,9 @@ class StructureScreen {
     Write(" Structure has been changed!");
     EndLine();
     Write(" Leave without saving? ");
-    const std::string answer = input_.LineInput("N", 24, 2, 1);
+    KeyInput answerInput;
+    answerInput.StayInField = false;  // the one letter typed answers
+    const std::string answer = answerInput.LineInput("N", 24, 2, 1);
     CloseWindow(DialogWindow);
     return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;
   }
