@@ -26,10 +26,14 @@ void DefineListWindow(const std::string& Title) {
   DefineWindow(3, 3, 78, 22, 1, 7, 14, 7, 0, true, Title, true, ListWindow);
 }
 
+// ListWindow's interior: 74 columns, 18 rows; the last three are for the
+// question.
+constexpr int QuestionRow = 18, NoteRow = 16;
+
 // Fills ListWindow's rows from the top with Lines (cut to the row), leaving
-// the last two rows for the question; the lines that do not fit are counted.
+// the last rows for the question; the lines that do not fit are counted.
 void ShowLines(const std::vector<std::string>& Lines) {
-  constexpr int Rows = 16;
+  constexpr int Rows = 14;
   for (std::size_t i = 0; i < Lines.size() && i < Rows; ++i) {
     MoveCursor(2, static_cast<int>(i) + 1);
     const bool last = i + 1 == Rows && Lines.size() > Rows;
@@ -53,13 +57,13 @@ bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Probl
   DefineListWindow("[ VALUES THAT WOULD NOT FIT ]");
   OpenWindow(ListWindow);
   ShowLines(lines);
-  MoveCursor(2, 18);
+  MoveCursor(2, NoteRow);
   Write("Saving changes these values for good.");
-  MoveCursor(2, 19);
+  MoveCursor(2, QuestionRow);
   Write("Save all the same? ");
   KeyInput input;
   input.StayInField = false;  // the one letter typed answers
-  const std::string answer = input.LineInput("N", 21, 19, 1);
+  const std::string answer = input.LineInput("N", 21, QuestionRow, 1);
   CloseWindow(ListWindow);
   return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;
 }
@@ -71,7 +75,7 @@ void ShowDetached(const std::vector<std::string>& Names) {
   DefineListWindow("[ INDEXES DETACHED ]");
   OpenWindow(ListWindow);
   ShowLines(lines);
-  MoveCursor(2, 19);
+  MoveCursor(2, QuestionRow);
   Write("Press any Key to continue");
   WaitKey();
   CloseWindow(ListWindow);

@@ -186,4 +186,62 @@ TEST_F(StructureScreenTest, EveryChangeMadeWithTheKeysKeepsEveryValue) {
   }
 }
 
+TEST_F(StructureScreenTest, WhatWouldNotFitIsListedAndGoingBackChangesNothing) {
+  MakeMemoTable();
+  const std::string dbf = FileBytes("T.DBF"), dbt = FileBytes("T.DBT"), ndx = FileBytes("TNAME.NDX");
+  keys.Then("x").Then("{Right}{Right}2{Enter}{CtrlEnd}").Then("n", [] {
+    EXPECT_NE(HeadlessMachine::Row(3).find("[ VALUES THAT WOULD NOT FIT ]"), std::string::npos);
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 4, 70)), "NAME: 3 values cut");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 5, 70)), "   record 1: \"Ann\"");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 7, 70)), "   record 3: \"Cid\"");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 19, 70)), "Saving changes these values for good.");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 21, 70)), "Save all the same? N");
+  });
+  // Back on the screen with the change still there; leaving it asks first.
+  keys.Then("{Esc}", [] { EXPECT_EQ(FieldRow(0), "1  NAME        Character     2"); }).Then("y");
+  ExitMenu();
+  EXPECT_EQ(Run({"--structure", dir.Path("T"), dir.Path("TNAME")}), 0);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(FileBytes("T.DBF"), dbf);
+  EXPECT_EQ(FileBytes("T.DBT"), dbt);
+  EXPECT_EQ(FileBytes("TNAME.NDX"), ndx);
+
+  // Saved all the same, the values are cut as listed.
+  keys.Then("x").Then("{Right}{Right}2{Enter}{CtrlEnd}").Then("y");
+  ExitMenu();
+  EXPECT_EQ(Run({"--structure", dir.Path("T"), dir.Path("TNAME")}), 0);
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"  NAME=An|AGE= 42|NOTES=about Ann", "* NAME=Bo|AGE=  7|NOTES=about Bob",
+                                              "  NAME=Ci|AGE= 19|NOTES="}));
+}
+
+TEST_F(StructureScreenTest, CtrlTFromTheFormAndTheGridComesBackOnTheSameRecord) {
+  MakeMemoTable();
+  // Edit: from Ann on to Bob, the second in the order of names.
+  keys.Then("x").Then("{Enter}").Then("{PgDn}{PgDn}", [] {
+    EXPECT_EQ(FormStatus().substr(0, 10), "Update 1/3");
+    EXPECT_EQ(HeadlessMachine::Text(63, 23, 16), "Ctrl-T Structure");
+  });
+  keys.Then("{Down}50{CtrlT}").Then("y", [] {
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(22, 10, 23)), "Save before exit?  Y");
+  });
+  keys.Then("{Down}{Right}{Right}5{Enter}{CtrlEnd}", [] {
+    EXPECT_NE(HeadlessMachine::Row(1).find("[ STRUCTURE: T.DBF ]"), std::string::npos);
+  });
+  // The form again, on the record it showed, in the new structure.
+  keys.Then("{F2}", [] {
+    EXPECT_EQ(FormStatus().substr(0, 10), "Update 2/3");
+    EXPECT_EQ(FormField(1), "Bob");
+    EXPECT_EQ(TrimLeft(FormField(2)), "50");
+  });
+  // From the grid: the screen, left unchanged with ESC, then the form.
+  keys.Then("{CtrlT}").Then("{Esc}", [] { EXPECT_EQ(Counts(), "Fields: 3   Record length: 24 bytes"); });
+  keys.Then("{Esc}", [] { EXPECT_EQ(FormStatus().substr(0, 10), "Update 2/3"); });
+  ExitMenu();
+  EXPECT_EQ(Run({dir.Path("T"), dir.Path("TNAME")}), 0);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"NAME C 8 0", "AGE N 5 0", "NOTES M 10 0"}));
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"  NAME=Ann|AGE=   42|NOTES=about Ann", "* NAME=Bob|AGE=   50|NOTES=about Bob",
+                                              "  NAME=Cid|AGE=   19|NOTES="}));
+}
+
 }  // namespace
