@@ -89,7 +89,7 @@ bool StructureCommand(dBaseFile& Table) {
   const TableStructure original = StructureOf(Table);
   TableStructure s = original;
   for (;;) {
-    if (!EditStructure(s, original, TitleOf(Table.FileName))) return false;
+    if (!EditStructure(s, original, TitleOf(Table.DataFile.Path.empty() ? Table.FileName : Table.DataFile.Path))) return false;
     if (SameStructure(s, original)) return false;
     SetWindowTitle("[ Structure Progress ]", ProgressWindow);
     const std::vector<FitProblem> problems = RestructureCheck(Table, s);
