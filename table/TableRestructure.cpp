@@ -91,14 +91,27 @@ class Layout {
       fields_.push_back(c);
     }
     RecordLength = at;
+    // Fields whose bytes are copied as they are, and that follow one another
+    // in both layouts, are copied as one run (the deletion mark with them).
+    copies_.push_back({0, 0, 1});
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const FieldCarry& c = fields_[i];
+      if (c.How != Carry::Bytes) {
+        converted_.push_back(i);
+        continue;
+      }
+      Run& last = copies_.back();
+      if (last.From + last.Length == c.OldFrom && last.To + last.Length == c.NewFrom) last.Length += c.NewLength;
+      else copies_.push_back({c.OldFrom, c.NewFrom, c.NewLength});
+    }
   }
 
   // Converts one old record into Out (RecordLength bytes); a value that does
   // not survive is counted under Problems when given. Memo fields are left
   // to the caller (MemoFields).
   void Convert(int32_t Record, const uint8_t* Old, uint8_t* Out, std::vector<FitProblem>* Problems) const {
-    Out[0] = Old[0];  // the deletion mark as it is
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
+    for (const Run& r : copies_) std::memcpy(Out + r.To, Old + r.From, r.Length);
+    for (const std::size_t i : converted_) {
       const FieldCarry& c = fields_[i];
       uint8_t* to = Out + c.NewFrom;
       const Loss loss = Put(c, Old + c.OldFrom, to);
@@ -137,16 +150,30 @@ class Layout {
         std::memcpy(To, From, c.NewLength);
         return NoLoss;
       case Carry::Text: {
-        // A text keeps its leading blanks; a number, date or logical is its
-        // characters without blanks.
+        if (c.OldType == 'C') {
+          // A text as it stands: cut, or padded with blanks.
+          const std::size_t n = std::min(c.OldLength, c.NewLength);
+          std::memcpy(To, From, n);
+          std::memset(To + n, ' ', c.NewLength - n);
+          for (std::size_t i = n; i < c.OldLength; ++i)
+            if (From[i] != ' ') return Cut;
+          return NoLoss;
+        }
+        // A number, date or logical is its characters without blanks.
         std::string text(reinterpret_cast<const char*>(From), c.OldLength);
-        text = c.OldType == 'C' ? TrimRight(text) : TrimLeft(TrimRight(text));
+        text = TrimLeft(TrimRight(text));
         Fill(To, c.NewLength, text, false);
         return text.size() > c.NewLength ? Cut : NoLoss;
       }
-      case Carry::AlignNumber:
-        Fill(To, c.NewLength, Trimmed(From, c.OldLength), true);
+      case Carry::AlignNumber: {
+        // The digits as written, right-aligned in the wider field.
+        std::size_t first = 0, end = c.OldLength;
+        while (first < end && From[first] == ' ') ++first;
+        while (end > first && From[end - 1] == ' ') --end;
+        std::memset(To, ' ', c.NewLength - (end - first));
+        std::memcpy(To + c.NewLength - (end - first), From + first, end - first);
         return NoLoss;
+      }
       case Carry::Number: {
         const std::string text = Trimmed(From, c.OldLength);
         std::memset(To, ' ', c.NewLength);
@@ -202,6 +229,11 @@ class Layout {
   }
 
   std::vector<FieldCarry> fields_;
+  struct Run {
+    std::size_t From, To, Length;
+  };
+  std::vector<Run> copies_;
+  std::vector<std::size_t> converted_;
 };
 
 // The header of the new table: the old one's bytes 0-31 (the code page's
@@ -327,29 +359,65 @@ void Reopen(dBaseFile& T, const std::string& MemoName) {
   T.TableOpen();
 }
 
+// The new records, converted straight into one large buffer that goes to
+// the new DBF (read by nobody until it is complete) in transfers of about a
+// megabyte, each handed on to stable storage at once.
+class RecordSink {
+ public:
+  RecordSink(BufferedFile& File, int64_t Start, std::size_t RecordLength)
+      : file_(File), at_(Start), buffer_(std::max<std::size_t>(1, BlockWriter::Capacity / RecordLength) * RecordLength) {}
+  // Room for Bytes (at most a record) at the end of what is gathered.
+  uint8_t* Room(std::size_t Bytes) {
+    if (used_ + Bytes > buffer_.size()) Flush();
+    return buffer_.data() + used_;
+  }
+  void Commit(std::size_t Bytes) { used_ += Bytes; }
+  bool Flush() {
+    if (used_ == 0 || failed_) return !failed_;
+    if (const int code = FileWriteDetached(file_, at_, buffer_.data(), used_); code != 0) {
+      FileReportFailure(file_, code);
+      failed_ = true;
+      return false;
+    }
+    TheFileEnv().StartWriteBack(file_.Handle, at_, static_cast<int64_t>(used_));
+    at_ += static_cast<int64_t>(used_);
+    used_ = 0;
+    return true;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  BufferedFile& file_;
+  int64_t at_;
+  std::vector<uint8_t> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
 // One pass over the records: each converted, and written when Records is
 // given (memos copied to Memos). False when a record could not be read or a
 // write failed.
-bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Problems, BlockWriter* Records,
-                   BlockWriter* Memos, int32_t* NextBlock, int64_t HeaderLength) {
-  std::vector<uint8_t> out(L.RecordLength);
+bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Problems, RecordSink* Records,
+                   BlockWriter* Memos, int32_t* NextBlock) {
+  std::vector<uint8_t> scratch(L.RecordLength);
   const int64_t oldMemoBytes = T.HasMemo && T.MemoFile.IsOpen() ? FileByteSizeGet(T.MemoFile) : 0;
   int32_t done = 0;
   bool ok = true;
   T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
-    L.Convert(n, old, out.data(), Problems);
+    uint8_t* out = Records ? Records->Room(L.RecordLength) : scratch.data();
+    L.Convert(n, old, out, Problems);
     if (Records) {
       for (const FieldCarry& c : L.Fields()) {
         if (c.How != Carry::Memo) continue;
         const int32_t first = MemoBlockNumber(std::string(reinterpret_cast<const char*>(old + c.OldFrom), c.OldLength));
         if (first == 0 || static_cast<int64_t>(first) * Dbf::MemoBlockSize >= oldMemoBytes) continue;
         const std::string text = MemoFieldText(*NextBlock, c.NewLength);
-        std::memcpy(out.data() + c.NewFrom, text.data(), text.size());
+        std::memcpy(out + c.NewFrom, text.data(), text.size());
         ok = !text.empty() && CopyMemoBlocks(T.MemoFile, first, *Memos, *NextBlock);
         if (!ok) return false;
       }
-      ok = Records->Put(HeaderLength + static_cast<int64_t>(n - 1) * static_cast<int64_t>(L.RecordLength), out.data(),
-                        static_cast<uint16_t>(L.RecordLength));
+      Records->Commit(L.RecordLength);
+      ok = !Records->Failed();
     }
     T.ReportProgress(2, n, 0);
     done = n;
@@ -408,7 +476,7 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   const Layout layout(Table, S);
   if (layout.Lossless()) return problems;
   Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
-  EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr, 0);
+  EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
   Table.ReportProgress(0, 0, 0);
   std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
     if (a.Field != b.Field) return a.Field < b.Field;
@@ -459,12 +527,15 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   int32_t nextBlock = 1;
   if (ok && newMemo) WriteMemoHeader(newMemoFile, nextBlock);
   if (ok) {
-    BlockWriter records(newData), memos(newMemoFile);
-    ok = EachConverted(T, layout, nullptr, &records, &memos, &nextBlock, static_cast<int64_t>(header.size()));
-    const uint8_t marker = Dbf::EndMarker;
-    ok = ok && records.Put(static_cast<int64_t>(header.size()) +
-                               static_cast<int64_t>(T.RecordCount) * static_cast<int64_t>(layout.RecordLength),
-                           &marker, 1);
+    // The new files are synced when complete: their bytes go to the disk as
+    // they are written, so that the sync waits less.
+    RecordSink records(newData, static_cast<int64_t>(header.size()), layout.RecordLength);
+    BlockWriter memos(newMemoFile, true);
+    ok = EachConverted(T, layout, nullptr, &records, &memos, &nextBlock);
+    if (ok) {
+      *records.Room(1) = Dbf::EndMarker;
+      records.Commit(1);
+    }
     ok = records.Flush() && ok;
     ok = memos.Flush() && ok;
   }
