@@ -299,7 +299,9 @@ std::string MemoNameOf(const dBaseFile& Table) {
   if (Table.HasMemo) return Table.MemoFile.Name;
   const std::string& f = Table.FileName;
   const std::string stem = f.size() >= 4 ? f.substr(0, f.size() - 4) : f;
-  return stem + (f.size() >= 4 && f.substr(f.size() - 4) == ".dbf" ? ".dbt" : ".DBT");
+  const std::string real = BaseNameOf(Table.DataFile.Path);
+  const bool lower = real.size() >= 4 && real.substr(real.size() - 4) == ".dbf";
+  return stem + (lower ? ".dbt" : ".DBT");
 }
 
 bool MayWrite(const std::string& Name, const std::string& RealPath) {
@@ -342,7 +344,10 @@ bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
   }
   if (!PackReplace(dataOnly)) return false;
   TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  if (memoThere) TheFileEnv().Remove(Files.Memo);
+  // The old memo file is read by nobody now; a failure to remove it is
+  // told, and the new table stands.
+  if (const int code = memoThere ? TheFileEnv().Remove(Files.Memo) : 0; code != 0)
+    ReportError(static_cast<int16_t>(code), Capped(Files.Memo, 64));
   return true;
 }
 

@@ -383,12 +383,20 @@ TEST_F(TableRestructureTest, ACrashAtAnyWriteLeavesTheOldTableOrTheNew) {
     const std::vector<std::string> filesAfter = Entries();
     ASSERT_NE(before, after);
     ASSERT_GE(changes, 4);  // create, header, records, rename; with memo files more
-    for (int k = 1; k <= changes; ++k) {
+    for (int k = 1; k <= 2 * changes; ++k) {
+      // First a crash at each change, then a failure of each (reported;
+      // the program goes on).
+      const bool crash = k <= changes;
       make();
+      errors.Clear();
       {
         FaultFileEnv faulty;
-        faulty.CrashAt(k);
+        if (crash) faulty.CrashAt(k);
+        else faulty.FailAt(k - changes);
         run();
+      }
+      if (!crash) {
+        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k - changes;
       }
       errors.Clear();
       const std::vector<std::string> left = Dump();
