@@ -9,6 +9,7 @@
 #include "AppSession.h"
 #include "support/OutsideReaders.h"
 #include "support/TableView.h"
+#include "table/TableCreate.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -117,6 +118,22 @@ TEST_F(StructureScreenTest, ANewTableIsLaidOutCreatedAndOpensInAppend) {
     EXPECT_EQ(records[0].at("NAME"), "Ann");
     EXPECT_EQ(records[0].at("AGE"), "42.5");
   }
+}
+
+TEST_F(StructureScreenTest, ACreateTakesTheCodePagesLanguageDriverAndRefusesAnExistingTable) {
+  keys.Then("x").Then("NAME{Enter}{CtrlEnd}").Then("{Esc}");
+  ExitMenu();
+  EXPECT_EQ(Run({"--codepage", "1252", "--create", dir.Path("N")}), 0);
+  EXPECT_EQ(static_cast<uint8_t>(FileBytes("N.DBF")[29]), LanguageDriverFor("1252"));
+  EXPECT_NE(LanguageDriverFor("1252"), 0);
+  // A table of that name is there: reported, and left as it is.
+  const std::string before = FileBytes("N.DBF");
+  keys.Then("x").Then(" ");
+  EXPECT_EQ(Run({"--create", dir.Path("N")}), 1);
+  ASSERT_EQ(errors.Errors.size(), 1u);
+  EXPECT_EQ(errors.Errors[0].Text, dir.Path("N.DBF") + " exists already");
+  errors.Clear();
+  EXPECT_EQ(FileBytes("N.DBF"), before);
 }
 
 TEST_F(StructureScreenTest, LeavingACreateWithEscMakesNoFile) {

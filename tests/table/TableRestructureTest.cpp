@@ -233,6 +233,26 @@ TEST_F(TableRestructureTest, AMemoFieldAddedGivesTheTableAMemoFile) {
   ExpectReadersAgree();
 }
 
+TEST_F(TableRestructureTest, AnEmptyTableIsRebuiltToItsHeaderAndEndMarker) {
+  DbfFixture f;
+  f.Fields = {{"NAME", 'C', 10}};
+  f.Write(Base() + ".DBF");
+  {
+    auto t = Open();
+    TableStructure s = StructureOf(*t);
+    s.push_back({"AGE", 'N', 3, 0, 0});
+    ASSERT_TRUE(TableRestructure(*t, s).Done);
+    EXPECT_EQ(t->RecordCount, 0);
+    EXPECT_EQ(t->RecordLength, 14);
+  }
+  const std::string dbf = ReadFileBytes(Base() + ".DBF");
+  ASSERT_EQ(dbf.size(), 32u + 2 * 32 + 1 + 1);
+  EXPECT_EQ(dbf[32 + 64], '\x0D');
+  EXPECT_EQ(dbf.back(), '\x1A');
+  EXPECT_TRUE(Dump().empty());
+  ExpectReadersAgree();
+}
+
 // One value of one type carried into a field of another.
 struct Conversion {
   FieldSpec From;
