@@ -51,8 +51,9 @@ bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Probl
   std::vector<std::string> lines;
   for (const FitProblem& p : Problems) {
     lines.push_back(FieldName(S, p.Field) + ": " + std::to_string(p.Count) + " " + p.What);
-    for (const auto& [record, value] : p.Examples)
-      lines.push_back("   record " + std::to_string(record) + ": \"" + value + "\"");
+    for (const FitProblem::Example& e : p.Examples)
+      lines.push_back("   record " + std::to_string(e.Record) + ": \"" + e.Value + "\" becomes " +
+                      (e.Becomes.empty() ? std::string("blank") : "\"" + e.Becomes + "\""));
   }
   DefineListWindow("[ VALUES THAT WOULD NOT FIT ]");
   OpenWindow(ListWindow);
@@ -88,31 +89,34 @@ std::string TitleOf(const std::string& Path) { return BaseNameOf(Path); }
 bool StructureCommand(dBaseFile& Table) {
   const TableStructure original = StructureOf(Table);
   TableStructure s = original;
-  for (;;) {
-    if (!EditStructure(s, original, TitleOf(Table.DataFile.Path.empty() ? Table.FileName : Table.DataFile.Path))) return false;
-    if (SameStructure(s, original)) return false;
+  bool rebuilt = false;
+  const int32_t at = Table.RecordNumber;
+  const std::string title = TitleOf(Table.DataFile.Path.empty() ? Table.FileName : Table.DataFile.Path);
+  EditStructure(s, original, title, [&](const TableStructure& New) {
     SetWindowTitle("[ Structure Progress ]", ProgressWindow);
-    const std::vector<FitProblem> problems = RestructureCheck(Table, s);
-    if (!problems.empty() && !ConfirmLosses(s, problems)) continue;  // back to the screen, the changes kept
-    const int32_t at = Table.RecordNumber;
+    const std::vector<FitProblem> problems = RestructureCheck(Table, New);
+    if (!problems.empty() && !ConfirmLosses(New, problems)) return false;  // back to the screen, the changes kept
     SetWindowTitle("[ Structure Progress ]", ProgressWindow);
-    const RestructureResult result = TableRestructure(Table, s);
+    const RestructureResult result = TableRestructure(Table, New);
     if (result.Done) Matches.ClearMatches();
     if (!result.Detached.empty()) ShowDetached(result.Detached);
-    Table.RecordGet(at >= 1 && at <= Table.RecordCount ? at : TopRecord);
-    return result.Done;
-  }
+    // After a failure (reported; the table is as it was) the screen stays,
+    // with the changes, to be saved again or left.
+    rebuilt = result.Done;
+    return rebuilt;
+  });
+  Table.RecordGet(at >= 1 && at <= Table.RecordCount ? at : TopRecord);
+  return rebuilt;
 }
 
 bool CreateCommand(const std::string& Name, const std::string& Extension, uint8_t LanguageDriver) {
   TableStructure s;
   const TableStructure empty;
-  for (;;) {
-    if (!EditStructure(s, empty, TitleOf(Name + Extension))) return false;
+  return EditStructure(s, empty, TitleOf(Name + Extension), [&](const TableStructure& New) {
     std::vector<FieldDefinition> fields;
-    for (const StructureField& f : s) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
+    for (const StructureField& f : New) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
     const TableCreateResult made = TableCreate(Name, fields, LanguageDriver, Extension);
-    if (made.Created) return true;
-    ReportError(DosError::OtherFault, Capped(made.Problem, 80));
-  }
+    if (!made.Created) ReportError(DosError::OtherFault, Capped(made.Problem, 80));
+    return made.Created;
+  });
 }

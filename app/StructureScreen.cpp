@@ -56,8 +56,9 @@ bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
 
 class StructureScreen {
  public:
-  StructureScreen(TableStructure& Fields, const TableStructure& Original, const std::string& Title)
-      : f_(Fields), original_(Original), title_(Title) {}
+  StructureScreen(TableStructure& Fields, const TableStructure& Original, const std::string& Title,
+                  const StructureSave& Save)
+      : f_(Fields), original_(Original), title_(Title), save_(Save) {}
 
   bool Run() {
     SetWindowTitle(Capped("[ STRUCTURE: " + title_ + " ]", 80), StructureWindow);
@@ -71,6 +72,7 @@ class StructureScreen {
       const uint8_t key = GetKey();
       const Step step = ExtendedKey ? Extended(key) : Plain(key);
       if (step == Step::Save) {
+        if (SameStructure(f_, original_) && !original_.empty()) break;  // nothing to save
         if (TrySave()) {
           saved = true;
           break;
@@ -394,10 +396,15 @@ class StructureScreen {
     message_ = Hint;
   }
 
+  // The structure's check, then the caller's saving, over the screen.
   bool TrySave() {
     const std::string problem = StructureProblem(f_);
-    if (problem.empty()) return true;
-    Refuse(Capped(problem, 76));
+    if (!problem.empty()) {
+      Refuse(Capped(problem, 76));
+      return false;
+    }
+    if (save_(f_)) return true;
+    message_ = "Not saved: the structure is as you left it";
     return false;
   }
 
@@ -472,6 +479,7 @@ class StructureScreen {
   TableStructure& f_;
   const TableStructure& original_;
   std::string title_;
+  const StructureSave& save_;
   std::string message_;
   KeyInput input_;
   int bar_ = 0, top_ = 0, cell_ = NameCell;
@@ -496,7 +504,8 @@ bool SameStructure(const TableStructure& A, const TableStructure& B) {
   });
 }
 
-bool EditStructure(TableStructure& Fields, const TableStructure& Original, const std::string& Title) {
+bool EditStructure(TableStructure& Fields, const TableStructure& Original, const std::string& Title,
+                   const StructureSave& Save) {
   DefineStructureWindows();
-  return StructureScreen(Fields, Original, Title).Run();
+  return StructureScreen(Fields, Original, Title, Save).Run();
 }

@@ -14,6 +14,7 @@
 // format's limits for C and N; the number of fields and the record length
 // are shown as the structure changes.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "screen/Windows.h"
@@ -21,10 +22,16 @@
 
 extern ScreenWindow StructureWindow;
 
+// What saving does with a structure that passed its check, while the screen
+// is still shown beneath: true when it is done (the screen closes), false
+// to stay on the screen with the structure as it was left.
+using StructureSave = std::function<bool(const TableStructure&)>;
+
 // Runs the screen on Fields (changed in place) under the Title given (the
 // table's name). Original is the structure the changes are measured
-// against. True when the user saved a structure that passes its check;
+// against; Ctrl-End on it unchanged just leaves. True when Save was done;
 // false when the screen was left without saving.
-bool EditStructure(TableStructure& Fields, const TableStructure& Original, const std::string& Title);
+bool EditStructure(TableStructure& Fields, const TableStructure& Original, const std::string& Title,
+                   const StructureSave& Save);
 
 bool SameStructure(const TableStructure& A, const TableStructure& B);

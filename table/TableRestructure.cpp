@@ -115,7 +115,8 @@ class Layout {
       const FieldCarry& c = fields_[i];
       uint8_t* to = Out + c.NewFrom;
       const Loss loss = Put(c, Old + c.OldFrom, to);
-      if (loss != NoLoss && Problems) Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength);
+      if (loss != NoLoss && Problems)
+        Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
     }
   }
 
@@ -216,7 +217,7 @@ class Layout {
   }
 
   static void Note(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const uint8_t* From,
-                   std::size_t Length) {
+                   std::size_t Length, const uint8_t* To, std::size_t NewLength) {
     auto p = std::find_if(Problems.begin(), Problems.end(),
                           [&](const FitProblem& x) { return x.Field == Field && x.What == LossNames[What]; });
     if (p == Problems.end()) {
@@ -225,7 +226,8 @@ class Layout {
     }
     ++p->Count;
     if (p->Examples.size() < FitExamples)
-      p->Examples.emplace_back(Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)));
+      p->Examples.push_back({Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)),
+                             TrimRight(std::string(reinterpret_cast<const char*>(To), NewLength))});
   }
 
   std::vector<FieldCarry> fields_;

@@ -55,7 +55,13 @@ struct FitProblem {
   int16_t Field = 0;  // in the new structure
   std::string What;   // "values cut", "numbers too wide", ...
   int32_t Count = 0;
-  std::vector<std::pair<int32_t, std::string>> Examples;  // record number, value as stored
+  struct Example {
+    int32_t Record;
+    std::string Value;    // as stored, trimmed on the right
+    std::string Becomes;  // what the new field would hold, trimmed (empty: blank)
+    bool operator==(const Example&) const = default;
+  };
+  std::vector<Example> Examples;  // the first FitExamples
 };
 constexpr std::size_t FitExamples = 3;
 

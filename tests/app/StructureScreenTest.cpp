@@ -209,8 +209,8 @@ TEST_F(StructureScreenTest, WhatWouldNotFitIsListedAndGoingBackChangesNothing) {
   keys.Then("x").Then("{Right}{Right}2{Enter}{CtrlEnd}").Then("n", [] {
     EXPECT_NE(HeadlessMachine::Row(3).find("[ VALUES THAT WOULD NOT FIT ]"), std::string::npos);
     EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 4, 70)), "NAME: 3 values cut");
-    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 5, 70)), "   record 1: \"Ann\"");
-    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 7, 70)), "   record 3: \"Cid\"");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 5, 70)), "   record 1: \"Ann\" becomes \"An\"");
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 7, 70)), "   record 3: \"Cid\" becomes \"Ci\"");
     EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 19, 70)), "Saving changes these values for good.");
     EXPECT_EQ(TrimRight(HeadlessMachine::Text(5, 21, 70)), "Save all the same? N");
   });

@@ -310,7 +310,7 @@ TEST_F(TableRestructureTest, ValuesAreConvertedByTheRulesOfATypedValue) {
       EXPECT_EQ(problems[0].Field, 2);
       EXPECT_EQ(problems[0].Count, 1);
       ASSERT_EQ(problems[0].Examples.size(), 1u);
-      EXPECT_EQ(problems[0].Examples[0], std::make_pair(int32_t{1}, TrimRight(c.Value)));
+      EXPECT_EQ(problems[0].Examples[0], (FitProblem::Example{1, TrimRight(c.Value), c.Stored}));
     }
     ASSERT_TRUE(TableRestructure(*t, s).Done);
     t->RecordGet(1);
@@ -337,12 +337,12 @@ TEST_F(TableRestructureTest, TheCheckCountsEachLossAndShowsTheFirstExamples) {
   EXPECT_EQ(problems[0].Field, 1);
   EXPECT_EQ(problems[0].What, "values cut");
   EXPECT_EQ(problems[0].Count, 6);
-  EXPECT_EQ(problems[0].Examples, (std::vector<std::pair<int32_t, std::string>>{
-                                      {1, "Name1longe"}, {2, "Name2longe"}, {3, "Name3longe"}}));
+  EXPECT_EQ(problems[0].Examples, (std::vector<FitProblem::Example>{
+                                      {1, "Name1longe", "Name1l"}, {2, "Name2longe", "Name2l"}, {3, "Name3longe", "Name3l"}}));
   EXPECT_EQ(problems[1].Field, 2);
   EXPECT_EQ(problems[1].What, "texts that are no number");
   EXPECT_EQ(problems[1].Count, 3);
-  EXPECT_EQ(problems[1].Examples[2], std::make_pair(int32_t{5}, std::string("x5")));
+  EXPECT_EQ(problems[1].Examples[2], (FitProblem::Example{5, "x5", ""}));
   // Widening only, or a new field, cannot lose anything: no pass is needed.
   TableStructure wider = StructureOf(*t);
   wider[0].Length = 20;
