@@ -31,14 +31,6 @@ bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
   return false;
 }
 
-// A new file that is not needed: removed, a failure only reported (the next
-// open of the table removes it).
-void Discard(BufferedFile& F) {
-  if (!F.IsOpen()) return;
-  FileClose(F);
-  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
-}
-
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   return FileWrite(F, Position, Source, Count) == Count;
 }
@@ -119,8 +111,8 @@ void dBaseFile::TablePack() {
   if (!ok || unchanged) {
     // A failure has been reported; the table stays as it was. A table
     // without memos and without deleted records needs no new file.
-    Discard(newData);
-    Discard(newMemo);
+    DiscardNewFile(newData);
+    DiscardNewFile(newMemo);
     if (ok) FileState = 2;
     return finish();
   }

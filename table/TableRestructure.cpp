@@ -108,7 +108,7 @@ class Layout {
 
   // Converts one old record into Out (RecordLength bytes); a value that does
   // not survive is counted under Problems when given. Memo fields are left
-  // to the caller (MemoFields).
+  // blank here: their block numbers are the copy's (EachConverted).
   void Convert(int32_t Record, const uint8_t* Old, uint8_t* Out, std::vector<FitProblem>* Problems) const {
     for (const Run& r : copies_) std::memcpy(Out + r.To, Old + r.From, r.Length);
     for (const std::size_t i : converted_) {
@@ -310,12 +310,6 @@ bool MayWrite(const std::string& Name, const std::string& RealPath) {
   if (RealPath.empty() || !TheFileEnv().Exists(RealPath) || TheFileEnv().Writable(RealPath)) return true;
   ReportError(DosError::AccessDenied, Capped(Name, 64));
   return false;
-}
-
-void Discard(BufferedFile& F) {
-  if (!F.IsOpen()) return;
-  FileClose(F);
-  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
 }
 
 bool Move(const std::string& From, const std::string& To) {
@@ -557,8 +551,8 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   }
   T.RecordNumber = 0;
   if (!ok) {
-    Discard(newData);
-    Discard(newMemoFile);
+    DiscardNewFile(newData);
+    DiscardNewFile(newMemoFile);
     return finish();
   }
 
