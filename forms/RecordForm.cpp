@@ -56,7 +56,7 @@ class RecordForm {
     for (;;) {
       PassKey(t_);
       if (!ExtendedKey) {
-        if (LastKey == Keys::Esc) return false;
+        if (LastKey == Keys::Esc || LastKey == Keys::CtrlT) return false;  // Ctrl-T: the structure screen
       } else if (LastKey == Keys::F9) {
         ShowDeletedMark(t_);
       } else if (LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn) {

@@ -261,4 +261,19 @@ TEST_F(StructureScreenTest, CtrlTFromTheFormAndTheGridComesBackOnTheSameRecord) 
                                               "  NAME=Cid|AGE=   19|NOTES="}));
 }
 
+TEST_F(StructureScreenTest, ATableWithoutFieldsGetsItsFirstFromTheForm) {
+  DbfFixture f;
+  f.Add({});
+  f.Add({}, true);
+  f.Write(dir.Path("T.DBF"));
+  keys.Then("x").Then("{Enter}").Then("{CtrlT}", [] { EXPECT_EQ(FormStatus().substr(0, 10), "Update 1/2"); });
+  keys.Then("NAME{Enter}C8{Enter}{CtrlEnd}", [] { EXPECT_EQ(FieldRow(0), "1  (new field)"); });
+  keys.Then("Ann{F10}", [] { EXPECT_EQ(FormField(1), ""); }).Then("{Esc}");
+  ExitMenu();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"NAME C 8 0"}));
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"  NAME=Ann", "* NAME="}));
+}
+
 }  // namespace
