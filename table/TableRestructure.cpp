@@ -464,7 +464,7 @@ std::string StructureProblem(const TableStructure& S) {
     const bool known = std::any_of(StructureTypes().begin(), StructureTypes().end(),
                                    [&](const FieldTypeChoice& c) { return c.Type == f.Type; });
     if (known) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
-    else fields.push_back({f.Name, 'C', 1, 0});
+    else fields.push_back({f.Name, 'C', std::clamp(f.Length, 1, TableLimits::MaxCharacterWidth), 0});  // its name and room
   }
   return CheckFieldList(fields);
 }
