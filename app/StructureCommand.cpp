@@ -37,7 +37,8 @@ void ShowLines(const std::vector<std::string>& Lines) {
   for (std::size_t i = 0; i < Lines.size() && i < Rows; ++i) {
     MoveCursor(2, static_cast<int>(i) + 1);
     const bool last = i + 1 == Rows && Lines.size() > Rows;
-    Write(Capped(last ? "... and " + std::to_string(Lines.size() - i) + " lines more" : Lines[i], 72));
+    // The examples are the table's values: shown in its code page.
+    WriteTableText(last ? "... and " + std::to_string(Lines.size() - i) + " lines more" : Lines[i], 72);
   }
 }
 

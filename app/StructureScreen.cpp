@@ -281,8 +281,11 @@ class StructureScreen {
   void EditName(StructureField& F) {
     std::string value = F.Name;
     for (;;) {
-      value = UpperCase(TrimLeft(TrimRight(Input(value, TableLimits::MaxNameLength))));
+      const std::string typed = TrimLeft(TrimRight(Input(value, TableLimits::MaxNameLength)));
       if (EscapePressed) return;
+      // A name left as it stands stays as it is stored, whatever it holds.
+      if (typed == F.Name) return;
+      value = UpperCase(typed);
       if (!ValidNameCharacters(value)) {
         Refuse("A name is a letter, then letters, digits or _");
         continue;
@@ -398,7 +401,7 @@ class StructureScreen {
 
   // The structure's check, then the caller's saving, over the screen.
   bool TrySave() {
-    const std::string problem = StructureProblem(f_);
+    const std::string problem = StructureProblem(f_, original_);
     if (!problem.empty()) {
       Refuse(Capped(problem, 76));
       return false;
@@ -462,9 +465,15 @@ class StructureScreen {
         // The cell under the cursor stands out of the bar in the normal colours.
         if (isBar && c == cell_) UseNormalColours();
         MoveCursor(CellX[c], Y);
-        const std::string text = c >= WidthCell ? std::string(CellWidth[c] - std::min<std::size_t>(CellWidth[c], cells[c].size()), ' ') + cells[c]
-                                                : cells[c] + std::string(CellWidth[c] - std::min<std::size_t>(CellWidth[c], cells[c].size()), ' ');
-        Write(text);
+        if (c == NameCell) {
+          // A name as stored, in the table's code page (another writer's may
+          // hold more than ASCII).
+          const int shown = WriteTableText(cells[c], CellWidth[c]);
+          Write(std::string(static_cast<std::size_t>(std::max(0, CellWidth[c] - shown)), ' '));
+        } else {
+          const std::string pad(CellWidth[c] - std::min<std::size_t>(CellWidth[c], cells[c].size()), ' ');
+          Write(c >= WidthCell ? pad + cells[c] : cells[c] + pad);
+        }
         if (isBar) UseHighlightColours();
       }
     } else if (I == static_cast<int>(f_.size()) && isBar) {

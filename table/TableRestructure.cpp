@@ -458,15 +458,32 @@ int RecordLengthOf(const TableStructure& S) {
   return length;
 }
 
-std::string StructureProblem(const TableStructure& S) {
+std::string StructureProblem(const TableStructure& S, const TableStructure& Original) {
+  // A kept name stands in the check as a name of the rules; the message
+  // names the field by its own.
+  const auto standIn = [](std::size_t I) {
+    std::string n = std::to_string(I + 1);
+    return "KEPT_" + std::string(5 - std::min<std::size_t>(5, n.size()), '0') + n;
+  };
   std::vector<FieldDefinition> fields;
-  for (const StructureField& f : S) {
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const StructureField& f = S[i];
+    for (std::size_t j = 0; j < i; ++j)
+      if (!f.Name.empty() && SameIgnoringCase(S[j].Name, f.Name)) return f.Name + ": two fields of that name";
+    const bool kept = f.From > 0 && std::any_of(Original.begin(), Original.end(), [&](const StructureField& o) {
+                        return o.From == f.From && o.Name == f.Name;
+                      });
+    const std::string name = kept ? standIn(i) : f.Name;
     const bool known = std::any_of(StructureTypes().begin(), StructureTypes().end(),
                                    [&](const FieldTypeChoice& c) { return c.Type == f.Type; });
-    if (known) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
-    else fields.push_back({f.Name, 'C', std::clamp(f.Length, 1, TableLimits::MaxCharacterWidth), 0});  // its name and room
+    if (known) fields.push_back({name, f.Type, f.Length, f.Decimals});
+    else fields.push_back({name, 'C', std::clamp(f.Length, 1, TableLimits::MaxCharacterWidth), 0});  // its name and room
   }
-  return CheckFieldList(fields);
+  std::string problem = CheckFieldList(fields);
+  for (std::size_t i = 0; i < S.size(); ++i)
+    if (fields[i].Name != S[i].Name && problem.rfind(fields[i].Name, 0) == 0)
+      problem.replace(0, fields[i].Name.size(), S[i].Name);
+  return problem;
 }
 
 bool RestructureLossless(const dBaseFile& Table, const TableStructure& S) { return Layout(Table, S).Lossless(); }

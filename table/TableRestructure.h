@@ -46,8 +46,11 @@ int MaxWidthOf(char Type);
 int RecordLengthOf(const TableStructure& S);  // the deletion flag included
 // The first thing wrong with a structure, naming the field, empty when it
 // can be written: the limits a new table is checked against (TableCreate.h).
-// A field of another dialect's type is checked for its name only.
-std::string StructureProblem(const TableStructure& S);
+// A field of another dialect's type is checked for its name only. A field
+// that keeps the name it has in Original (the table's own structure) keeps
+// it whatever it holds (another writer's names may have blanks, hyphens or
+// more than ASCII); no two names may be alike regardless of case.
+std::string StructureProblem(const TableStructure& S, const TableStructure& Original = {});
 
 // Values that would not survive the change, for one field of the new
 // structure and one kind of loss.

@@ -276,4 +276,18 @@ TEST_F(StructureScreenTest, ATableWithoutFieldsGetsItsFirstFromTheForm) {
   EXPECT_EQ(Dump(), (std::vector<std::string>{"  NAME=Ann", "* NAME="}));
 }
 
+TEST_F(StructureScreenTest, NamesAnotherWriterGaveStayAsTheyAre) {
+  DbfFixture f;
+  f.Fields = {{"name", 'C', 8}, {"zip-code", 'N', 5}};
+  f.Add({"Ann", "150"});
+  f.Write(dir.Path("T.DBF"));
+  // Through the name cell unchanged, then the width; saved.
+  keys.Then("x").Then("{Enter}{Enter}{Right}10{Enter}{CtrlEnd}");
+  ExitMenu();
+  EXPECT_EQ(Run({"--structure", dir.Path("T")}), 0);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"name C 10 0", "zip-code N 5 0"}));
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"  name=Ann|zip-code=  150"}));
+}
+
 }  // namespace

@@ -362,6 +362,18 @@ TEST_F(TableRestructureTest, TheStructureIsCheckedAgainstTheFormatsLimits) {
       {{{"A", 'C', 5, 0, 0}, {"B", 'D', 8, 0, 0}, {"C", 'M', 10, 0, 0}}, ""},
   };
   for (const auto& [structure, problem] : cases) EXPECT_EQ(StructureProblem(structure), problem);
+  // Names another writer gave, kept as they are, pass; a name typed anew
+  // follows the rules, and no two are alike.
+  const TableStructure theirs = {{"Stra\xDF" "e", 'C', 20, 0, 1}, {"ZIP-CODE", 'N', 5, 0, 2}};
+  TableStructure changed = theirs;
+  changed[1].Length = 25;
+  EXPECT_EQ(StructureProblem(theirs, theirs), "");
+  EXPECT_EQ(StructureProblem(changed, theirs), "ZIP-CODE: N width 25 is more than 19");
+  changed = theirs;
+  changed.push_back({"zip-code", 'C', 5, 0, 0});
+  EXPECT_EQ(StructureProblem(changed, theirs), "zip-code: two fields of that name");
+  changed.back().Name = "NEW-ONE";
+  EXPECT_EQ(StructureProblem(changed, theirs), "NEW-ONE: a name has only letters, digits and \"_\"");
 }
 
 // Every change to the files a rebuild makes, interrupted in turn: what the
