@@ -470,13 +470,15 @@ std::string StructureProblem(const TableStructure& S, const TableStructure& Orig
     const StructureField& f = S[i];
     for (std::size_t j = 0; j < i; ++j)
       if (!f.Name.empty() && SameIgnoringCase(S[j].Name, f.Name)) return f.Name + ": two fields of that name";
-    const bool kept = f.From > 0 && std::any_of(Original.begin(), Original.end(), [&](const StructureField& o) {
-                        return o.From == f.From && o.Name == f.Name;
-                      });
+    const auto old = std::find_if(Original.begin(), Original.end(),
+                                  [&](const StructureField& o) { return f.From > 0 && o.From == f.From; });
+    const bool kept = old != Original.end() && old->Name == f.Name;
+    // A field left entirely as it is stays as another writer made it.
+    const bool unchanged = kept && old->Type == f.Type && old->Length == f.Length && old->Decimals == f.Decimals;
     const std::string name = kept ? standIn(i) : f.Name;
     const bool known = std::any_of(StructureTypes().begin(), StructureTypes().end(),
                                    [&](const FieldTypeChoice& c) { return c.Type == f.Type; });
-    if (known) fields.push_back({name, f.Type, f.Length, f.Decimals});
+    if (known && !unchanged) fields.push_back({name, f.Type, f.Length, f.Decimals});
     else fields.push_back({name, 'C', std::clamp(f.Length, 1, TableLimits::MaxCharacterWidth), 0});  // its name and room
   }
   std::string problem = CheckFieldList(fields);

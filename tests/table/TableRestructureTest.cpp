@@ -368,6 +368,8 @@ TEST_F(TableRestructureTest, TheStructureIsCheckedAgainstTheFormatsLimits) {
   TableStructure changed = theirs;
   changed[1].Length = 25;
   EXPECT_EQ(StructureProblem(theirs, theirs), "");
+  const TableStructure wide = {{"NOTE", 'C', 255, 0, 1}, {"RATE", 'N', 12, 11, 2}};
+  EXPECT_EQ(StructureProblem(wide, wide), "");  // kept as they are, however they were written
   EXPECT_EQ(StructureProblem(changed, theirs), "ZIP-CODE: N width 25 is more than 19");
   changed = theirs;
   changed.push_back({"zip-code", 'C', 5, 0, 0});
