@@ -81,6 +81,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
     }
+    if (std::string_view(argv[i]) == "--structure" || std::string_view(argv[i]) == "--create") {
+      (std::string_view(argv[i]) == "--create" ? line.Create : line.Structure) = true;
+      continue;
+    }
     names.push_back(argv[i]);
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -101,6 +105,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (line.Table.size() < typed.size()) line.TableExtension = typed.substr(line.Table.size());
   }
   if (names.size() > 1) line.Index = Capped(WithoutExtension(names[1], ".NDX"));
+  if ((line.Create || line.Structure) && names.empty()) {
+    line.What = CommandLine::Action::Wrong;
+    line.Problem = std::string(line.Create ? "--create" : "--structure") + " needs a table name";
+  }
   return line;
 }
 
@@ -119,6 +127,10 @@ std::string UsageText() {
          "                   the 100 years from YYYY on (default 1930: 1930-2029);\n"
          "                   typed over a date, it is the year nearest that date's\n"
          "  --century        show and type dates with four-digit years, MM/DD/YYYY\n"
+         "  --structure      open the table on its structure screen (Ctrl-T there\n"
+         "                   from the record form and the grid)\n"
+         "  --create         lay out a new table on the structure screen; saved, it\n"
+         "                   opens in Append (ESC makes no file)\n"
          "  --help           show this text and exit\n"
          "  --version        show the version and exit\n"
          "\n"

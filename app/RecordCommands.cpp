@@ -6,6 +6,7 @@
 
 #include "app/AppWindows.h"
 #include "app/MatchList.h"
+#include "app/StructureCommand.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
@@ -38,10 +39,25 @@ bool AppendOne(dBaseFile& Table, MatchList& Matches, bool First) {
   if (Table.WriteRefused()) return false;
   const int32_t count = Table.RecordCount;
   const bool go_on = Table.RecordNew(First);
+  const bool structure = !go_on && LastKey == Keys::CtrlT && !ExtendedKey;
   const bool save = !go_on && Table.RecordChanged && AskSave(Table);
   if (go_on || save) Table.RecordPut(std::max(Table.RecordNumber, 0));  // a new record (0) is appended
   if (Table.RecordCount != count) Matches.ClearMatches();  // the list no longer matches the table
+  if (structure) LastKey = Keys::CtrlT, ExtendedKey = false;  // the question has read keys since
   return go_on;
+}
+
+// Ctrl-T left the form (or the grid): after the save question when the
+// record was changed, the structure screen runs in place of the form, which
+// then comes back on the same record. False for any other key.
+bool StructureFromForm(dBaseFile& Table, const std::string& First, const std::string& Second, bool Asked = false) {
+  if (LastKey != Keys::CtrlT || ExtendedKey) return false;
+  if (!Asked && Table.RecordChanged && AskSave(Table)) Table.RecordPut(std::max(Table.RecordNumber, 0));
+  CloseForm();
+  StructureCommand(Table);
+  OpenStatusHelp(First, Second);
+  OpenWindow(MainWindow);
+  return true;
 }
 
 }  // namespace
@@ -59,7 +75,8 @@ bool AskSave(dBaseFile& Table) {
 }
 
 void EditCommand(dBaseFile& Table) {
-  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
+  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", help);
   OpenWindow(MainWindow);
   // A record read before is shown again as the file holds it.
   Table.RecordGet(Table.RecordNumber < 1 ? TopRecord : Table.RecordNumber);
@@ -67,6 +84,10 @@ void EditCommand(dBaseFile& Table) {
   do {
     ClearArea();
     go_on = Table.RecordEdit();
+    if (!go_on && StructureFromForm(Table, "ESC to Abort,  F10 For Next Record,", help)) {
+      go_on = true;
+      continue;
+    }
     const bool save = !go_on && Table.RecordChanged && AskSave(Table);
     if (go_on || save) StoreAndStep(Table);
   } while (go_on);
@@ -75,7 +96,8 @@ void EditCommand(dBaseFile& Table) {
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
   if (Table.WriteRefused()) return;
-  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
+  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", help);
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);
   bool first = true;
@@ -84,18 +106,24 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
     ClearArea();
     go_on = AppendOne(Table, Matches, first);
     first = false;
+    if (!go_on && StructureFromForm(Table, "ESC to Quit,  F10 For Next Record,", help, true)) {
+      go_on = first = true;  // new records in the new structure start blank
+      Table.RecordGet(TopRecord);
+    }
   } while (go_on);
   CloseForm();
 }
 
 void EditSelected(dBaseFile& Table, MatchList& Matches) {
-  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", "  F9 to Delete/Undelete" + BrowseHelp);
+  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", help);
   OpenWindow(MainWindow);
   ClearArea();
   if (Matches.AppendChosen) {
-    AppendOne(Table, Matches, true);
+    if (!AppendOne(Table, Matches, true)) StructureFromForm(Table, "ESC to Abort,  F10 to Quit and Save,", help, true);
   } else {
     const bool go_on = Table.RecordEdit();
+    if (!go_on && StructureFromForm(Table, "ESC to Abort,  F10 to Quit and Save,", help)) return CloseForm();
     const bool save = !go_on && Table.RecordChanged && AskSave(Table);
     if (go_on || save) StoreAndStep(Table);
   }

@@ -5,6 +5,9 @@
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
+#include "app/RecordCommands.h"
+#include "app/StructureCommand.h"
+#include "table/TableCreate.h"
 #include "files/PlatformFile.h"
 #include "memo/MemoEditor.h"
 #include "platform/CodePage.h"
@@ -72,6 +75,17 @@ int RovanaMain(int argc, const char* const* argv) {
     ClearArea();
   }
   if (DataFileName.empty()) return 0;
+  if (line.Create) {
+    // rovana --create TABLE: the new table is laid out first; ESC makes none.
+    if (TheFileEnv().Exists(ResolveExisting(DataFileName + extension))) {
+      ReportError(DosError::AccessDenied, Capped(DataFileName + extension + " exists already", 80));
+      return 1;
+    }
+    CloseWindow(StatusWindow);
+    const uint8_t driver = line.CodePage.empty() ? 0 : LanguageDriverFor(line.CodePage);
+    if (!CreateCommand(DataFileName, extension, driver)) return 0;
+    OpenWindow(StatusWindow);
+  }
 
   AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
@@ -94,6 +108,8 @@ int RovanaMain(int argc, const char* const* argv) {
   Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
   Matches.SetAppendEntry(true);
 
+  if (line.Create) AppendCommand(table, Matches);
+  if (line.Structure) StructureCommand(table);
   MainMenu(table);
   running_ = nullptr;
   Matches.MatchTable = nullptr;

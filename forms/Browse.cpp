@@ -52,7 +52,7 @@ class BrowseGrid {
         return true;
       }
       if (outcome == Outcome::Leave) {
-        LastKey = Keys::Esc;
+        LastKey = structure_ ? Keys::CtrlT : Keys::Esc;  // Ctrl-T: the structure screen, run by the record command
         ExtendedKey = false;
         return false;
       }
@@ -63,6 +63,9 @@ class BrowseGrid {
   Outcome Plain(uint8_t Key) {
     switch (Key) {
       case Keys::Esc:
+        return Outcome::Leave;
+      case Keys::CtrlT:
+        structure_ = true;
         return Outcome::Leave;
       case Keys::Enter:
         return EditCell();
@@ -161,6 +164,7 @@ class BrowseGrid {
       EscapePressed = false;
       return Outcome::Stay;
     }
+    if (!ExtendedKey && LastKey == Keys::CtrlT) return Plain(LastKey);
     if (!ExtendedKey) {  // Enter, Tab, typed full, a memo handled: the next column
       Column(1);
       return Outcome::Stay;
@@ -211,6 +215,7 @@ class BrowseGrid {
   BrowseRows rows_;
   int column_ = 0;
   uint8_t previous_ = 0;  // the extended key before, for Home and End twice
+  bool structure_ = false;
 };
 
 }  // namespace

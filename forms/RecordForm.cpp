@@ -51,6 +51,7 @@ class RecordForm {
         continue;
       }
       if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
+      if (LastKey == Keys::CtrlT && !ExtendedKey) break;  // the structure screen (the record command runs it)
       if (LastKey == Keys::PgUp && fieldNo_ == 1) break;
       if (LastKey == Keys::PgDn && fieldNo_ == t_.FieldCount) break;
     }
@@ -64,7 +65,7 @@ class RecordForm {
     for (;;) {
       PassKey(t_);
       if (!ExtendedKey) {
-        if (LastKey == Keys::Esc) return false;
+        if (LastKey == Keys::Esc || LastKey == Keys::CtrlT) return false;  // Ctrl-T: the structure screen
       } else if (LastKey == Keys::F9) {
         ShowDeletedMark(t_);
       } else if (LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn) {
@@ -155,6 +156,9 @@ class RecordForm {
         case Keys::F10:
         case Keys::F2:
           return;
+        case Keys::CtrlT:
+          if (!ExtendedKey) return;
+          break;
         default:
           break;
       }

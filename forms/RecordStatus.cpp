@@ -25,10 +25,12 @@ void DrawRecordStatus(const dBaseFile& Table) {
   } else {
     Write("Update " + std::to_string(Table.RecordNumber) + "/" + std::to_string(Table.RecordCount));
   }
-  if (Table.ReadOnly) {
-    // Right-aligned, one blank before the window's last column.
-    const std::string mark = "Read-only";
-    MoveCursor(std::max(2, a.X2 - a.X1 + 1 - static_cast<int>(mark.size())), WindowRows());
+  // At the row's right end: "Read-only" for a table that may not be written,
+  // otherwise the key help of the structure screen.
+  const int width = a.X2 - a.X1 + 1;
+  const std::string mark = Table.ReadOnly ? "Read-only" : "Ctrl-T Structure";
+  if (Table.ReadOnly || width >= 40) {
+    MoveCursor(std::max(2, width - static_cast<int>(mark.size())), WindowRows());
     Write(mark);
   }
   if (Table.Deleted) ShowDeletedMark(Table);

@@ -1,7 +1,8 @@
 // The status line on the last row of the current window, shared by the
 // record form and the grid: the record's place ("Update 5/123", or
-// "Append EOF/123" for a new record), its deletion mark, and "Read-only" at
-// the right for a table whose header and files disagree.
+// "Append EOF/123" for a new record), its deletion mark, and at the right
+// end "Read-only" for a table whose header and files disagree, otherwise
+// "Ctrl-T Structure", the key to the table's structure screen.
 #pragma once
 
 class dBaseFile;

@@ -1,6 +1,9 @@
 #include "table/MemoBlocks.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "files/BlockWriter.h"
 
 #include "table/DbfFormat.h"
 #include "util/Bytes.h"
@@ -39,4 +42,32 @@ void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock) {
   uint8_t block[Dbf::MemoBlockSize] = {};
   PutLE32(block, static_cast<uint32_t>(NextFreeBlock));
   FileWrite(Memo, 0, block, 1);
+}
+
+bool CopyMemoBlocks(BufferedFile& From, int32_t First, BlockWriter& Target, int32_t& NextBlock) {
+  uint8_t block[Dbf::MemoBlockSize];
+  bool ended = false;
+  for (int64_t n = 0; !ended; ++n) {
+    FileRead(From, First + n, block, 1);
+    const uint32_t held = From.LastReadBytes;
+    std::memset(block + held, 0, Dbf::MemoBlockSize - held);
+    // Where the terminator goes: after the text, which ends at the first
+    // 1Ah or 00h, or at the last byte of a memo that runs to the end of the file.
+    uint32_t end = 0;
+    while (end < held && block[end] != Dbf::EndMarker && block[end] != 0) ++end;
+    if (end < Dbf::MemoBlockSize) {
+      ended = true;
+      std::memset(block + end, 0, Dbf::MemoBlockSize - end);
+      block[end] = Dbf::EndMarker;
+      if (end + 1 < Dbf::MemoBlockSize) block[end + 1] = Dbf::EndMarker;
+    }
+    if (!Target.Put(NextBlock++, block, 1)) return false;
+    if (ended && end + 1 == Dbf::MemoBlockSize) {
+      // The first 1Ah is the block's last byte: the second needs a block.
+      std::memset(block, 0, sizeof block);
+      block[0] = Dbf::EndMarker;
+      if (!Target.Put(NextBlock++, block, 1)) return false;
+    }
+  }
+  return true;
 }

@@ -5,6 +5,8 @@
 
 #include "files/BufferedFile.h"
 
+class BlockWriter;
+
 // The first block named by a memo field: a whole number between blanks; 0
 // (no memo) for blanks, anything else, negative or too large numbers.
 int32_t MemoBlockNumber(const std::string& FieldText);
@@ -17,3 +19,8 @@ std::string MemoFieldText(int32_t Block, std::size_t Length);
 int32_t MemoEndBlock(BufferedFile& Memo);
 // Block 0: the next free block, then 508 bytes of 00h.
 void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock);
+// Copies the memo that starts at block First of From to the end of Target,
+// from block NextBlock on (which it advances). The memo ends where the reader
+// stops: at its first 1Ah, at a 00h or at the end of the file; its copy ends
+// in 1Ah 1Ah, with 00h after. False when a write failed.
+bool CopyMemoBlocks(BufferedFile& From, int32_t First, BlockWriter& Target, int32_t& NextBlock);

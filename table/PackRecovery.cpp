@@ -64,6 +64,12 @@ void PackRecover(const PackFiles& Files) {
     if (Exists(*leftover)) Remove(*leftover);
 }
 
+void DiscardNewFile(BufferedFile& F) {
+  if (!F.IsOpen()) return;
+  FileClose(F);
+  if (const int code = TheFileEnv().Remove(F.Path); code != 0) Report(code, F.Name);
+}
+
 bool PackReplace(const PackFiles& Files) {
   if (Files.Memo.empty()) return Move(Files.DataNew, Files.Data);
   struct Step {

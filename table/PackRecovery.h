@@ -18,6 +18,8 @@
 #pragma once
 #include <string>
 
+#include "files/BufferedFile.h"
+
 inline constexpr const char* PackBackupSuffix = ".pack-backup";
 inline constexpr const char* PackNewSuffix = ".pack-new";
 
@@ -35,6 +37,9 @@ PackFiles PackFilesOf(const std::string& Data, const std::string& Memo);
 // no live DBT, the pack is undone: both backups are renamed back. The new
 // files of a pack that never reached its renames are removed.
 void PackRecover(const PackFiles& Files);
+// A new file that is not needed (closed if open): removed, a failure only
+// reported (the next open of the table removes it).
+void DiscardNewFile(BufferedFile& F);
 // Steps 1 to 5 above (one rename without a memo file). A failure is reported
 // and every rename done so far is undone; false then.
 bool PackReplace(const PackFiles& Files);

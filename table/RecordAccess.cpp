@@ -241,7 +241,8 @@ void dBaseFile::KeyHook() {
     if (!DeleteKeyActive) return KeyInput::KeyHook();
     DeleteToggle();
     KeyCode = Keys::Enter;
-  } else if (KeyCode == Keys::F10 || (KeyCode == Keys::F2 && DeleteKeyActive)) {
+  } else if (KeyCode == Keys::F10 || (KeyCode == Keys::F2 && DeleteKeyActive) ||
+             (KeyCode == Keys::CtrlT && !ExtendedKey && DeleteKeyActive)) {
     // F2 ends the field too while the record form runs: the form then
     // switches between its one-record view and the grid.
     KeyCode = Keys::Enter;

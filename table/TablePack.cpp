@@ -31,14 +31,6 @@ bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
   return false;
 }
 
-// A new file that is not needed: removed, a failure only reported (the next
-// open of the table removes it).
-void Discard(BufferedFile& F) {
-  if (!F.IsOpen()) return;
-  FileClose(F);
-  if (const int code = TheFileEnv().Remove(F.Path); code != 0) ReportError(static_cast<int16_t>(code), Capped(F.Name, 64));
-}
-
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   return FileWrite(F, Position, Source, Count) == Count;
 }
@@ -119,8 +111,8 @@ void dBaseFile::TablePack() {
   if (!ok || unchanged) {
     // A failure has been reported; the table stays as it was. A table
     // without memos and without deleted records needs no new file.
-    Discard(newData);
-    Discard(newMemo);
+    DiscardNewFile(newData);
+    DiscardNewFile(newMemo);
     if (ok) FileState = 2;
     return finish();
   }
@@ -138,7 +130,6 @@ void dBaseFile::TablePack() {
 // memo ends where the reader stops: at its first 1Ah, at a 00h or at the end
 // of the old file; its copy ends in 1Ah 1Ah, with 00h after.
 bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes) {
-  uint8_t block[Dbf::MemoBlockSize];
   for (int16_t f = 1; f <= FieldCount; ++f) {
     const FieldDescriptor& field = FieldList[static_cast<std::size_t>(f - 1)];
     if (field.FieldType != 'M') continue;
@@ -167,30 +158,7 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
       return false;
     }
     FieldPutN(f, newText);
-
-    bool ended = false;
-    for (int64_t n = 0; !ended; ++n) {
-      FileRead(MemoFile, first + n, block, 1);
-      const uint32_t held = MemoFile.LastReadBytes;
-      std::memset(block + held, 0, Dbf::MemoBlockSize - held);
-      // Where the terminator goes: after the text, which ends at the first
-      // 1Ah or 00h, or at the last byte of a memo that runs to the end of the file.
-      uint32_t end = 0;
-      while (end < held && block[end] != Dbf::EndMarker && block[end] != 0) ++end;
-      if (end < Dbf::MemoBlockSize) {
-        ended = true;
-        std::memset(block + end, 0, Dbf::MemoBlockSize - end);
-        block[end] = Dbf::EndMarker;
-        if (end + 1 < Dbf::MemoBlockSize) block[end + 1] = Dbf::EndMarker;
-      }
-      if (!Target.Put(NextBlock++, block, 1)) return false;
-      if (ended && end + 1 == Dbf::MemoBlockSize) {
-        // The first 1Ah is the block's last byte: the second needs a block.
-        std::memset(block, 0, sizeof block);
-        block[0] = Dbf::EndMarker;
-        if (!Target.Put(NextBlock++, block, 1)) return false;
-      }
-    }
+    if (!CopyMemoBlocks(MemoFile, first, Target, NextBlock)) return false;
   }
   return true;
 }

@@ -53,8 +53,9 @@ class AppSessionTest : public ::testing::Test {
 
   static std::string Row(int Y) { return HeadlessMachine::Row(Y); }
   static std::string Text(int X, int Y, int Count) { return HeadlessMachine::Text(X, Y, Count); }
-  // The form's status line (row 23 of the screen) and the label at the cursor.
-  static std::string FormStatus() { return TrimRight(Text(13, 23, 60)); }
+  // The form's status line (row 23 of the screen) before the key help at its
+  // right end, and the label at the cursor.
+  static std::string FormStatus() { return TrimRight(Text(13, 23, 48)); }
   static std::string FormField(int Row) { return TrimRight(Text(14, Row + 1, 66)); }
 
   HeadlessMachine machine;

@@ -336,7 +336,7 @@ TEST_F(OtherWritersTest, ATableWithoutFieldsHasItsStatusLineAndIsWalkedAndAppend
   OpenTable();
   EXPECT_EQ(table->FieldCount, 0);
   table->RecordGet(TopRecord);
-  keys.Then("x{Enter}{F10}", [] { EXPECT_EQ(TrimRight(StatusLine()), std::string(11, ' ') + "Update 1/2"); });
+  keys.Then("x{Enter}{F10}", [] { EXPECT_EQ(TrimRight(StatusLine()), std::string(11, ' ') + "Update 1/2" + std::string(40, ' ') + "Ctrl-T Structure"); });
   EXPECT_TRUE(table->RecordEdit());
   EXPECT_EQ(LastKey, Keys::F10);
   table->RecordPut(table->RecordNumber);
@@ -347,7 +347,7 @@ TEST_F(OtherWritersTest, ATableWithoutFieldsHasItsStatusLineAndIsWalkedAndAppend
   keys.Then("{F9}").Then("{F10}", [] { EXPECT_EQ(StatusLine().substr(2, 7), "       "); });
   EXPECT_TRUE(table->RecordEdit());
   // Append: a new record, stored by F10.
-  keys.Then("{F10}", [] { EXPECT_EQ(TrimRight(StatusLine()), std::string(11, ' ') + "Append EOF/2"); });
+  keys.Then("{F10}", [] { EXPECT_EQ(TrimRight(StatusLine()), std::string(11, ' ') + "Append EOF/2" + std::string(38, ' ') + "Ctrl-T Structure"); });
   EXPECT_TRUE(table->RecordNew(true));
   table->RecordAppend();
   CloseTable();

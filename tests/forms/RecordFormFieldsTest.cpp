@@ -25,7 +25,7 @@ TEST_F(RecordFormTextTest, ShowsLabelsValuesAndTheStatusLine) {
     EXPECT_EQ(FormRow(1).substr(0, 17), "      NAME: Ann  ");
     EXPECT_EQ(FormRow(2).substr(0, 20), "      CITY: Oslo    ");
     EXPECT_EQ(FormRow(3), "       ZIP: 0150 " + std::string(61, ' '));
-    EXPECT_EQ(StatusLine(), std::string(11, ' ') + "Update 1/2" + std::string(57, ' '));
+    EXPECT_EQ(StatusLine(), std::string(11, ' ') + "Update 1/2" + std::string(40, ' ') + "Ctrl-T Structure ");
     // Blanks from column 2 to the second-last column in the highlight colours (1 on 7).
     EXPECT_EQ(FormAttr(1, 22), 0x1E);
     for (int x = 2; x <= 77; ++x) EXPECT_EQ(FormAttr(x, 22), 0x71) << x;

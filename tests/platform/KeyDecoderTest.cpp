@@ -166,6 +166,22 @@ TEST(KeyDecoder, LinuxConsole) {
                  });
 }
 
+// The structure screen's keys: Ctrl-N, Ctrl-T and Ctrl-U come as control
+// characters from every terminal; Ctrl-Up and Ctrl-Down as the PC's scan
+// codes 141 and 145 from xterm (both forms), tmux and screen, VT220
+// emulators with modifiers, and rxvt. The Linux console sends its plain
+// arrows for them: there the screen's fields are moved from other terminals only.
+TEST(KeyDecoder, TheStructureScreensKeys) {
+  Check("structure screen", {
+                                {"Ctrl-N", "\x0e", {14}},                {"Ctrl-T", "\x14", {20}},
+                                {"Ctrl-U", "\x15", {21}},                {"Ctrl-Up (xterm)", "\x1b[1;5A", {0, 141}},
+                                {"Ctrl-Down (xterm)", "\x1b[1;5B", {0, 145}}, {"Ctrl-Up (old xterm)", "\x1bO5A", {0, 141}},
+                                {"Ctrl-Down (old xterm)", "\x1bO5B", {0, 145}}, {"Ctrl-Up (rxvt)", "\x1bOa", {0, 141}},
+                                {"Ctrl-Down (rxvt)", "\x1bOb", {0, 145}},  {"Ctrl-End", "\x1b[1;5F", {0, 117}},
+                                {"Ctrl-Shift-Up", "\x1b[1;6A", {0, 141}},
+                            });
+}
+
 TEST(KeyDecoder, KeysInARowStayApart) {
   EXPECT_EQ(Decode("a\x1b[Ab\x1bOP\r").Bytes, (std::vector<int>{'a', 0, 72, 'b', 0, 59, 13}));
 }

@@ -22,7 +22,9 @@ inline void FeedKeys(HeadlessBackend& Machine, const std::string& Script) {
       {"Left", -Keys::Left},  {"Right", -Keys::Right}, {"PgUp", -Keys::PgUp}, {"PgDn", -Keys::PgDn},
       {"Home", -Keys::Home},  {"End", -Keys::End},  {"Ins", -Keys::Ins},      {"Del", -Keys::Del},
       {"ShiftTab", -Keys::ShiftTab}, {"CtrlEnd", -Keys::CtrlEnd}, {"CtrlHome", -Keys::CtrlHome},
-      {"F1", -Keys::F1},      {"F2", -Keys::F2}};
+      {"F1", -Keys::F1},      {"F2", -Keys::F2},
+      {"CtrlN", Keys::CtrlN}, {"CtrlT", Keys::CtrlT}, {"CtrlU", Keys::CtrlU},
+      {"CtrlUp", -Keys::CtrlUp}, {"CtrlDown", -Keys::CtrlDown}};
   for (std::size_t i = 0; i < Script.size(); ++i) {
     if (Script[i] != '{') {
       Machine.Key(static_cast<uint8_t>(Script[i]));

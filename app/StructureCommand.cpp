@@ -1,0 +1,123 @@
+#include "app/StructureCommand.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/AppTable.h"
+#include "app/AppWindows.h"
+#include "app/MatchList.h"
+#include "app/StructureScreen.h"
+#include "files/PlatformFile.h"
+#include "input/KeyInput.h"
+#include "platform/Keyboard.h"
+#include "screen/Console.h"
+#include "screen/ErrorReport.h"
+#include "table/TableCreate.h"
+#include "table/TableRestructure.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+
+ScreenWindow ListWindow;
+
+void DefineListWindow(const std::string& Title) {
+  // box; text on background; frame; highlight on background; framed; title; saved
+  DefineWindow(3, 3, 78, 22, 1, 7, 14, 7, 0, true, Title, true, ListWindow);
+}
+
+// ListWindow's interior: 74 columns, 18 rows; the last three are for the
+// question.
+constexpr int QuestionRow = 18, NoteRow = 16;
+
+// Fills ListWindow's rows from the top with Lines (cut to the row), leaving
+// the last rows for the question; the lines that do not fit are counted.
+void ShowLines(const std::vector<std::string>& Lines) {
+  constexpr int Rows = 14;
+  for (std::size_t i = 0; i < Lines.size() && i < Rows; ++i) {
+    MoveCursor(2, static_cast<int>(i) + 1);
+    const bool last = i + 1 == Rows && Lines.size() > Rows;
+    // The examples are the table's values: shown in its code page.
+    WriteTableText(last ? "... and " + std::to_string(Lines.size() - i) + " lines more" : Lines[i], 72);
+  }
+}
+
+std::string FieldName(const TableStructure& S, int16_t Field) {
+  return Field >= 1 && Field <= static_cast<int>(S.size()) ? S[static_cast<std::size_t>(Field - 1)].Name : "?";
+}
+
+// The values that would not fit, with counts and the first examples a
+// field; true when the user saves all the same.
+bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Problems) {
+  std::vector<std::string> lines;
+  for (const FitProblem& p : Problems) {
+    lines.push_back(FieldName(S, p.Field) + ": " + std::to_string(p.Count) + " " + p.What);
+    for (const FitProblem::Example& e : p.Examples)
+      lines.push_back("   record " + std::to_string(e.Record) + ": \"" + e.Value + "\" becomes " +
+                      (e.Becomes.empty() ? std::string("blank") : "\"" + e.Becomes + "\""));
+  }
+  DefineListWindow("[ VALUES THAT WOULD NOT FIT ]");
+  OpenWindow(ListWindow);
+  ShowLines(lines);
+  MoveCursor(2, NoteRow);
+  Write("Saving changes these values for good.");
+  MoveCursor(2, QuestionRow);
+  Write("Save all the same? ");
+  KeyInput input;
+  input.StayInField = false;  // the one letter typed answers
+  const std::string answer = input.LineInput("N", 21, QuestionRow, 1);
+  CloseWindow(ListWindow);
+  return !answer.empty() && std::strchr("TYty", answer[0]) != nullptr;
+}
+
+void ShowDetached(const std::vector<std::string>& Names) {
+  std::vector<std::string> lines = {"These indexes name fields the table no longer has, or could", "not be built:"};
+  lines.insert(lines.end(), Names.begin(), Names.end());
+  lines.push_back("They are no longer attached; their files are left as they were.");
+  DefineListWindow("[ INDEXES DETACHED ]");
+  OpenWindow(ListWindow);
+  ShowLines(lines);
+  MoveCursor(2, QuestionRow);
+  Write("Press any Key to continue");
+  WaitKey();
+  CloseWindow(ListWindow);
+}
+
+std::string TitleOf(const std::string& Path) { return BaseNameOf(Path); }
+
+}  // namespace
+
+bool StructureCommand(dBaseFile& Table) {
+  const TableStructure original = StructureOf(Table);
+  TableStructure s = original;
+  bool rebuilt = false;
+  const int32_t at = Table.RecordNumber;
+  const std::string title = TitleOf(Table.DataFile.Path.empty() ? Table.FileName : Table.DataFile.Path);
+  EditStructure(s, original, title, [&](const TableStructure& New) {
+    SetWindowTitle("[ Structure Progress ]", ProgressWindow);
+    const std::vector<FitProblem> problems = RestructureCheck(Table, New);
+    if (!problems.empty() && !ConfirmLosses(New, problems)) return false;  // back to the screen, the changes kept
+    SetWindowTitle("[ Structure Progress ]", ProgressWindow);
+    const RestructureResult result = TableRestructure(Table, New);
+    if (result.Done) Matches.ClearMatches();
+    if (!result.Detached.empty()) ShowDetached(result.Detached);
+    // After a failure (reported; the table is as it was) the screen stays,
+    // with the changes, to be saved again or left.
+    rebuilt = result.Done;
+    return rebuilt;
+  });
+  Table.RecordGet(at >= 1 && at <= Table.RecordCount ? at : TopRecord);
+  return rebuilt;
+}
+
+bool CreateCommand(const std::string& Name, const std::string& Extension, uint8_t LanguageDriver) {
+  TableStructure s;
+  const TableStructure empty;
+  return EditStructure(s, empty, TitleOf(Name + Extension), [&](const TableStructure& New) {
+    std::vector<FieldDefinition> fields;
+    for (const StructureField& f : New) fields.push_back({f.Name, f.Type, f.Length, f.Decimals});
+    const TableCreateResult made = TableCreate(Name, fields, LanguageDriver, Extension);
+    if (!made.Created) ReportError(DosError::OtherFault, Capped(made.Problem, 80));
+    return made.Created;
+  });
+}

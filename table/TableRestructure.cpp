@@ -1,0 +1,622 @@
+// The rebuild of a table under a new structure. One pass over the records
+// converts each into the new layout (FieldCarry); the check runs the same
+// pass without writing. The new files are written beside the old ones under
+// the pack's work names and put in place by renames; whatever step an
+// interruption hits, the next open of the table (PackRecover) finds the old
+// table or the new one whole.
+#include "table/TableRestructure.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/BlockWriter.h"
+#include "files/PlatformFile.h"
+#include "index/NdxIndex.h"
+#include "platform/Platform.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/KeyExpression.h"
+#include "table/MemoBlocks.h"
+#include "table/TableCreate.h"
+#include "table/PackRecovery.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Dates.h"
+#include "util/Numbers.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr uint32_t HeaderBufferSize = 8192;
+constexpr uint32_t DataBufferSize = 4096;
+constexpr uint32_t MemoBufferSize = 2048;
+
+// The kinds of loss, in the order they are listed.
+enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
+const char* const LossNames[LossKinds] = {"values cut",           "numbers too wide",     "numbers rounded",
+                                          "texts that are no number", "texts that are no date",
+                                          "texts that are no logical", "values dropped"};
+
+bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
+
+std::string Trimmed(const uint8_t* Bytes, std::size_t Length) {
+  return TrimLeft(TrimRight(std::string(reinterpret_cast<const char*>(Bytes), Length)));
+}
+
+// How one field of the new layout gets its bytes.
+enum class Carry { Blank, Bytes, Text, AlignNumber, Number, Date, Logical, Memo, Drop };
+
+struct FieldCarry {
+  Carry How = Carry::Blank;
+  std::size_t OldFrom = 0, OldLength = 0;
+  char OldType = ' ';
+  std::size_t NewFrom = 0, NewLength = 0;
+  int NewDecimals = 0;
+};
+
+Carry CarryFor(char OldType, int OldLength, int OldDecimals, const StructureField& F) {
+  const char to = F.Type;
+  if (OldType == 'M' && to == 'M') return Carry::Memo;  // into the new memo file
+  if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
+  if (IsNumberType(OldType) && IsNumberType(to)) {
+    if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
+    return Carry::Number;
+  }
+  if (to == 'C' && (OldType == 'C' || IsNumberType(OldType) || OldType == 'D' || OldType == 'L')) return Carry::Text;
+  if (OldType == 'C' && IsNumberType(to)) return Carry::Number;
+  if (OldType == 'C' && to == 'D') return Carry::Date;
+  if (OldType == 'C' && to == 'L') return Carry::Logical;
+  return Carry::Drop;
+}
+
+class Layout {
+ public:
+  Layout(const dBaseFile& Table, const TableStructure& S) {
+    std::size_t at = 1;
+    for (const StructureField& f : S) {
+      FieldCarry c;
+      c.NewFrom = at;
+      c.NewLength = static_cast<std::size_t>(f.Length);
+      c.NewDecimals = f.Decimals;
+      at += c.NewLength;
+      if (f.From >= 1 && f.From <= Table.FieldCount) {
+        const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(f.From - 1)];
+        const dBaseFile::FieldPlace place = Table.PlaceOf(f.From);
+        c.OldFrom = place.From;
+        c.OldLength = place.Length;
+        c.OldType = d.FieldType;
+        c.How = CarryFor(d.FieldType, d.FieldLength, d.FieldDecimals, f);
+      }
+      if (f.Type == 'M') HasMemo = true;
+      fields_.push_back(c);
+    }
+    RecordLength = at;
+    // Fields whose bytes are copied as they are, and that follow one another
+    // in both layouts, are copied as one run (the deletion mark with them).
+    copies_.push_back({0, 0, 1});
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const FieldCarry& c = fields_[i];
+      if (c.How != Carry::Bytes) {
+        converted_.push_back(i);
+        continue;
+      }
+      Run& last = copies_.back();
+      if (last.From + last.Length == c.OldFrom && last.To + last.Length == c.NewFrom) last.Length += c.NewLength;
+      else copies_.push_back({c.OldFrom, c.NewFrom, c.NewLength});
+    }
+  }
+
+  // Converts one old record into Out (RecordLength bytes); a value that does
+  // not survive is counted under Problems when given. Memo fields are left
+  // blank here: their block numbers are the copy's (EachConverted).
+  void Convert(int32_t Record, const uint8_t* Old, uint8_t* Out, std::vector<FitProblem>* Problems) const {
+    for (const Run& r : copies_) std::memcpy(Out + r.To, Old + r.From, r.Length);
+    for (const std::size_t i : converted_) {
+      const FieldCarry& c = fields_[i];
+      uint8_t* to = Out + c.NewFrom;
+      const Loss loss = Put(c, Old + c.OldFrom, to);
+      if (loss != NoLoss && Problems)
+        Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
+    }
+  }
+
+  const std::vector<FieldCarry>& Fields() const { return fields_; }
+  bool CopiesMemos() const {
+    return std::any_of(fields_.begin(), fields_.end(), [](const FieldCarry& c) { return c.How == Carry::Memo; });
+  }
+  bool Lossless() const {
+    return std::all_of(fields_.begin(), fields_.end(), [](const FieldCarry& c) {
+      if (c.How == Carry::Text) return c.NewLength >= c.OldLength;
+      return c.How == Carry::Blank || c.How == Carry::Bytes || c.How == Carry::AlignNumber || c.How == Carry::Memo;
+    });
+  }
+
+  std::size_t RecordLength = 1;
+  bool HasMemo = false;
+
+ private:
+  static void Fill(uint8_t* To, std::size_t Length, const std::string& Text, bool Right) {
+    std::memset(To, ' ', Length);
+    const std::size_t n = std::min(Length, Text.size());
+    std::memcpy(To + (Right ? Length - n : 0), Text.data(), n);
+  }
+
+  static Loss Put(const FieldCarry& c, const uint8_t* From, uint8_t* To) {
+    switch (c.How) {
+      case Carry::Blank:
+      case Carry::Memo:
+        std::memset(To, ' ', c.NewLength);
+        return NoLoss;
+      case Carry::Bytes:
+        std::memcpy(To, From, c.NewLength);
+        return NoLoss;
+      case Carry::Text: {
+        if (c.OldType == 'C') {
+          // A text as it stands: cut, or padded with blanks.
+          const std::size_t n = std::min(c.OldLength, c.NewLength);
+          std::memcpy(To, From, n);
+          std::memset(To + n, ' ', c.NewLength - n);
+          for (std::size_t i = n; i < c.OldLength; ++i)
+            if (From[i] != ' ') return Cut;
+          return NoLoss;
+        }
+        // A number, date or logical is its characters without blanks.
+        std::string text(reinterpret_cast<const char*>(From), c.OldLength);
+        text = TrimLeft(TrimRight(text));
+        Fill(To, c.NewLength, text, false);
+        return text.size() > c.NewLength ? Cut : NoLoss;
+      }
+      case Carry::AlignNumber: {
+        // The digits as written, right-aligned in the wider field.
+        std::size_t first = 0, end = c.OldLength;
+        while (first < end && From[first] == ' ') ++first;
+        while (end > first && From[end - 1] == ' ') --end;
+        std::memset(To, ' ', c.NewLength - (end - first));
+        std::memcpy(To + c.NewLength - (end - first), From + first, end - first);
+        return NoLoss;
+      }
+      case Carry::Number: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const auto value = DecimalNumber(text);
+        if (!value) return NoNumber;
+        // Rounded on the digits as stored, as a typed number is.
+        const auto fitted = FittedNumber(text, static_cast<int>(c.NewLength), c.NewDecimals);
+        if (!fitted || fitted->size() != c.NewLength) return TooWide;
+        const std::string& written = *fitted;
+        std::memcpy(To, written.data(), c.NewLength);
+        const auto back = DecimalNumber(written);
+        return back && *back == *value ? NoLoss : Rounded;
+      }
+      case Carry::Date: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const int32_t day = DateToDayNumber(text);
+        if (day < 0) return NoDate;
+        Fill(To, c.NewLength, StoredDateText(day), false);
+        return NoLoss;
+      }
+      case Carry::Logical: {
+        const std::string text = Trimmed(From, c.OldLength);
+        std::memset(To, ' ', c.NewLength);
+        if (text.empty()) return NoLoss;
+        const char first = text[0];
+        if (std::strchr("TtYy", first)) To[0] = 'T';
+        else if (std::strchr("FfNn", first)) To[0] = 'F';
+        else if (first == '?') To[0] = '?';
+        else return NoLogical;
+        return NoLoss;
+      }
+      case Carry::Drop:
+        std::memset(To, ' ', c.NewLength);
+        for (std::size_t i = 0; i < c.OldLength; ++i)
+          if (From[i] != ' ' && !(c.OldType == 'M' && From[i] == '0')) return Dropped;
+        return NoLoss;
+    }
+    return NoLoss;
+  }
+
+  static void Note(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const uint8_t* From,
+                   std::size_t Length, const uint8_t* To, std::size_t NewLength) {
+    auto p = std::find_if(Problems.begin(), Problems.end(),
+                          [&](const FitProblem& x) { return x.Field == Field && x.What == LossNames[What]; });
+    if (p == Problems.end()) {
+      Problems.push_back({Field, LossNames[What], 0, {}});
+      p = Problems.end() - 1;
+    }
+    ++p->Count;
+    if (p->Examples.size() < FitExamples)
+      p->Examples.push_back({Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)),
+                             TrimRight(std::string(reinterpret_cast<const char*>(To), NewLength))});
+  }
+
+  std::vector<FieldCarry> fields_;
+  struct Run {
+    std::size_t From, To, Length;
+  };
+  std::vector<Run> copies_;
+  std::vector<std::size_t> converted_;
+};
+
+// The header of the new table: the old one's bytes 0-31 (the code page's
+// language driver byte and every byte this program does not interpret kept),
+// the new counts and lengths, the new descriptors and the old header's bytes
+// after its terminator (another dialect's backlink, a writer's padding).
+std::vector<uint8_t> NewHeader(const dBaseFile& Table, const std::vector<uint8_t>& Old, const TableStructure& S,
+                               const Layout& L) {
+  const std::size_t oldEnd = Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<std::size_t>(Table.FieldCount) + 1;
+  const std::vector<uint8_t> tail(Old.begin() + static_cast<std::ptrdiff_t>(std::min(oldEnd, Old.size())), Old.end());
+  const std::size_t length = Dbf::HeaderSize + Dbf::DescriptorSize * S.size() + 1 + tail.size();
+  std::vector<uint8_t> h(length, 0);
+  std::memcpy(h.data(), Old.data(), Dbf::HeaderSize);
+  if (h[0] == Dbf::VersionPlain || h[0] == Dbf::VersionMemo) h[0] = L.HasMemo ? Dbf::VersionMemo : Dbf::VersionPlain;
+  const CalendarDate today = PlatformToday();
+  h[1] = static_cast<uint8_t>(today.Year - 1900);
+  h[2] = static_cast<uint8_t>(today.Month);
+  h[3] = static_cast<uint8_t>(today.Day);
+  PutLE32(h.data() + Dbf::OffsetCount, static_cast<uint32_t>(Table.RecordCount));
+  PutLE16(h.data() + Dbf::OffsetHeaderLength, static_cast<uint16_t>(length));
+  PutLE16(h.data() + Dbf::OffsetRecordLength, static_cast<uint16_t>(L.RecordLength));
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const StructureField& f = S[i];
+    uint8_t* d = h.data() + Dbf::HeaderSize + Dbf::DescriptorSize * i;
+    const uint32_t newOffset = static_cast<uint32_t>(L.Fields()[i].NewFrom);
+    if (f.From >= 1 && f.From <= Table.FieldCount) {
+      // A kept field keeps its descriptor's other bytes; a displacement in
+      // bytes 12-15 (where a writer keeps one) follows the field.
+      const std::size_t at = Dbf::HeaderSize + Dbf::DescriptorSize * static_cast<std::size_t>(f.From - 1);
+      std::memcpy(d, Old.data() + at, Dbf::DescriptorSize);
+      if (GetLE32(d + 12) == Table.FieldList[static_cast<std::size_t>(f.From - 1)].FieldOffset) PutLE32(d + 12, newOffset);
+    }
+    std::memset(d, 0, 11);
+    std::memcpy(d, f.Name.data(), std::min<std::size_t>(f.Name.size(), 11));
+    d[11] = static_cast<uint8_t>(f.Type);
+    d[16] = static_cast<uint8_t>(f.Length);
+    d[17] = static_cast<uint8_t>(f.Decimals);
+  }
+  h[Dbf::HeaderSize + Dbf::DescriptorSize * S.size()] = Dbf::HeaderTerminator;
+  std::copy(tail.begin(), tail.end(), h.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return h;
+}
+
+struct AttachedIndex {
+  std::string Name;  // without extension
+  std::string Expression;
+};
+
+std::vector<AttachedIndex> AttachedIndexes(const dBaseFile& Table) {
+  std::vector<AttachedIndex> list;
+  for (const auto& slot : Table.IndexList) {
+    if (!slot) break;
+    std::string name = slot->NdxFileName;
+    if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".NDX") name.resize(name.size() - 4);
+    list.push_back({std::move(name), slot->KeyExpression});
+  }
+  return list;
+}
+
+// The memo file a table of this name has or would have: the data file's name
+// with the memo extension in the same case.
+std::string MemoNameOf(const dBaseFile& Table) {
+  if (Table.HasMemo) return Table.MemoFile.Name;
+  const std::string& f = Table.FileName;
+  const std::string stem = f.size() >= 4 ? f.substr(0, f.size() - 4) : f;
+  const std::string real = BaseNameOf(Table.DataFile.Path);
+  const bool lower = real.size() >= 4 && real.substr(real.size() - 4) == ".dbf";
+  return stem + (lower ? ".dbt" : ".DBT");
+}
+
+bool MayWrite(const std::string& Name, const std::string& RealPath) {
+  if (RealPath.empty() || !TheFileEnv().Exists(RealPath) || TheFileEnv().Writable(RealPath)) return true;
+  ReportError(DosError::AccessDenied, Capped(Name, 64));
+  return false;
+}
+
+bool Move(const std::string& From, const std::string& To) {
+  const int code = TheFileEnv().Rename(From, To);
+  if (code != 0) ReportError(static_cast<int16_t>(code), Capped(From, 64));
+  return code == 0;
+}
+
+// The new files into place. With memo files on both sides (or a stray memo
+// file beside a table that had none) the pack's order holds: PackRecover
+// knows every step of it. A table that loses its memo file takes the new DBF
+// by one rename, which makes the old DBT a file nobody reads; it is removed
+// after. A table that gains one gets its new DBT first: until the DBF
+// follows, the old table does not read it.
+bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
+  PackFiles dataOnly = Files;
+  dataOnly.Memo.clear();
+  dataOnly.MemoNew.clear();
+  dataOnly.MemoBackup.clear();
+  const bool memoThere = !Files.Memo.empty() && TheFileEnv().Exists(Files.Memo);
+  if (NewMemo && (OldMemo || memoThere)) return PackReplace(Files);
+  if (!NewMemo && !OldMemo) return PackReplace(dataOnly);
+  if (NewMemo) {
+    if (!Move(Files.MemoNew, Files.Memo)) return false;
+    if (PackReplace(dataOnly)) return true;
+    TheFileEnv().Remove(Files.Memo);
+    return false;
+  }
+  if (!PackReplace(dataOnly)) return false;
+  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
+  // The old memo file is read by nobody now; a failure to remove it is
+  // told, and the new table stands.
+  if (const int code = memoThere ? TheFileEnv().Remove(Files.Memo) : 0; code != 0)
+    ReportError(static_cast<int16_t>(code), Capped(Files.Memo, 64));
+  return true;
+}
+
+// The table's files opened again after its files changed (or after a
+// failure, the old ones): header and field list read anew.
+void Reopen(dBaseFile& T, const std::string& MemoName) {
+  FileAssign(T.DataFile, T.FileName, HeaderBufferSize);
+  FileReset(T.DataFile, 1);
+  T.HeaderRead();
+  FileClose(T.DataFile);
+  T.RecordBuffer.assign(static_cast<std::size_t>(T.RecordLength), Dbf::LiveFlag);
+  if (T.HasMemo) FileAssign(T.MemoFile, MemoName, MemoBufferSize);
+  T.FileState = 0;
+  T.TableOpen();
+}
+
+// The new records, converted straight into one large buffer that goes to
+// the new DBF (read by nobody until it is complete) in transfers of about a
+// megabyte, each handed on to stable storage at once.
+class RecordSink {
+ public:
+  RecordSink(BufferedFile& File, int64_t Start, std::size_t RecordLength)
+      : file_(File), at_(Start), buffer_(std::max<std::size_t>(1, BlockWriter::Capacity / RecordLength) * RecordLength) {}
+  // Room for Bytes (at most a record) at the end of what is gathered.
+  uint8_t* Room(std::size_t Bytes) {
+    if (used_ + Bytes > buffer_.size()) Flush();
+    return buffer_.data() + used_;
+  }
+  void Commit(std::size_t Bytes) { used_ += Bytes; }
+  bool Flush() {
+    if (used_ == 0 || failed_) return !failed_;
+    if (const int code = FileWriteDetached(file_, at_, buffer_.data(), used_); code != 0) {
+      FileReportFailure(file_, code);
+      failed_ = true;
+      return false;
+    }
+    TheFileEnv().StartWriteBack(file_.Handle, at_, static_cast<int64_t>(used_));
+    at_ += static_cast<int64_t>(used_);
+    used_ = 0;
+    return true;
+  }
+  bool Failed() const { return failed_; }
+
+ private:
+  BufferedFile& file_;
+  int64_t at_;
+  std::vector<uint8_t> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// One pass over the records: each converted, and written when Records is
+// given (memos copied to Memos). False when a record could not be read or a
+// write failed.
+bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Problems, RecordSink* Records,
+                   BlockWriter* Memos, int32_t* NextBlock) {
+  std::vector<uint8_t> scratch(L.RecordLength);
+  const int64_t oldMemoBytes = T.HasMemo && T.MemoFile.IsOpen() ? FileByteSizeGet(T.MemoFile) : 0;
+  int32_t done = 0;
+  bool ok = true;
+  T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
+    uint8_t* out = Records ? Records->Room(L.RecordLength) : scratch.data();
+    L.Convert(n, old, out, Problems);
+    if (Records) {
+      for (const FieldCarry& c : L.Fields()) {
+        if (c.How != Carry::Memo) continue;
+        const int32_t first = MemoBlockNumber(std::string(reinterpret_cast<const char*>(old + c.OldFrom), c.OldLength));
+        if (first == 0 || static_cast<int64_t>(first) * Dbf::MemoBlockSize >= oldMemoBytes) continue;
+        const std::string text = MemoFieldText(*NextBlock, c.NewLength);
+        std::memcpy(out + c.NewFrom, text.data(), text.size());
+        ok = !text.empty() && CopyMemoBlocks(T.MemoFile, first, *Memos, *NextBlock);
+        if (!ok) return false;
+      }
+      Records->Commit(L.RecordLength);
+      ok = !Records->Failed();
+    }
+    T.ReportProgress(2, n, 0);
+    done = n;
+    return ok;
+  });
+  return ok && done == T.RecordCount;
+}
+
+}  // namespace
+
+TableStructure StructureOf(const dBaseFile& Table) {
+  TableStructure s;
+  for (int16_t i = 0; i < Table.FieldCount; ++i) {
+    const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(i)];
+    s.push_back({Table.FieldNames[static_cast<std::size_t>(i)], d.FieldType, d.FieldLength, d.FieldDecimals,
+                 static_cast<int16_t>(i + 1)});
+  }
+  return s;
+}
+
+const std::vector<FieldTypeChoice>& StructureTypes() {
+  static const std::vector<FieldTypeChoice> types = {
+      {'C', "Character"}, {'N', "Numeric"}, {'D', "Date"}, {'L', "Logical"}, {'M', "Memo"}};
+  return types;
+}
+
+int MaxWidthOf(char Type) {
+  if (Type == 'C') return TableLimits::MaxCharacterWidth;
+  if (IsNumberType(Type)) return TableLimits::MaxNumericWidth;
+  if (const int fixed = FixedWidthOf(Type); fixed > 0) return fixed;
+  return 255;
+}
+
+int RecordLengthOf(const TableStructure& S) {
+  int length = 1;
+  for (const StructureField& f : S) length += f.Length;
+  return length;
+}
+
+std::string StructureProblem(const TableStructure& S, const TableStructure& Original) {
+  // A kept name stands in the check as a name of the rules; the message
+  // names the field by its own.
+  const auto standIn = [](std::size_t I) {
+    std::string n = std::to_string(I + 1);
+    return "KEPT_" + std::string(5 - std::min<std::size_t>(5, n.size()), '0') + n;
+  };
+  std::vector<FieldDefinition> fields;
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const StructureField& f = S[i];
+    for (std::size_t j = 0; j < i; ++j)
+      if (!f.Name.empty() && SameIgnoringCase(S[j].Name, f.Name)) return f.Name + ": two fields of that name";
+    const auto old = std::find_if(Original.begin(), Original.end(),
+                                  [&](const StructureField& o) { return f.From > 0 && o.From == f.From; });
+    const bool kept = old != Original.end() && old->Name == f.Name;
+    // A field left entirely as it is stays as another writer made it.
+    const bool unchanged = kept && old->Type == f.Type && old->Length == f.Length && old->Decimals == f.Decimals;
+    const std::string name = kept ? standIn(i) : f.Name;
+    const bool known = std::any_of(StructureTypes().begin(), StructureTypes().end(),
+                                   [&](const FieldTypeChoice& c) { return c.Type == f.Type; });
+    if (known && !unchanged) fields.push_back({name, f.Type, f.Length, f.Decimals});
+    else fields.push_back({name, 'C', std::clamp(f.Length, 1, TableLimits::MaxCharacterWidth), 0});  // its name and room
+  }
+  std::string problem = CheckFieldList(fields);
+  for (std::size_t i = 0; i < S.size(); ++i)
+    if (fields[i].Name != S[i].Name && problem.rfind(fields[i].Name, 0) == 0)
+      problem.replace(0, fields[i].Name.size(), S[i].Name);
+  return problem;
+}
+
+bool RestructureLossless(const dBaseFile& Table, const TableStructure& S) { return Layout(Table, S).Lossless(); }
+
+std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure& S) {
+  std::vector<FitProblem> problems;
+  if (Table.FileState == 0) return problems;
+  const Layout layout(Table, S);
+  if (layout.Lossless()) return problems;
+  Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
+  EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
+  Table.ReportProgress(0, 0, 0);
+  std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
+    if (a.Field != b.Field) return a.Field < b.Field;
+    return std::find(std::begin(LossNames), std::end(LossNames), a.What) <
+           std::find(std::begin(LossNames), std::end(LossNames), b.What);
+  });
+  return problems;
+}
+
+RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
+  RestructureResult result;
+  if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
+  const Layout layout(T, S);
+  const std::vector<AttachedIndex> indexes = AttachedIndexes(T);
+  T.ReportProgress(-1, RestructureKind, T.RecordCount);
+  auto finish = [&T, &result] {
+    T.ReportProgress(0, 0, 0);
+    return result;
+  };
+  if (T.HasMemo && !T.MemoFile.IsOpen() && layout.CopiesMemos()) {
+    // Without the memo file its memos could not be carried: nothing changes.
+    ReportError(DosError::FileNotOpen, Capped(T.MemoFile.Name, 64));
+    return finish();
+  }
+  const bool oldMemo = T.HasMemo, newMemo = layout.HasMemo;
+  const std::string memoName = MemoNameOf(T);
+  const std::string memoPath =
+      oldMemo ? T.MemoFile.Path : (newMemo ? ResolveExisting(memoName) : std::string());
+  const PackFiles files = PackFilesOf(T.DataFile.Path, memoPath);
+  if (!MayWrite(T.DataFile.Name, files.Data) || !MayWrite(memoName, files.Memo)) return finish();
+
+  BufferedFile newData, newMemoFile;
+  bool ok = FileCreateFresh(newData, files.DataNew, 1, DataBufferSize);
+  TableLock newLock;
+  if (ok) newLock.Acquire(files.DataNew);
+  if (ok && newMemo) ok = FileCreateFresh(newMemoFile, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+
+  std::vector<uint8_t> old(static_cast<std::size_t>(T.HeaderLength));
+  std::vector<uint8_t> header;
+  if (ok) {
+    FileRead(T.DataFile, 0, old.data(), static_cast<uint16_t>(T.HeaderLength));
+    ok = T.DataFile.LastReadBytes == old.size();
+  }
+  if (ok) {
+    header = NewHeader(T, old, S, layout);
+    ok = FileWrite(newData, 0, header.data(), static_cast<uint16_t>(header.size())) == header.size();
+  }
+  int32_t nextBlock = 1;
+  if (ok && newMemo) WriteMemoHeader(newMemoFile, nextBlock);
+  if (ok) {
+    // The new files are synced when complete: their bytes go to the disk as
+    // they are written, so that the sync waits less.
+    RecordSink records(newData, static_cast<int64_t>(header.size()), layout.RecordLength);
+    BlockWriter memos(newMemoFile, true);
+    ok = EachConverted(T, layout, nullptr, &records, &memos, &nextBlock);
+    if (ok) {
+      *records.Room(1) = Dbf::EndMarker;
+      records.Commit(1);
+    }
+    ok = records.Flush() && ok;
+    ok = memos.Flush() && ok;
+  }
+  if (ok && newMemo) {
+    WriteMemoHeader(newMemoFile, nextBlock);
+    ok = FileSizeGet(newMemoFile) == nextBlock;
+  }
+  if (ok) {
+    TheFileEnv().CopyPermissions(T.DataFile.Handle, newData.Handle);
+    if (newMemo) TheFileEnv().CopyPermissions(oldMemo ? T.MemoFile.Handle : T.DataFile.Handle, newMemoFile.Handle);
+    ok = FileSync(newData) && (!newMemo || FileSync(newMemoFile));
+  }
+  T.RecordNumber = 0;
+  if (!ok) {
+    DiscardNewFile(newData);
+    DiscardNewFile(newMemoFile);
+    return finish();
+  }
+
+  // The switch: every file of the table is closed, the new ones go in.
+  T.IndexCloseAll();
+  FileClose(T.DataFile);
+  if (oldMemo) FileClose(T.MemoFile);
+  FileClose(newData);
+  if (newMemo) FileClose(newMemoFile);
+  const bool switched = Replace(files, oldMemo, newMemo);
+  if (switched) {
+    T.Lock = std::move(newLock);
+  } else {
+    for (const std::string* path : {&files.DataNew, &files.MemoNew})
+      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
+  Reopen(T, memoName);
+  result.Done = switched;
+  finish();
+
+  // The indexes: those whose expression still names fields of the table
+  // are built anew from it; the others can no longer be kept up to date.
+  std::vector<std::string> attach;
+  for (const AttachedIndex& index : indexes) {
+    char letter = ' ';
+    if (!switched) {
+      attach.push_back(index.Name);
+      continue;
+    }
+    if (KeyShape(T, index.Expression, letter) == 0) {
+      result.Detached.push_back(index.Name + " (" + index.Expression + ")");
+      continue;
+    }
+    T.IndexOn(index.Name, index.Expression);
+    if (T.IndexActive) {
+      result.Rebuilt.push_back(index.Name);
+      attach.push_back(index.Name);
+    } else {
+      result.Detached.push_back(index.Name + " (" + index.Expression + ")");  // the build has said why
+    }
+  }
+  T.IndexCloseAll();
+  if (!attach.empty()) T.IndexAttachFiles(attach);
+  return result;
+}
