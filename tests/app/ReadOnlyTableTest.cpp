@@ -54,19 +54,21 @@ TEST_F(ReadOnlyTableTest, EveryDamageOpensReadOnlyAndNothingIsWritten) {
       EXPECT_EQ(errors.Errors[i].Text, "t.dbf is read-only: its header and files disagree; rovana --repair mends it");
     }
     EXPECT_EQ(FileBytes("t.dbf"), files.Dbf);
-    if (files.HasDbt) EXPECT_EQ(FileBytes("t.dbt"), files.Dbt);
+    if (files.HasDbt) {
+      EXPECT_EQ(FileBytes("t.dbt"), files.Dbt);
+    }
     EXPECT_EQ(DirectoryNames(), before);
     errors.Clear();
   }
 }
 
 // The sound table of the cases opens without a word, is written as ever, and
-// shows no mark.
+// shows no mark: the row's right end has the structure key instead.
 TEST_F(ReadOnlyTableTest, TheSoundTableOpensForWriting) {
   const Damaged::Files files = Damaged::Make(dir, {"sound", {}});
   keys.Then("x").Then("{Enter}").Then("{Esc}", [] {
     EXPECT_EQ(Text(13, 23, 10), "Update 1/6");
-    EXPECT_EQ(Text(70, 23, 9), "         ");
+    EXPECT_EQ(Text(63, 23, 16), "Ctrl-T Structure");
   }).Then("{End}{Enter}");
   EXPECT_EQ(Run({dir.Path("t")}), 0);
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
