@@ -95,13 +95,14 @@ class dBaseFile : public KeyInput {
   // record the buffer cannot hold). Null when N is not a record of the
   // table; the bytes are valid until the table's next read.
   const uint8_t* RecordsInPlace(int32_t N, int32_t& Count);
-  // Visit(N, Bytes) for each record N from the first on, Bytes where it lies
-  // in the file layer's buffer (RecordsInPlace), until Visit says false.
-  // Visit may read a record (RecordGet): the bytes it was given stay valid.
+  // Visit(N, Bytes) for each record N from From (the first) on, Bytes where
+  // it lies in the file layer's buffer (RecordsInPlace), until Visit says
+  // false. Visit may read a record (RecordGet): the bytes it was given stay
+  // valid.
   template <class Visit>
-  void EachRecordInPlace(Visit&& V) {
+  void EachRecordInPlace(Visit&& V, int32_t From = 1) {
     const auto size = static_cast<std::size_t>(RecordLength);
-    for (int32_t n = 1; n <= RecordCount;) {
+    for (int32_t n = From > 1 ? From : 1; n <= RecordCount;) {
       int32_t held = 0;
       const uint8_t* record = RecordsInPlace(n, held);
       if (record == nullptr) return;

@@ -1,0 +1,285 @@
+#include "forms/BrowseView.h"
+
+#include <algorithm>
+
+#include "index/NdxIndex.h"
+#include "table/DbfFormat.h"
+#include "table/dBaseFile.h"
+
+namespace {
+
+constexpr int32_t BackChunk = 8192;  // records tested at a time in a search back in file order
+
+bool Bit(const std::vector<uint64_t>& Bits, int32_t N) {
+  const auto i = static_cast<std::size_t>(N - 1);
+  return ((Bits[i >> 6] >> (i & 63)) & 1) != 0;
+}
+
+}  // namespace
+
+void BrowseView::Read(int32_t N) {
+  // By number in the file: the index is put on the record only when it is
+  // written (RecordPut finds each index's entry itself).
+  const bool active = t_.IndexActive;
+  t_.IndexActive = false;
+  t_.RecordGet(N);
+  t_.IndexActive = active;
+}
+
+void BrowseView::Restore(const std::vector<uint8_t>& Buffer, int32_t Number, bool Deleted) {
+  if (Number >= 1) t_.RecordGet(Number);  // the index back on the record
+  t_.RecordBuffer = Buffer;
+  t_.RecordNumber = Number;
+  t_.Deleted = Deleted;
+  t_.AtEnd = false;
+}
+
+void BrowseView::Go(int32_t Code) {
+  if (!listed_) return t_.RecordGet(Code);
+  const auto size = static_cast<int64_t>(list_.size());
+  int64_t target = pos_;
+  switch (Code) {
+    case NextRecord:
+      target = pos_ + 1;
+      break;
+    case PrevRecord:
+      target = pos_ - 1;
+      break;
+    case TopRecord:
+      target = 0;
+      break;
+    case BottomRecord:
+      target = size - 1;
+      break;
+    default: {
+      const auto at = std::find(list_.begin(), list_.end(), Code);
+      target = at == list_.end() ? -1 : at - list_.begin();
+      break;
+    }
+  }
+  if (target < 0 || target >= size) {
+    t_.AtEnd = true;
+    return;
+  }
+  pos_ = target;
+  Read(list_[static_cast<std::size_t>(pos_)]);
+}
+
+void BrowseView::Seek(int64_t Place) {
+  if (!listed_) return t_.RecordGet(static_cast<int32_t>(Place));
+  pos_ = std::clamp<int64_t>(Place, 0, static_cast<int64_t>(list_.size()) - 1);
+  Read(list_[static_cast<std::size_t>(pos_)]);
+}
+
+int64_t BrowseView::Place() const { return listed_ ? pos_ : t_.RecordNumber; }
+
+int64_t BrowseView::Count() const { return listed_ ? static_cast<int64_t>(list_.size()) : t_.RecordCount; }
+
+bool BrowseView::Passes(const uint8_t* Record) const {
+  if (hideDeleted_ && Record[0] == Dbf::DeletedFlag) return false;
+  for (const auto& f : filters_)
+    if (!f->Test(Record)) return false;
+  return true;
+}
+
+std::vector<uint64_t> BrowseView::Bits(const std::function<bool(const uint8_t*)>& Test) {
+  std::vector<uint64_t> bits((static_cast<std::size_t>(t_.RecordCount) + 63) / 64, 0);
+  BrowseProgress progress(t_);
+  t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+    progress.Record(N);
+    if (Test(Record)) bits[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
+    return true;
+  });
+  return bits;
+}
+
+bool BrowseView::Rebuild() {
+  const std::vector<uint8_t> buffer = t_.RecordBuffer;
+  const int32_t current = t_.RecordNumber;
+  const bool deleted = t_.Deleted;
+  if (sortField_ == 0 && !Filtered()) {
+    listed_ = false;
+    RecordList().swap(list_);
+    Restore(buffer, current, deleted);
+    return true;
+  }
+  RecordList list;
+  if (sortField_ == 0 && !t_.IndexActive) {
+    // File order: the records that pass, straight from the scan.
+    list.reserve(static_cast<std::size_t>(t_.RecordCount));  // mapped: only what is used is taken
+    BrowseProgress progress(t_);
+    t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+      progress.Record(N);
+      if (Passes(Record)) list.push_back(N);
+      return true;
+    });
+  } else {
+    const bool filtering = Filtered();
+    std::vector<uint64_t> bits;
+    if (filtering) bits = Bits([this](const uint8_t* Record) { return Passes(Record); });
+    list.reserve(static_cast<std::size_t>(t_.RecordCount));
+    if (sortField_ != 0) {
+      for (const int32_t n : sorted_)
+        if (!filtering || Bit(bits, n)) list.push_back(n);
+    } else {
+      // The master index's order, its entries walked without reading records.
+      NdxIndex& master = *t_.IndexList[0];
+      for (int32_t r = Ndx_Skip(master, TopRecord); !master.AtBoundary; r = Ndx_Skip(master, NextRecord))
+        if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
+    }
+  }
+  if (list.empty()) {
+    Restore(buffer, current, deleted);
+    return false;
+  }
+  list_.swap(list);
+  listed_ = true;
+  const auto at = std::find(list_.begin(), list_.end(), current);
+  pos_ = at == list_.end() ? 0 : at - list_.begin();
+  Read(list_[static_cast<std::size_t>(pos_)]);
+  return true;
+}
+
+bool BrowseView::StepSort(int16_t Field) {
+  if (sortField_ == Field && descending_) {
+    sortField_ = 0;
+    descending_ = false;
+    RecordList().swap(sorted_);
+    return Rebuild();
+  }
+  const bool descending = sortField_ == Field;
+  RecordList order;
+  RecordList().swap(sorted_);  // the old order's room goes before the new one is made
+  if (!SortRecords(t_, Field, descending, order)) {
+    sortField_ = 0;
+    descending_ = false;
+    Rebuild();  // the table's order, with the filters in force
+    return false;
+  }
+  sorted_.swap(order);
+  sortField_ = Field;
+  descending_ = descending;
+  return Rebuild();
+}
+
+bool BrowseView::AddFilter(std::unique_ptr<FieldMatch> Match) {
+  const auto same = std::find_if(filters_.begin(), filters_.end(),
+                                 [&](const auto& F) { return F->Field() == Match->Field(); });
+  if (same != filters_.end()) {
+    std::swap(*same, Match);
+    if (Rebuild()) return true;
+    std::swap(*same, Match);
+    return false;
+  }
+  filters_.push_back(std::move(Match));
+  if (Rebuild()) return true;
+  filters_.pop_back();
+  return false;
+}
+
+void BrowseView::ClearFilters() {
+  filters_.clear();
+  hideDeleted_ = false;
+  Rebuild();
+}
+
+bool BrowseView::SetHideDeleted(bool Hide) {
+  const bool old = hideDeleted_;
+  hideDeleted_ = Hide;
+  if (Rebuild()) return true;
+  hideDeleted_ = old;
+  return false;
+}
+
+bool BrowseView::GoToRecord(int32_t N) {
+  if (N < 1 || N > t_.RecordCount) return false;
+  const std::vector<uint8_t> buffer = t_.RecordBuffer;
+  const int32_t current = t_.RecordNumber;
+  const bool deleted = t_.Deleted;
+  if (listed_) {
+    const auto at = std::find(list_.begin(), list_.end(), N);
+    if (at == list_.end()) return false;
+    pos_ = at - list_.begin();
+    Read(N);
+    return true;
+  }
+  t_.RecordGet(N);
+  if (t_.RecordNumber == N && !t_.AtEnd) return true;
+  Restore(buffer, current, deleted);  // the index has no entry for it
+  return false;
+}
+
+bool BrowseView::Find(FieldMatch& Match, bool Forward) {
+  const std::vector<uint8_t> buffer = t_.RecordBuffer;
+  const int32_t current = t_.RecordNumber;
+  const bool deleted = t_.Deleted;
+  const bool found = listed_ ? ListedFind(Match, Forward) : t_.IndexActive ? IndexFind(Match, Forward) : FileFind(Match, Forward);
+  if (!found) Restore(buffer, current, deleted);
+  return found;
+}
+
+bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
+  const std::vector<uint64_t> bits = Bits([&](const uint8_t* Record) { return Match.Test(Record); });
+  const auto size = static_cast<int64_t>(list_.size());
+  for (int64_t i = pos_ + (Forward ? 1 : -1); i >= 0 && i < size; i += Forward ? 1 : -1) {
+    if (!Bit(bits, list_[static_cast<std::size_t>(i)])) continue;
+    pos_ = i;
+    Read(list_[static_cast<std::size_t>(i)]);
+    return true;
+  }
+  return false;
+}
+
+bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
+  const int32_t current = t_.RecordNumber;
+  const std::vector<uint64_t> bits = Bits([&](const uint8_t* Record) { return Match.Test(Record); });
+  NdxIndex& master = *t_.IndexList[0];
+  t_.RecordGet(current);  // the index on the current record
+  for (;;) {
+    const int32_t r = Ndx_Skip(master, Forward ? NextRecord : PrevRecord);
+    if (master.AtBoundary) return false;
+    if (r < 1 || r > t_.RecordCount || !Bit(bits, r)) continue;
+    t_.RecordGet(r);
+    return true;
+  }
+}
+
+bool BrowseView::FileFind(FieldMatch& Match, bool Forward) {
+  const int32_t current = t_.RecordNumber;
+  int32_t found = 0;
+  if (Forward) {
+    if (current < t_.RecordCount) {
+      BrowseProgress progress(t_);
+      t_.EachRecordInPlace(
+          [&](int32_t N, const uint8_t* Record) {
+            progress.Record(N);
+            if (!Match.Test(Record)) return true;
+            found = N;
+            return false;
+          },
+          current + 1);
+    }
+  } else {
+    BrowseProgress progress(t_);
+    for (int32_t end = current - 1; end >= 1 && found == 0;) {
+      const int32_t start = std::max(1, end - BackChunk + 1);
+      t_.EachRecordInPlace(
+          [&](int32_t N, const uint8_t* Record) {
+            if (N > end) return false;
+            progress.Record(N);
+            if (Match.Test(Record)) found = N;
+            return true;
+          },
+          start);
+      end = start - 1;
+    }
+  }
+  if (found == 0) return false;
+  Read(found);
+  return true;
+}
+
+void BrowseView::Settle() {
+  if (!listed_ || !t_.IndexActive || t_.RecordNumber < 1) return;
+  Restore(std::vector<uint8_t>(t_.RecordBuffer), t_.RecordNumber, t_.Deleted);
+}
