@@ -22,7 +22,10 @@ inline void FeedKeys(HeadlessBackend& Machine, const std::string& Script) {
       {"Left", -Keys::Left},  {"Right", -Keys::Right}, {"PgUp", -Keys::PgUp}, {"PgDn", -Keys::PgDn},
       {"Home", -Keys::Home},  {"End", -Keys::End},  {"Ins", -Keys::Ins},      {"Del", -Keys::Del},
       {"ShiftTab", -Keys::ShiftTab}, {"CtrlEnd", -Keys::CtrlEnd}, {"CtrlHome", -Keys::CtrlHome},
-      {"F1", -Keys::F1},      {"F2", -Keys::F2}};
+      {"F1", -Keys::F1},      {"F2", -Keys::F2},
+      // the grid's ways to records
+      {"CtrlG", 7}, {"F3", -61}, {"F4", -62}, {"F5", -63}, {"F6", -64}, {"F7", -65}, {"F8", -66},
+      {"ShiftF4", -87}, {"ShiftF6", -89}};
   for (std::size_t i = 0; i < Script.size(); ++i) {
     if (Script[i] != '{') {
       Machine.Key(static_cast<uint8_t>(Script[i]));
