@@ -67,18 +67,52 @@ class ColumnKey {
  private:
   static constexpr std::size_t NumberBytes = 9;
 
+  // Digits with an optional sign and point, at most 18 of them: the digits
+  // as a whole number over a power of ten (both exact, the quotient rounded
+  // once, so that larger texts never give smaller values).
+  static bool PlainDecimal(const char* T, std::size_t N, double& Value) {
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    std::size_t i = 0;
+    const bool negative = T[0] == '-';
+    if (T[0] == '-' || T[0] == '+') i = 1;
+    uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < N; ++i) {
+      const char c = T[i];
+      if (c >= '0' && c <= '9') {
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (++count > 18) return false;
+        if (decimals >= 0) ++decimals;
+      } else if (c == '.' && decimals < 0) {
+        decimals = 0;
+      } else {
+        return false;
+      }
+    }
+    if (count == 0) return false;
+    Value = static_cast<double>(digits) / Powers[std::max(decimals, 0)];
+    if (negative) Value = -Value;
+    return true;
+  }
+
   void Number(const char* At, uint8_t* Out) const {
     std::memset(Out, 0, NumberBytes);
-    std::string text(At, length_);
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return;  // blank: first of all
-    const std::size_t last = text.find_last_not_of(' ');
-    text = text.substr(first, last - first + 1);
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || std::isnan(value)) {
-      Out[0] = 2;  // not a number: after the numbers, by its text
-      return;
+    std::size_t first = 0, last = length_;
+    while (first < last && At[first] == ' ') ++first;
+    while (last > first && At[last - 1] == ' ') --last;
+    if (first == last) return;  // blank: first of all
+    double value = 0;
+    if (!PlainDecimal(At + first, last - first, value)) {
+      char text[256];
+      std::memcpy(text, At + first, last - first);
+      text[last - first] = '\0';
+      char* end = nullptr;
+      value = std::strtod(text, &end);
+      if (end == text || *end != '\0' || std::isnan(value)) {
+        Out[0] = 2;  // not a number: after the numbers, by its text
+        return;
+      }
     }
     if (value == 0) value = 0;  // -0 orders as 0
     uint64_t bits;
@@ -134,7 +168,10 @@ BrowseProgress::~BrowseProgress() {
   if (shown_) t_.ReportProgress(ProgressEnd, 0, 0);
 }
 
-void BrowseProgress::Report(int32_t N) { t_.ReportProgress(ProgressRecord, N, 0); }
+void BrowseProgress::Report(int32_t N) {
+  reported_ = N;
+  t_.ReportProgress(ProgressRecord, N, 0);
+}
 
 bool SortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order) {
   Order.clear();

@@ -26,16 +26,19 @@ class BrowseProgress {
   ~BrowseProgress();
   BrowseProgress(const BrowseProgress&) = delete;
   BrowseProgress& operator=(const BrowseProgress&) = delete;
+  // The walk has come to record N (reported every Every records).
   void Record(int32_t N) {
-    if (shown_ && (N & 0x3FFF) == 0) Report(N);
+    if (shown_ && N - reported_ >= Every) Report(N);
   }
   static constexpr int32_t ProgressFrom = 100000;
   static constexpr int32_t Kind = 3;
+  static constexpr int32_t Every = 16384;
 
  private:
   void Report(int32_t N);
   dBaseFile& t_;
   bool shown_;
+  int32_t reported_ = 0;
 };
 
 // Every record's number in the order of field Field (from 1): letters

@@ -15,6 +15,24 @@ bool Bit(const std::vector<uint64_t>& Bits, int32_t N) {
   return ((Bits[i >> 6] >> (i & 63)) & 1) != 0;
 }
 
+// Take(N) for each record N from From to To that Match passes, in file
+// order, a stretch of records in the file layer's buffer at a time, until
+// Take says false.
+template <class Take>
+void EachPassing(dBaseFile& T, FieldMatch& Match, int32_t From, int32_t To, BrowseProgress& Progress, Take&& Took) {
+  const auto length = static_cast<std::size_t>(T.RecordLength);
+  T.EachStretchInPlace(
+      [&](int32_t N, const uint8_t* Records, int32_t Count) {
+        Progress.Record(N);
+        const auto count = static_cast<std::size_t>(std::min<int64_t>(Count, static_cast<int64_t>(To) - N + 1));
+        for (std::size_t i = Match.NextPassing(Records, count, length, 0); i < count;
+             i = Match.NextPassing(Records, count, length, i + 1))
+          if (!Took(N + static_cast<int32_t>(i))) return false;
+        return count == static_cast<std::size_t>(Count);  // on while To is not reached
+      },
+      From);
+}
+
 }  // namespace
 
 void BrowseView::Read(int32_t N) {
@@ -108,11 +126,18 @@ bool BrowseView::Rebuild() {
     // File order: the records that pass, straight from the scan.
     list.reserve(static_cast<std::size_t>(t_.RecordCount));  // mapped: only what is used is taken
     BrowseProgress progress(t_);
-    t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-      progress.Record(N);
-      if (Passes(Record)) list.push_back(N);
-      return true;
-    });
+    if (filters_.size() == 1 && !hideDeleted_) {
+      EachPassing(t_, *filters_[0], 1, t_.RecordCount, progress, [&](int32_t N) {
+        list.push_back(N);
+        return true;
+      });
+    } else {
+      t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+        progress.Record(N);
+        if (Passes(Record)) list.push_back(N);
+        return true;
+      });
+    }
   } else {
     const bool filtering = Filtered();
     std::vector<uint64_t> bits;
@@ -218,8 +243,18 @@ bool BrowseView::Find(FieldMatch& Match, bool Forward) {
   return found;
 }
 
+std::vector<uint64_t> BrowseView::Bits(FieldMatch& Match) {
+  std::vector<uint64_t> bits((static_cast<std::size_t>(t_.RecordCount) + 63) / 64, 0);
+  BrowseProgress progress(t_);
+  EachPassing(t_, Match, 1, t_.RecordCount, progress, [&](int32_t N) {
+    bits[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
+    return true;
+  });
+  return bits;
+}
+
 bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
-  const std::vector<uint64_t> bits = Bits([&](const uint8_t* Record) { return Match.Test(Record); });
+  const std::vector<uint64_t> bits = Bits(Match);
   const auto size = static_cast<int64_t>(list_.size());
   for (int64_t i = pos_ + (Forward ? 1 : -1); i >= 0 && i < size; i += Forward ? 1 : -1) {
     if (!Bit(bits, list_[static_cast<std::size_t>(i)])) continue;
@@ -232,7 +267,7 @@ bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
 
 bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
   const int32_t current = t_.RecordNumber;
-  const std::vector<uint64_t> bits = Bits([&](const uint8_t* Record) { return Match.Test(Record); });
+  const std::vector<uint64_t> bits = Bits(Match);
   NdxIndex& master = *t_.IndexList[0];
   t_.RecordGet(current);  // the index on the current record
   for (;;) {
@@ -247,30 +282,20 @@ bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
 bool BrowseView::FileFind(FieldMatch& Match, bool Forward) {
   const int32_t current = t_.RecordNumber;
   int32_t found = 0;
+  BrowseProgress progress(t_);
   if (Forward) {
-    if (current < t_.RecordCount) {
-      BrowseProgress progress(t_);
-      t_.EachRecordInPlace(
-          [&](int32_t N, const uint8_t* Record) {
-            progress.Record(N);
-            if (!Match.Test(Record)) return true;
-            found = N;
-            return false;
-          },
-          current + 1);
-    }
+    EachPassing(t_, Match, current + 1, t_.RecordCount, progress, [&](int32_t N) {
+      found = N;
+      return false;
+    });
   } else {
-    BrowseProgress progress(t_);
+    // Back a chunk at a time, each walked forward: its last match is the one.
     for (int32_t end = current - 1; end >= 1 && found == 0;) {
       const int32_t start = std::max(1, end - BackChunk + 1);
-      t_.EachRecordInPlace(
-          [&](int32_t N, const uint8_t* Record) {
-            if (N > end) return false;
-            progress.Record(N);
-            if (Match.Test(Record)) found = N;
-            return true;
-          },
-          start);
+      EachPassing(t_, Match, start, end, progress, [&](int32_t N) {
+        found = N;
+        return true;
+      });
       end = start - 1;
     }
   }

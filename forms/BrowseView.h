@@ -63,8 +63,10 @@ class BrowseView {
  private:
   bool Rebuild();
   void Read(int32_t N);
-  // One bit per record, set for those Test passes (bit N - 1 for record N).
+  // One bit per record, set for those Test (or Match) passes (bit N - 1 for
+  // record N).
   std::vector<uint64_t> Bits(const std::function<bool(const uint8_t*)>& Test);
+  std::vector<uint64_t> Bits(FieldMatch& Match);
   bool ListedFind(FieldMatch& Match, bool Forward);
   bool IndexFind(FieldMatch& Match, bool Forward);
   bool FileFind(FieldMatch& Match, bool Forward);
