@@ -171,7 +171,7 @@ bool BrowseFinder::Filter(int16_t Field) {
 }
 
 bool BrowseFinder::ClearFilters() {
-  if (!view_.Filtered()) return false;
+  if (view_.Filters().empty()) return false;
   view_.ClearFilters();
   return true;
 }

@@ -204,8 +204,7 @@ bool BrowseView::AddFilter(std::unique_ptr<FieldMatch> Match) {
 
 void BrowseView::ClearFilters() {
   filters_.clear();
-  hideDeleted_ = false;
-  Rebuild();
+  Rebuild();  // F8's hiding stays as it is
 }
 
 bool BrowseView::SetHideDeleted(bool Hide) {

@@ -40,7 +40,7 @@ class BrowseView {
   // Adds (or replaces) the filter of Match's field; false, nothing changed,
   // when no record would pass.
   bool AddFilter(std::unique_ptr<FieldMatch> Match);
-  void ClearFilters();
+  void ClearFilters();  // the columns' filters; F8's hiding stays
   bool Filtered() const { return !filters_.empty() || hideDeleted_; }
   const std::vector<std::unique_ptr<FieldMatch>>& Filters() const { return filters_; }
   bool HideDeleted() const { return hideDeleted_; }

@@ -204,10 +204,16 @@ TEST_F(BrowseFindTest, DeletedRecordsHiddenAndShownAgain) {
     EXPECT_EQ(Names(), "Bob anna Dora ANNE bob Zed");
     EXPECT_EQ(Extra(), "File order  Filter -Deleted: 6");
   });
-  keys.Then("{F8}", [] {
+  keys.Then("{F6}o{Enter}{Enter}", [] {
     EXPECT_EQ(Names(), "anna ANNE Bob bob Dora Zed");
     EXPECT_EQ(Extra(), "Sort NAME up  Filter -Deleted: 6");
   });
+  keys.Then("{ShiftF6}", [] {
+    EXPECT_EQ(Names(), "Bob bob Dora");
+    EXPECT_EQ(Extra(), "Sort NAME up  Filter NAME~o -Deleted: 3");
+  });
+  // Shift-F6 clears the columns' filters; the deleted ones stay hidden.
+  keys.Then("{F8}", [] { EXPECT_EQ(Extra(), "Sort NAME up  Filter -Deleted: 6"); });
   keys.Then("{Esc}", [] {
     EXPECT_EQ(Names(), "anna ANNE Bob bob *Cid Dora *Eve Zed");
     EXPECT_EQ(Extra(), "Sort NAME up");
