@@ -89,6 +89,8 @@ void BrowseView::Seek(int64_t Place) {
   Read(list_[static_cast<std::size_t>(pos_)]);
 }
 
+bool BrowseView::Indexed() const { return t_.IndexActive && t_.IndexList[0] != nullptr; }
+
 int64_t BrowseView::Place() const { return listed_ ? pos_ : t_.RecordNumber; }
 
 int64_t BrowseView::Count() const { return listed_ ? static_cast<int64_t>(list_.size()) : t_.RecordCount; }
@@ -122,7 +124,7 @@ bool BrowseView::Rebuild() {
     return true;
   }
   RecordList list;
-  if (sortField_ == 0 && !t_.IndexActive) {
+  if (sortField_ == 0 && !Indexed()) {
     // File order: the records that pass, straight from the scan.
     list.reserve(static_cast<std::size_t>(t_.RecordCount));  // mapped: only what is used is taken
     BrowseProgress progress(t_);
@@ -237,7 +239,7 @@ bool BrowseView::Find(FieldMatch& Match, bool Forward) {
   const std::vector<uint8_t> buffer = t_.RecordBuffer;
   const int32_t current = t_.RecordNumber;
   const bool deleted = t_.Deleted;
-  const bool found = listed_ ? ListedFind(Match, Forward) : t_.IndexActive ? IndexFind(Match, Forward) : FileFind(Match, Forward);
+  const bool found = listed_ ? ListedFind(Match, Forward) : Indexed() ? IndexFind(Match, Forward) : FileFind(Match, Forward);
   if (!found) Restore(buffer, current, deleted);
   return found;
 }

@@ -62,6 +62,7 @@ class BrowseView {
 
  private:
   bool Rebuild();
+  bool Indexed() const;  // the table's order is the master index's
   void Read(int32_t N);
   // One bit per record, set for those Test (or Match) passes (bit N - 1 for
   // record N).
