@@ -306,6 +306,7 @@ bool BrowseView::FileFind(FieldMatch& Match, bool Forward) {
 }
 
 void BrowseView::Settle() {
-  if (!listed_ || !t_.IndexActive || t_.RecordNumber < 1) return;
-  Restore(std::vector<uint8_t>(t_.RecordBuffer), t_.RecordNumber, t_.Deleted);
+  if (!listed_ || t_.RecordNumber < 1) return;
+  if (t_.IndexActive) Restore(std::vector<uint8_t>(t_.RecordBuffer), t_.RecordNumber, t_.Deleted);
+  t_.AtEnd = false;  // a step past the list's end left the record as it was
 }
