@@ -222,7 +222,13 @@ void BrowseFinder::DrawStatus() const {
     auto put = [&](const std::string& S, bool Table) {
       if (at > right) return;
       const int room = right - at + 1;
-      at += Table ? WriteTableText(S, room) : (Write(S.substr(0, static_cast<std::size_t>(room))), std::min<int>(room, static_cast<int>(S.size())));
+      if (Table) {
+        at += WriteTableText(S, room);
+        return;
+      }
+      const std::string cut = S.substr(0, static_cast<std::size_t>(room));
+      Write(cut);
+      at += static_cast<int>(cut.size());
     };
     put("Filter ", false);
     bool first = true;
