@@ -54,7 +54,8 @@ void BrowseView::Restore(const std::vector<uint8_t>& Buffer, int32_t Number, boo
 
 void BrowseView::Go(int32_t Code) {
   if (!listed_) return t_.RecordGet(Code);
-  const auto size = static_cast<int64_t>(list_.size());
+  const RecordList& list = Shown();
+  const auto size = static_cast<int64_t>(list.size());
   int64_t target = pos_;
   switch (Code) {
     case NextRecord:
@@ -70,8 +71,8 @@ void BrowseView::Go(int32_t Code) {
       target = size - 1;
       break;
     default: {
-      const auto at = std::find(list_.begin(), list_.end(), Code);
-      target = at == list_.end() ? -1 : at - list_.begin();
+      const auto at = std::find(list.begin(), list.end(), Code);
+      target = at == list.end() ? -1 : at - list.begin();
       break;
     }
   }
@@ -80,20 +81,21 @@ void BrowseView::Go(int32_t Code) {
     return;
   }
   pos_ = target;
-  Read(list_[static_cast<std::size_t>(pos_)]);
+  Read(list[static_cast<std::size_t>(pos_)]);
 }
 
 void BrowseView::Seek(int64_t Place) {
   if (!listed_) return t_.RecordGet(static_cast<int32_t>(Place));
-  pos_ = std::clamp<int64_t>(Place, 0, static_cast<int64_t>(list_.size()) - 1);
-  Read(list_[static_cast<std::size_t>(pos_)]);
+  const RecordList& list = Shown();
+  pos_ = std::clamp<int64_t>(Place, 0, static_cast<int64_t>(list.size()) - 1);
+  Read(list[static_cast<std::size_t>(pos_)]);
 }
 
 bool BrowseView::Indexed() const { return t_.IndexActive && t_.IndexList[0] != nullptr; }
 
 int64_t BrowseView::Place() const { return listed_ ? pos_ : t_.RecordNumber; }
 
-int64_t BrowseView::Count() const { return listed_ ? static_cast<int64_t>(list_.size()) : t_.RecordCount; }
+int64_t BrowseView::Count() const { return listed_ ? static_cast<int64_t>(Shown().size()) : t_.RecordCount; }
 
 bool BrowseView::Passes(const uint8_t* Record) const {
   if (hideDeleted_ && Record[0] == Dbf::DeletedFlag) return false;
@@ -123,47 +125,50 @@ bool BrowseView::Rebuild() {
     Restore(buffer, current, deleted);
     return true;
   }
-  RecordList list;
-  if (sortField_ == 0 && !Indexed()) {
-    // File order: the records that pass, straight from the scan.
-    list.reserve(static_cast<std::size_t>(t_.RecordCount));  // mapped: only what is used is taken
-    BrowseProgress progress(t_);
-    if (filters_.size() == 1 && !hideDeleted_) {
-      EachPassing(t_, *filters_[0], 1, t_.RecordCount, progress, [&](int32_t N) {
-        list.push_back(N);
-        return true;
-      });
-    } else {
-      t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-        progress.Record(N);
-        if (Passes(Record)) list.push_back(N);
-        return true;
-      });
-    }
+  if (!Filtered()) {
+    // Sorted, nothing filtered: the grid walks the sort's order itself.
+    RecordList().swap(list_);
   } else {
-    const bool filtering = Filtered();
-    std::vector<uint64_t> bits;
-    if (filtering) bits = Bits([this](const uint8_t* Record) { return Passes(Record); });
-    list.reserve(static_cast<std::size_t>(t_.RecordCount));
-    if (sortField_ != 0) {
-      for (const int32_t n : sorted_)
-        if (!filtering || Bit(bits, n)) list.push_back(n);
+    RecordList list;
+    list.reserve(static_cast<std::size_t>(t_.RecordCount));  // mapped: only what is used is taken
+    if (sortField_ == 0 && !Indexed()) {
+      // File order: the records that pass, straight from the scan.
+      BrowseProgress progress(t_);
+      if (filters_.size() == 1 && !hideDeleted_) {
+        EachPassing(t_, *filters_[0], 1, t_.RecordCount, progress, [&](int32_t N) {
+          list.push_back(N);
+          return true;
+        });
+      } else {
+        t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+          progress.Record(N);
+          if (Passes(Record)) list.push_back(N);
+          return true;
+        });
+      }
     } else {
-      // The master index's order, its entries walked without reading records.
-      NdxIndex& master = *t_.IndexList[0];
-      for (int32_t r = Ndx_Skip(master, TopRecord); !master.AtBoundary; r = Ndx_Skip(master, NextRecord))
-        if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
+      const std::vector<uint64_t> bits = Bits([this](const uint8_t* Record) { return Passes(Record); });
+      if (sortField_ != 0) {
+        for (const int32_t n : sorted_)
+          if (Bit(bits, n)) list.push_back(n);
+      } else {
+        // The master index's order, its entries walked without reading records.
+        NdxIndex& master = *t_.IndexList[0];
+        for (int32_t r = Ndx_Skip(master, TopRecord); !master.AtBoundary; r = Ndx_Skip(master, NextRecord))
+          if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
+      }
     }
+    if (list.empty()) {
+      Restore(buffer, current, deleted);
+      return false;
+    }
+    list_.swap(list);
   }
-  if (list.empty()) {
-    Restore(buffer, current, deleted);
-    return false;
-  }
-  list_.swap(list);
   listed_ = true;
-  const auto at = std::find(list_.begin(), list_.end(), current);
-  pos_ = at == list_.end() ? 0 : at - list_.begin();
-  Read(list_[static_cast<std::size_t>(pos_)]);
+  const RecordList& shown = Shown();
+  const auto at = std::find(shown.begin(), shown.end(), current);
+  pos_ = at == shown.end() ? 0 : at - shown.begin();
+  Read(shown[static_cast<std::size_t>(pos_)]);
   return true;
 }
 
@@ -176,7 +181,11 @@ bool BrowseView::StepSort(int16_t Field) {
   }
   const bool descending = sortField_ == Field;
   RecordList order;
-  RecordList().swap(sorted_);  // the old order's room goes before the new one is made
+  // The lists in force go before the new order is made (Rebuild makes
+  // them anew around the current record).
+  listed_ = false;
+  RecordList().swap(sorted_);
+  RecordList().swap(list_);
   if (!SortRecords(t_, Field, descending, order)) {
     sortField_ = 0;
     descending_ = false;
@@ -223,9 +232,10 @@ bool BrowseView::GoToRecord(int32_t N) {
   const int32_t current = t_.RecordNumber;
   const bool deleted = t_.Deleted;
   if (listed_) {
-    const auto at = std::find(list_.begin(), list_.end(), N);
-    if (at == list_.end()) return false;
-    pos_ = at - list_.begin();
+    const RecordList& shown = Shown();
+    const auto at = std::find(shown.begin(), shown.end(), N);
+    if (at == shown.end()) return false;
+    pos_ = at - shown.begin();
     Read(N);
     return true;
   }
@@ -256,11 +266,12 @@ std::vector<uint64_t> BrowseView::Bits(FieldMatch& Match) {
 
 bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
   const std::vector<uint64_t> bits = Bits(Match);
-  const auto size = static_cast<int64_t>(list_.size());
+  const RecordList& shown = Shown();
+  const auto size = static_cast<int64_t>(shown.size());
   for (int64_t i = pos_ + (Forward ? 1 : -1); i >= 0 && i < size; i += Forward ? 1 : -1) {
-    if (!Bit(bits, list_[static_cast<std::size_t>(i)])) continue;
+    if (!Bit(bits, shown[static_cast<std::size_t>(i)])) continue;
     pos_ = i;
-    Read(list_[static_cast<std::size_t>(i)]);
+    Read(shown[static_cast<std::size_t>(i)]);
     return true;
   }
   return false;

@@ -80,6 +80,9 @@ class BrowseView {
   std::vector<std::unique_ptr<FieldMatch>> filters_;
   bool hideDeleted_ = false;
   bool listed_ = false;
-  RecordList list_;  // the view when listed
-  int64_t pos_ = 0;  // of the current record in list_
+  RecordList list_;  // the records that pass the filters, in the order in force
+  int64_t pos_ = 0;  // of the current record in Shown()
+  // What the grid walks when listed: the filtered list, or the sort's order
+  // itself when nothing is filtered.
+  const RecordList& Shown() const { return Filtered() ? list_ : sorted_; }
 };
