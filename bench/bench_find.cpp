@@ -10,6 +10,9 @@
 //   Sort/NAME      F5 on NAME C(30): every record's number in NAME order;
 //   Count/ID       F7 on ID N(8), whose 1,000,000 (10,000,000) values are all
 //                  distinct;
+//   Count/CITY/Sorted  F7 on CITY in a grid sorted by NAME (the sort's
+//                  order held meanwhile; its peak resident size is the
+//                  figure: the sort itself is not timed);
 //     floor: the index build's (the DBF read once, a file of the NAME
 //     index's size written once and synced).
 #include <benchmark/benchmark.h>
@@ -57,7 +60,7 @@ std::string UpperNeedle() {
   return key;
 }
 
-enum class Work { Find, Filter, Sort, Count };
+enum class Work { Find, Filter, Sort, Count, CountSorted };
 
 void BM_Work(benchmark::State& State, Work What) {
   dBaseFile table(base);
@@ -71,6 +74,7 @@ void BM_Work(benchmark::State& State, Work What) {
     BrowseView view(table);
     RecordList order;
     ValueCounts values;
+    if (What == Work::CountSorted) view.StepSort(2);
     ResetPeakResident();
     const auto start = std::chrono::steady_clock::now();
     switch (What) {
@@ -87,6 +91,9 @@ void BM_Work(benchmark::State& State, Work What) {
         break;
       case Work::Count:
         found = CountValues(table, 1, {}, values) ? static_cast<double>(values.First.size()) : 0;
+        break;
+      case Work::CountSorted:
+        found = CountValues(table, 3, {}, values) ? static_cast<double>(values.First.size()) : 0;
         break;
     }
     const double seconds = Since(start);
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     Work What;
     int Iterations;
   } works[] = {{"Find/NAME", Work::Find, 10}, {"Filter/NAME", Work::Filter, 10}, {"Sort/NAME", Work::Sort, 3},
-               {"Count/ID", Work::Count, 3}};
+               {"Count/ID", Work::Count, 3}, {"Count/CITY/Sorted", Work::CountSorted, 3}};
   for (const auto& w : works)
     benchmark::RegisterBenchmark(w.Name, BM_Work, w.What)
         ->UseManualTime()
