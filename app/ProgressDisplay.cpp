@@ -15,6 +15,7 @@ void ProgressDisplay::Show(int32_t Code, int32_t Value, int32_t Total) {
       if (shown_) CloseWindow(ProgressWindow);  // a start without an end before it
       if (Value == 2) SetWindowTitle("[ Pack Progress ]", ProgressWindow);
       if (Value == 1) SetWindowTitle("[ Index Progress ]", ProgressWindow);
+      if (Value == 3) SetWindowTitle("[ Sort Progress ]", ProgressWindow);  // the grid's sorts, filters, counts
       OpenWindow(ProgressWindow);
       shown_ = true;
       MoveCursor(26, 3);

@@ -35,6 +35,54 @@ bool ReadWholeFile(const std::string& Path, const std::function<void(const char*
   return n == 0;
 }
 
+int64_t FloorPrefixScan(const std::string& Dbf, const dBaseFile& layout, const std::string& Key) {
+  const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
+  const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
+  const std::size_t offset = 9;
+  std::vector<char> carry;
+  std::size_t skip = header;
+  int64_t found = 0;
+  auto test = [&](const char* Record) {
+    std::size_t i = 0;
+    for (; i < Key.size(); ++i) {
+      char c = Record[offset + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (c != Key[i]) break;
+    }
+    found += i == Key.size();
+  };
+  ReadWholeFile(Dbf, [&](const char* Bytes, std::size_t Count) {
+    std::size_t at = 0;
+    if (skip > 0) {
+      at = std::min(skip, Count);
+      skip -= at;
+    }
+    if (!carry.empty()) {
+      const std::size_t need = std::min(length - carry.size(), Count - at);
+      carry.insert(carry.end(), Bytes + at, Bytes + at + need);
+      at += need;
+      if (carry.size() < length) return;
+      test(carry.data());
+      carry.clear();
+    }
+    for (; at + length <= Count; at += length) test(Bytes + at);
+    carry.assign(Bytes + at, Bytes + Count);
+  });
+  return found;
+}
+
+double ReadWriteFloorSeconds(const std::string& Base, int64_t Bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  int64_t sum = 0;
+  ReadWholeFile(Base + ".DBF", [&](const char* Chunk, std::size_t Count) { sum += Chunk[Count - 1]; });
+  volatile int64_t keep = sum;
+  (void)keep;
+  WriteNewFile(Base + "_floor.NDX", Bytes);
+  const double seconds = Since(start);
+  std::filesystem::remove(Base + "_floor.NDX");
+  return seconds;
+}
+
 bool CopyWholeFile(const std::string& From, const std::string& To, bool Sync) {
   const int out = ::open(To.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return false;

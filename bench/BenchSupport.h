@@ -54,6 +54,14 @@ bool CopyWholeFile(const std::string& From, const std::string& To, bool Sync = f
 // and puts it on stable storage (as the index build does with its file).
 bool WriteNewFile(const std::string& Path, int64_t Bytes);
 
+// The Select scan's floor: Dbf read whole (ReadWholeFile) and NAME C(30)
+// (field offset 9) of every record tested in place for the upper-case
+// prefix Key; the number of records that begin so.
+int64_t FloorPrefixScan(const std::string& Dbf, const dBaseFile& Layout, const std::string& Key);
+// The index build's floor: Base + ".DBF" read once and a file of Bytes
+// written once and put on stable storage, each with a 1 MB buffer; seconds.
+double ReadWriteFloorSeconds(const std::string& Base, int64_t Bytes);
+
 // Resident and peak resident size of this process in bytes (/proc/self/status).
 int64_t ResidentBytes();
 int64_t PeakResidentBytes();

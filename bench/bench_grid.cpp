@@ -7,7 +7,8 @@
 // stored, the next one shown) is measured alongside. size_ratio compares
 // the last records with the first; two_rows_bytes is the bound for a bar
 // moved one row (two grid rows drawn whole with a cursor position and a
-// colour change each).
+// colour change each). The grid's keys are also measured with the grid sorted
+// by NAME (F5) and filtered on it (F6), beside those in the table's order.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,18 +77,38 @@ KeyCost Measure(const KeyClock& Clock, std::size_t First) {
   return cost;
 }
 
-// F2, Lead keys to set the bar, then the measured keys, then ESC.
-KeyCost GridKeys(KeyClock& Clock, dBaseFile& Table, uint8_t Scan, int Lead, Where At) {
+// The grid's order while the keys are measured: the table's, sorted by NAME
+// (F5 on it), or filtered to the NAMEs that hold an "e" (F6 on it).
+enum class View { Table, Sorted, Filtered };
+
+// The key bytes that set the view up after F2.
+std::size_t SetView(KeyClock& Clock, View In) {
+  if (In == View::Table) return 0;
+  Clock.Ext(Keys::Right);  // the NAME column
+  if (In == View::Sorted) {
+    Clock.Ext(63);  // F5
+    return 4;
+  }
+  Clock.Ext(64);  // F6, "e", Enter, then Enter on "contains"
+  Clock.Key('e');
+  Clock.Key(Keys::Enter);
+  Clock.Key(Keys::Enter);
+  return 7;
+}
+
+// F2, the view, Lead keys to set the bar, then the measured keys, then ESC.
+KeyCost GridKeys(KeyClock& Clock, dBaseFile& Table, uint8_t Scan, int Lead, Where At, View In = View::Table) {
   Position(Table, At, Lead + KeyCount * GridRows + 2 * GridRows);
   Clock.Start();
   Clock.Ext(Keys::F2);
+  const std::size_t setUp = SetView(Clock, In);
   for (int i = 0; i < Lead; ++i) Clock.Ext(Keys::Down);
   for (int i = 0; i < KeyCount; ++i) Clock.Ext(Scan);
   Clock.Key(Keys::Esc);
   OpenWindow(MainWindow);
   Table.RecordEdit();
   CloseWindow(MainWindow);
-  return Measure(Clock, 2 + 2 * static_cast<std::size_t>(Lead));
+  return Measure(Clock, 2 + setUp + 2 * static_cast<std::size_t>(Lead));
 }
 
 // The same step in the record form: F10 stores the record and shows the next.
@@ -102,7 +123,7 @@ KeyCost FormKeys(KeyClock& Clock, dBaseFile& Table, Where At) {
 
 enum class Move { Bar, Scroll, Page, Form };
 
-void BM_Key(benchmark::State& State, Move What, bool Indexed) {
+void BM_Key(benchmark::State& State, Move What, bool Indexed, View In) {
   KeyClock clock;
   dBaseFile table(base);
   table.TableOpen();
@@ -115,13 +136,13 @@ void BM_Key(benchmark::State& State, Move What, bool Indexed) {
       KeyCost cost;
       switch (What) {
         case Move::Bar:  // from the first row: the bar stays inside the window
-          cost = GridKeys(clock, table, Keys::Down, 0, at);
+          cost = GridKeys(clock, table, Keys::Down, 0, at, In);
           break;
         case Move::Scroll:  // from the last row: each key scrolls by one
-          cost = GridKeys(clock, table, Keys::Down, GridRows - 1, at);
+          cost = GridKeys(clock, table, Keys::Down, GridRows - 1, at, In);
           break;
         case Move::Page:
-          cost = GridKeys(clock, table, Keys::PgDn, 0, at);
+          cost = GridKeys(clock, table, Keys::PgDn, 0, at, In);
           break;
         case Move::Form:
           cost = FormKeys(clock, table, at);
@@ -158,10 +179,22 @@ int main(int argc, char** argv) {
   for (bool indexed : {false, true}) {
     for (const auto& m : moves) {
       const std::string name = std::string("Grid/") + m.Name + (indexed ? "/NameIndex" : "/Plain");
-      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, indexed)
+      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, indexed, View::Table)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(20);
+    }
+  }
+  // The same keys in a sorted and in a filtered grid (each iteration sorts
+  // or filters anew, so fewer of them), to set beside the table's order.
+  for (const View in : {View::Sorted, View::Filtered}) {
+    for (const auto& m : moves) {
+      if (m.What == Move::Form) continue;
+      const std::string name = std::string("Grid/") + m.Name + (in == View::Sorted ? "/SortedByName" : "/FilteredOnName");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, false, in)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond)
+          ->Iterations(5);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -36,20 +36,6 @@ std::unique_ptr<dBaseFile> OpenTable() {
   return t;
 }
 
-// The floor: the table read once and a file of the index's size written once
-// and put on stable storage (the build syncs its file), each with a 1 MB
-// buffer.
-double FloorSeconds(int64_t IndexBytes) {
-  const auto start = std::chrono::steady_clock::now();
-  int64_t sum = 0;
-  ReadWholeFile(base + ".DBF", [&](const char* Bytes, std::size_t Count) { sum += Bytes[Count - 1]; });
-  benchmark::DoNotOptimize(sum);
-  WriteNewFile(base + "_floor.NDX", IndexBytes);
-  const double seconds = Since(start);
-  std::filesystem::remove(base + "_floor.NDX");
-  return seconds;
-}
-
 // Each iteration builds the index (timed) and then measures the floor on the
 // index's size: the two alternate on the same warm table.
 void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
@@ -66,7 +52,7 @@ void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
     State.SetIterationTime(seconds);
     total += seconds;
     t->TableClose();
-    floor += FloorSeconds(static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
+    floor += ReadWriteFloorSeconds(base, static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
   }
   const double n = static_cast<double>(State.iterations());
   State.counters["floor_s"] = floor / n;

@@ -24,43 +24,6 @@ std::string base;
 // Few names begin so: the list to sort stays small and the scan is what is timed.
 const std::string SearchText = "zelmor";
 
-// The floor: every record of NAME C(30) (field offset 9) tested in place.
-int64_t FloorScan(const dBaseFile& layout, const std::string& Key) {
-  const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
-  const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
-  const std::size_t offset = 9;
-  std::vector<char> carry;
-  std::size_t skip = header;
-  int64_t found = 0;
-  auto test = [&](const char* Record) {
-    std::size_t i = 0;
-    for (; i < Key.size(); ++i) {
-      char c = Record[offset + i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (c != Key[i]) break;
-    }
-    found += i == Key.size();
-  };
-  ReadWholeFile(base + ".DBF", [&](const char* Bytes, std::size_t Count) {
-    std::size_t at = 0;
-    if (skip > 0) {
-      at = std::min(skip, Count);
-      skip -= at;
-    }
-    if (!carry.empty()) {
-      const std::size_t need = std::min(length - carry.size(), Count - at);
-      carry.insert(carry.end(), Bytes + at, Bytes + at + need);
-      at += need;
-      if (carry.size() < length) return;
-      test(carry.data());
-      carry.clear();
-    }
-    for (; at + length <= Count; at += length) test(Bytes + at);
-    carry.assign(Bytes + at, Bytes + Count);
-  });
-  return found;
-}
-
 void BM_SelectScan(benchmark::State& State) {
   CountingTerminal machine;
   dBaseFile table(base);
@@ -74,7 +37,7 @@ void BM_SelectScan(benchmark::State& State) {
   int64_t floorFound = 0;
   for (auto _ : State) {
     auto start = std::chrono::steady_clock::now();
-    floorFound = FloorScan(table, key);
+    floorFound = FloorPrefixScan(base + ".DBF", table, key);
     floor += Since(start);
     machine.Key(Keys::Esc);  // leaves the list at once
     start = std::chrono::steady_clock::now();

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 
+#include "forms/BrowseFind.h"
 #include "forms/BrowseLayout.h"
 #include "forms/BrowseRows.h"
+#include "forms/BrowseView.h"
 #include "forms/FieldStore.h"
 #include "forms/FieldText.h"
 #include "forms/RecordStatus.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/ScreenServices.h"
 #include "screen/Windows.h"
 #include "table/dBaseFile.h"
 
@@ -34,18 +37,22 @@ enum class Outcome { Stay, Form, Leave };
 class BrowseGrid {
  public:
   explicit BrowseGrid(dBaseFile& Table)
-      : t_(Table), layout_(Table, WindowColumns()), rows_(Table, layout_, RecordRows()) {}
+      : t_(Table), layout_(Table, WindowColumns()), view_(Table), finder_(Table, view_),
+        rows_(Table, layout_, RecordRows(), view_) {}
 
   bool Run() {
     UseNormalColours();
     ClearArea();
+    const HelpLine help;
     rows_.Fill(0);
     for (;;) {
       Draw();
       const uint8_t key = GetKey();
       const bool extended = ExtendedKey;
+      finder_.ClearMessage();
       const Outcome outcome = extended ? Move(key) : Plain(key);
       previous_ = extended ? key : 0;
+      if (outcome != Outcome::Stay) view_.Settle();  // the table's order goes on from the record
       if (outcome == Outcome::Form) {
         LastKey = Keys::F2;
         ExtendedKey = true;
@@ -71,6 +78,9 @@ class BrowseGrid {
         return EditCell();
       case Keys::Tab:
         Column(1);
+        return Outcome::Stay;
+      case BrowseKeys::CtrlG:
+        Find([this] { return finder_.GoTo(); });
         return Outcome::Stay;
       default:
         if (Key < 32) return Outcome::Stay;
@@ -127,11 +137,60 @@ class BrowseGrid {
         break;
       case Keys::F2:
         return Outcome::Form;
+      // Finding records: go to, search, sort, filter, count values, deleted.
+      case BrowseKeys::F3:
+        Find([this] { return finder_.Search(Field()); });
+        break;
+      case BrowseKeys::F4:
+      case BrowseKeys::ShiftF4:
+        Find([this, Key] { return finder_.Again(Key == BrowseKeys::F4); });
+        break;
+      case BrowseKeys::F5:
+        Find([this] { return finder_.Sort(Field()); });
+        break;
+      case BrowseKeys::F6:
+        Find([this] { return finder_.Filter(Field()); });
+        break;
+      case BrowseKeys::ShiftF6:
+        Find([this] { return finder_.ClearFilters(); });
+        break;
+      case BrowseKeys::F7:
+        Find([this] { return finder_.CountValues(Field()); });
+        break;
+      case BrowseKeys::F8:
+        Find([this] { return finder_.ToggleDeleted(); });
+        break;
       default:
         break;
     }
     return Outcome::Stay;
   }
+
+  int16_t Field() const { return static_cast<int16_t>(column_ + 1); }
+
+  // One of the ways to records, on a stored record whose change is written
+  // first; the rows are read anew around the record it leaves current.
+  template <class Action>
+  void Find(Action Act) {
+    if (t_.RecordCount == 0 || !rows_.Settle()) return finder_.Refuse("Store the record first");
+    if (Act()) rows_.Fill(rows_.Bar());
+  }
+
+  // The grid's keys on the screen's last row while it runs (in the colours
+  // of the commands' key help); the command's help comes back after it.
+  struct HelpLine {
+    HelpLine() {
+      SaveCells(1, HelpRow, 80, HelpRow, saved);
+      ScreenWindow window;  // not saving: what it writes stays when it closes
+      DefineWindow(1, HelpRow, 80, HelpRow, 14, 4, 14, 4, 7, false, "", false, window);
+      OpenWindow(window);
+      Write(BrowseHelpLine);
+      CloseWindow(window);
+    }
+    ~HelpLine() { RestoreCells(1, HelpRow, 80, HelpRow, saved); }
+    static constexpr int HelpRow = 25;
+    ScreenCell saved[80];
+  };
 
   void Column(int Delta) { column_ = std::clamp(column_ + Delta, 0, layout_.Count() - 1); }
 
@@ -194,6 +253,7 @@ class BrowseGrid {
       UseNormalColours();
     }
     DrawRecordStatus(t_);
+    finder_.DrawStatus();
     MoveCursor(layout_.X(column_), rows_.Bar() + 2);
   }
 
@@ -212,6 +272,8 @@ class BrowseGrid {
 
   dBaseFile& t_;
   BrowseLayout layout_;
+  BrowseView view_;
+  BrowseFinder finder_;
   BrowseRows rows_;
   int column_ = 0;
   uint8_t previous_ = 0;  // the extended key before, for Home and End twice

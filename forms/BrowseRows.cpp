@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/BrowseLayout.h"
+#include "forms/BrowseView.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -10,9 +11,10 @@ namespace {
 // The current record as the table holds it, to be put back after the table
 // has stepped through other records.
 struct HeldRecord {
-  explicit HeldRecord(const dBaseFile& T) : Buffer(T.RecordBuffer), Number(T.RecordNumber), Deleted(T.Deleted) {}
-  void PutBack(dBaseFile& T) const {
-    if (Number >= 1) T.RecordGet(Number);  // the index back on the record
+  HeldRecord(const dBaseFile& T, const BrowseView& V)
+      : Buffer(T.RecordBuffer), Number(T.RecordNumber), Deleted(T.Deleted), Place(V.Place()) {}
+  void PutBack(dBaseFile& T, BrowseView& V) const {
+    if (Number >= 1) V.Seek(Place);  // the index (or the view) back on the record
     T.RecordBuffer = Buffer;
     T.RecordNumber = Number;
     T.Deleted = Deleted;
@@ -20,18 +22,20 @@ struct HeldRecord {
   std::vector<uint8_t> Buffer;
   int32_t Number;
   bool Deleted;
+  int64_t Place;
 };
 
 }  // namespace
 
-BrowseRows::BrowseRows(dBaseFile& Table, const BrowseLayout& Layout, int Rows)
-    : t_(Table), layout_(Layout), count_(std::max(1, Rows)) {}
+BrowseRows::BrowseRows(dBaseFile& Table, const BrowseLayout& Layout, int Rows, BrowseView& View)
+    : t_(Table), layout_(Layout), view_(View), count_(std::max(1, Rows)) {}
 
 bool BrowseRows::Unstored() const { return t_.RecordNumber < 1; }
 
 BrowseRow BrowseRows::Read() const {
   BrowseRow row;
   row.Record = t_.RecordNumber;
+  row.Place = view_.Place();
   row.Deleted = t_.Deleted;
   for (int c = 0; c < layout_.Count(); ++c) row.Cells.push_back(layout_.CellValue(t_, c));
   return row;
@@ -45,24 +49,24 @@ void BrowseRows::Refresh() {
 // Without an index the step back from record 1 reads record 1 again.
 bool BrowseRows::Step(int32_t Code) {
   const int32_t before = t_.RecordNumber;
-  t_.RecordGet(Code);
+  view_.Go(Code);
   return !t_.AtEnd && t_.RecordNumber != before;
 }
 
 void BrowseRows::Fill(int Wanted) {
-  const HeldRecord held(t_);
+  const HeldRecord held(t_, view_);
   const BrowseRow barRow = Read();
   rows_.clear();
   stale_ = false;
   if (held.Number < 1) {
     if (t_.RecordCount > 0) {
-      t_.RecordGet(BottomRecord);
+      view_.Go(BottomRecord);
       if (!t_.AtEnd) {
         rows_.push_back(Read());
         while (static_cast<int>(rows_.size()) < count_ - 1 && Step(PrevRecord)) rows_.insert(rows_.begin(), Read());
       }
     }
-    held.PutBack(t_);
+    held.PutBack(t_, view_);
     rows_.push_back(barRow);
     bar_ = static_cast<int>(rows_.size()) - 1;
     return;
@@ -74,14 +78,14 @@ void BrowseRows::Fill(int Wanted) {
   bar_ = back;
   if (static_cast<int>(rows_.size()) < count_ && back == Wanted) {
     // The end came first: the window fills with records from before.
-    t_.RecordGet(rows_.front().Record);
+    view_.Seek(rows_.front().Place);
     while (static_cast<int>(rows_.size()) < count_ && Step(PrevRecord)) {
       rows_.insert(rows_.begin(), Read());
       ++bar_;
     }
   }
   bar_ = std::min(bar_, static_cast<int>(rows_.size()) - 1);
-  held.PutBack(t_);
+  held.PutBack(t_, view_);
   rows_[static_cast<std::size_t>(bar_)] = barRow;
 }
 
@@ -92,7 +96,7 @@ void BrowseRows::Store() {
   t_.RecordPut(std::max(t_.RecordNumber, 0));  // 0: appended
   t_.RecordChanged = false;
   if (t_.IndexActive) {
-    t_.RecordGet(t_.RecordNumber);
+    view_.Seek(view_.Place());
     stale_ = true;
   }
   Refresh();
@@ -108,7 +112,7 @@ int BrowseRows::Leave() {
   }
   if (!Unstored()) return 0;
   if (t_.RecordCount == 0) return -1;
-  t_.RecordGet(BottomRecord);
+  view_.Go(BottomRecord);
   stale_ = true;
   return 1;
 }
@@ -165,6 +169,12 @@ void BrowseRows::Page(bool Forward) {
 void BrowseRows::End(bool Last) {
   if (Last && Unstored()) return;
   if (Leave() < 0) return;
-  t_.RecordGet(Last ? BottomRecord : TopRecord);
+  view_.Go(Last ? BottomRecord : TopRecord);
   Fill(Last ? count_ - 1 : 0);
+}
+
+bool BrowseRows::Settle() {
+  if (Unstored()) return false;
+  if (t_.RecordChanged) Store();
+  return true;
 }

@@ -12,16 +12,20 @@
 
 class dBaseFile;
 class BrowseLayout;
+class BrowseView;
 
 struct BrowseRow {
   int32_t Record = 0;  // below 1: a record not yet stored
+  int64_t Place = 0;   // where it stands in the view (BrowseView::Place)
   bool Deleted = false;
   std::vector<ShownValue> Cells;  // one per column
 };
 
 class BrowseRows {
  public:
-  BrowseRows(dBaseFile& Table, const BrowseLayout& Layout, int Rows);
+  // The records are walked through View (the table's order, or a sort or
+  // filter in force).
+  BrowseRows(dBaseFile& Table, const BrowseLayout& Layout, int Rows, BrowseView& View);
 
   const std::vector<BrowseRow>& Shown() const { return rows_; }
   int Bar() const { return bar_; }
@@ -40,6 +44,9 @@ class BrowseRows {
   void Up();
   void Page(bool Forward);
   void End(bool Last);
+  // A change to the bar's record written now, before the view changes;
+  // false on a new record not yet stored (nothing done).
+  bool Settle();
 
  private:
   BrowseRow Read() const;
@@ -51,6 +58,7 @@ class BrowseRows {
 
   dBaseFile& t_;
   const BrowseLayout& layout_;
+  BrowseView& view_;
   int count_;  // rows in the window
   std::vector<BrowseRow> rows_;
   int bar_ = 0;

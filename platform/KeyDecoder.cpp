@@ -64,10 +64,12 @@ constexpr LetterKey kLinuxLetters[] = {
 };
 
 // ESC [ number ~ (VT220, xterm, tmux, screen, the Linux console; rxvt ends
-// the same numbers with ^ for Ctrl, $ for Shift, @ for both).
+// the same numbers with ^ for Ctrl, $ for Shift, @ for both). rxvt and the
+// Linux console send Shift-F3 to Shift-F10 as the numbers after F12's.
 struct NumberKey {
   int Number;
   PcKey Key;
+  unsigned Mods = NoMod;
 };
 constexpr NumberKey kNumberKeys[] = {
     {1, PcKey::Home},  {2, PcKey::Ins},   {3, PcKey::Del},   {4, PcKey::End},
@@ -75,6 +77,8 @@ constexpr NumberKey kNumberKeys[] = {
     {11, PcKey::F1},   {12, PcKey::F2},   {13, PcKey::F3},   {14, PcKey::F4},
     {15, PcKey::F5},   {17, PcKey::F6},   {18, PcKey::F7},   {19, PcKey::F8},
     {20, PcKey::F9},   {21, PcKey::F10},  {23, PcKey::F11},  {24, PcKey::F12},
+    {25, PcKey::F3, Shift}, {26, PcKey::F4, Shift}, {28, PcKey::F5, Shift}, {29, PcKey::F6, Shift},
+    {31, PcKey::F7, Shift}, {32, PcKey::F8, Shift}, {33, PcKey::F9, Shift}, {34, PcKey::F10, Shift},
 };
 
 const LetterKey* FindLetter(const LetterKey* first, const LetterKey* last, int Final) {
@@ -249,7 +253,7 @@ bool KeyDecoder::ControlSequence(KeyEvent& Key) {
   if (c == '~' || c == '^' || c == '$' || c == '@') {
     for (const NumberKey& k : kNumberKeys) {
       if (k.Number != p[0]) continue;
-      unsigned mods = c == '^' ? Ctrl : c == '$' ? Shift : c == '@' ? (Ctrl | Shift) : NoMod;
+      unsigned mods = k.Mods | (c == '^' ? Ctrl : c == '$' ? Shift : c == '@' ? (Ctrl | Shift) : NoMod);
       if (p.size() > 1) mods |= XtermModifiers(p[1]);
       Key = Resolve(k.Key, mods);
       return true;

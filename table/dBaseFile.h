@@ -95,18 +95,30 @@ class dBaseFile : public KeyInput {
   // record the buffer cannot hold). Null when N is not a record of the
   // table; the bytes are valid until the table's next read.
   const uint8_t* RecordsInPlace(int32_t N, int32_t& Count);
-  // Visit(N, Bytes) for each record N from the first on, Bytes where it lies
-  // in the file layer's buffer (RecordsInPlace), until Visit says false.
-  // Visit may read a record (RecordGet): the bytes it was given stay valid.
+  // Visit(N, Bytes) for each record N from From (the first) on, Bytes where
+  // it lies in the file layer's buffer (RecordsInPlace), until Visit says
+  // false. Visit may read a record (RecordGet): the bytes it was given stay
+  // valid.
   template <class Visit>
-  void EachRecordInPlace(Visit&& V) {
+  void EachRecordInPlace(Visit&& V, int32_t From = 1) {
     const auto size = static_cast<std::size_t>(RecordLength);
-    for (int32_t n = 1; n <= RecordCount;) {
+    EachStretchInPlace(
+        [&](int32_t N, const uint8_t* Record, int32_t Count) {
+          for (const int32_t end = N + Count; N < end; ++N, Record += size)
+            if (!V(N, Record)) return false;
+          return true;
+        },
+        From);
+  }
+  // The same walk a stretch at a time: Visit(N, Bytes, Count) for the Count
+  // records from N on that lie one after the other at Bytes.
+  template <class Visit>
+  void EachStretchInPlace(Visit&& V, int32_t From = 1) {
+    for (int32_t n = From > 1 ? From : 1; n <= RecordCount;) {
       int32_t held = 0;
       const uint8_t* record = RecordsInPlace(n, held);
-      if (record == nullptr) return;
-      for (const int32_t end = n + held; n < end; ++n, record += size)
-        if (!V(n, record)) return;
+      if (record == nullptr || !V(n, record, held)) return;
+      n += held;
     }
   }
   // Writes field N of the record in hand into the record as the file holds

@@ -61,7 +61,8 @@ def test_grid_layout_moves_edits_and_f2(program, directory):
         assert grid_row(t, 20).startswith("  Person 20 "), grid_row(t, 20)
         # The bar: record 1 in the highlight colours (blue on light grey).
         assert t.attr(4, 3) == 0x71 and t.attr(4, 4) == 0x1E, (t.attr(4, 3), t.attr(4, 4))
-        assert "F2 Browse" in t.row(25)
+        # The grid's own keys on the last row while it runs.
+        assert t.row(25).startswith(" ^G Go F3 Find F4/Sh-F4 Next/Prev F5 Sort F6 Filter"), t.row(25)
 
         # One record past the last row and back before the first: the rows
         # move by one (through the terminal's scrolling region).
@@ -103,6 +104,7 @@ def test_grid_layout_moves_edits_and_f2(program, directory):
         t.press("F2")
         t.wait_for("      NAME: Person 25 ", row=2)
         t.wait_for("Update 25/30", row=23)
+        assert "F2 Browse" in t.row(25), t.row(25)  # the form's key help is back
         t.press("F2")
         t.wait_for(HEADER, row=2)
         t.wait_for("Update 25/30", row=23)

@@ -34,7 +34,8 @@ TEST_F(BrowseKindsTest, ColumnsShowEachTypeAsTheFormDoesAndTheWideOneIsCut) {
     EXPECT_EQ(GridRow(2), "* Bob              0   /  /   F memo short" + std::string(36, ' '));
     EXPECT_EQ(GridRow(3), "  Cid             -3 12/31/03 ? memo " + std::string(41, ' '));
     EXPECT_EQ(GridRow(4), std::string(78, ' '));
-    EXPECT_EQ(StatusLine(), std::string(11, ' ') + "Update 1/3" + std::string(40, ' ') + "Ctrl-T Structure ");
+    // The order in force beside the record's place; the structure key at the right.
+    EXPECT_EQ(StatusLine(), std::string(11, ' ') + "Update 1/3  File order" + std::string(28, ' ') + "Ctrl-T Structure ");
     // The bar on record 1 in the highlight colours, the other rows in the normal ones.
     for (int x = 1; x <= 78; ++x) {
       EXPECT_EQ(FormAttr(x, 2), Bar) << x;

@@ -180,6 +180,23 @@ TEST(KeyDecoder, TheStructureScreensKeys) {
                                 {"Ctrl-Down (rxvt)", "\x1bOb", {0, 145}},  {"Ctrl-End", "\x1b[1;5F", {0, 117}},
                                 {"Ctrl-Shift-Up", "\x1b[1;6A", {0, 141}},
                             });
+// The grid's keys: Ctrl-G is a plain control character; Shift-F4 and
+// Shift-F6 as each terminal sends them (xterm, tmux and screen with xterm
+// keys by the modifier parameter, rxvt and the Linux console by numbers of
+// their own).
+TEST(KeyDecoder, GridKeys) {
+  Check("grid", {
+                    {"Ctrl-G", "\x07", {7}},
+                    {"F3 (xterm)", "\x1bOR", {0, 61}},
+                    {"Shift-F4 (xterm)", "\x1b[1;2S", {0, 87}},
+                    {"Shift-F6 (xterm)", "\x1b[17;2~", {0, 89}},
+                    {"Shift-F4 (rxvt, linux)", "\x1b[26~", {0, 87}},
+                    {"Shift-F6 (rxvt, linux)", "\x1b[29~", {0, 89}},
+                    {"Shift-F3 (rxvt)", "\x1b[25~", {0, 86}},
+                    {"Shift-F10 (rxvt)", "\x1b[34~", {0, 93}},
+                    {"Ctrl-Shift-F4 (rxvt)", "\x1b[26^", {0, 97}},
+                    {"F7, F8", "\x1b[18~", {0, 65}},
+                });
 }
 
 TEST(KeyDecoder, KeysInARowStayApart) {

@@ -24,7 +24,10 @@ inline void FeedKeys(HeadlessBackend& Machine, const std::string& Script) {
       {"ShiftTab", -Keys::ShiftTab}, {"CtrlEnd", -Keys::CtrlEnd}, {"CtrlHome", -Keys::CtrlHome},
       {"F1", -Keys::F1},      {"F2", -Keys::F2},
       {"CtrlN", Keys::CtrlN}, {"CtrlT", Keys::CtrlT}, {"CtrlU", Keys::CtrlU},
-      {"CtrlUp", -Keys::CtrlUp}, {"CtrlDown", -Keys::CtrlDown}};
+      {"CtrlUp", -Keys::CtrlUp}, {"CtrlDown", -Keys::CtrlDown},
+      // the grid's ways to records
+      {"CtrlG", 7}, {"F3", -61}, {"F4", -62}, {"F5", -63}, {"F6", -64}, {"F7", -65}, {"F8", -66},
+      {"ShiftF4", -87}, {"ShiftF6", -89}};
   for (std::size_t i = 0; i < Script.size(); ++i) {
     if (Script[i] != '{') {
       Machine.Key(static_cast<uint8_t>(Script[i]));

@@ -1,0 +1,61 @@
+// The grid's temporary orders, built from one column of every record in
+// memory only (the table and its indexes are never written): the records
+// sorted by the column, and the column's distinct values with their counts.
+// Both take the column where each record lies in the file layer's buffer
+// and sort with the index build's sorter (index/NdxKeySorter.h) on its
+// worker threads; a table too large for memory sorts through scratch files
+// beside the table, removed when the sort ends.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "files/LargeMemory.h"
+
+class dBaseFile;
+
+using RecordList = LargeVector<int32_t>;
+// Whether the record whose bytes are given belongs to the work.
+using RecordTest = std::function<bool(const uint8_t* Record)>;
+
+// The progress window of a long pass over the table (kind 3), shown on a
+// table of more than ProgressFrom records: opened here, closed when it goes.
+class BrowseProgress {
+ public:
+  explicit BrowseProgress(dBaseFile& Table);
+  ~BrowseProgress();
+  BrowseProgress(const BrowseProgress&) = delete;
+  BrowseProgress& operator=(const BrowseProgress&) = delete;
+  // The walk has come to record N (reported every Every records).
+  void Record(int32_t N) {
+    if (shown_ && N - reported_ >= Every) Report(N);
+  }
+  static constexpr int32_t ProgressFrom = 100000;
+  static constexpr int32_t Kind = 3;
+  static constexpr int32_t Every = 16384;
+
+ private:
+  void Report(int32_t N);
+  dBaseFile& t_;
+  bool shown_;
+  int32_t reported_ = 0;
+};
+
+// Every record's number in the order of field Field (from 1): letters
+// without regard to case, numbers by value, dates by day; blanks first,
+// equal values in record order; Descending reverses the values, equal ones
+// still in record order. False, after the report, when the sort failed.
+// Memo fields are not sorted (false).
+bool SortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order);
+
+// The distinct values of Field among the records Test passes (all when it is
+// empty), in the order SortRecords gives: for each, the first record that
+// holds it and how many do. Values that differ only in the case of letters
+// are one value.
+struct ValueCounts {
+  RecordList First;
+  LargeVector<uint32_t> Count;
+  // Positions in First, largest count first, equal counts in value order.
+  LargeVector<uint32_t> ByCount;
+};
+bool CountValues(dBaseFile& Table, int16_t Field, const RecordTest& Test, ValueCounts& Values);
