@@ -180,6 +180,8 @@ TEST(KeyDecoder, TheStructureScreensKeys) {
                                 {"Ctrl-Down (rxvt)", "\x1bOb", {0, 145}},  {"Ctrl-End", "\x1b[1;5F", {0, 117}},
                                 {"Ctrl-Shift-Up", "\x1b[1;6A", {0, 141}},
                             });
+}
+
 // The grid's keys: Ctrl-G is a plain control character; Shift-F4 and
 // Shift-F6 as each terminal sends them (xterm, tmux and screen with xterm
 // keys by the modifier parameter, rxvt and the Linux console by numbers of
