@@ -8,6 +8,14 @@
 
 namespace {
 
+// A status line without the structure key at its right end.
+std::string WithoutKeyHelp(std::string line) {
+  const std::string help = "Ctrl-T Structure";
+  const std::size_t key = line.rfind(help);
+  if (key != std::string::npos && TrimRight(line.substr(key)) == help) line.erase(key);
+  return line;
+}
+
 class BrowseFindTest : public BrowseTest {
  protected:
   // NAME C(8), CITY C(6), AGE N(3), BORN D, NOTES M; records 3 and 6 deleted.
@@ -55,8 +63,9 @@ class BrowseFindTest : public BrowseTest {
     return names;
   }
   // The status line after the record's place.
+  // The order and filter text after the record's place.
   static std::string Extra() {
-    const std::string line = StatusLine();
+    const std::string line = WithoutKeyHelp(StatusLine());
     const std::size_t at = line.find("  ", 11);
     return at == std::string::npos ? "" : TrimRight(line.substr(at + 2));
   }
@@ -257,7 +266,10 @@ class BrowseFindPageTest : public BrowseTest {
     const std::string before = ReadFileBytes(dir.Path("T.DBF"));
     keys.Then("{F2}").Then("{F6}" + Capital + "{Enter}{Enter}");
     // Both spellings pass; the search from record 1 finds the capitals.
-    keys.Then("{ShiftF6}{F3}" + Capital + "{Enter}", [] { EXPECT_EQ(TrimRight(StatusLine()).substr(TrimRight(StatusLine()).size() - 3), ": 2"); });
+    keys.Then("{ShiftF6}{F3}" + Capital + "{Enter}", [] {
+      const std::string status = TrimRight(WithoutKeyHelp(StatusLine()));
+      EXPECT_EQ(status.substr(status.size() - 3), ": 2");
+    });
     keys.Then("{Esc}", [] { EXPECT_EQ(std::atoi(StatusLine().substr(18).c_str()), 3); });
     EXPECT_FALSE(EditRecord(1));
     EXPECT_EQ(ReadFileBytes(dir.Path("T.DBF")), before);
