@@ -8,16 +8,22 @@
 
 namespace {
 
-constexpr int64_t WindowBytes = int64_t{1} << 20;  // of the file held at once
+constexpr int64_t WindowBytes = int64_t{1} << 18;  // of the file read at once
+constexpr std::size_t Windows = 8;  // held at once: one per level of a built index, whose levels lie apart
 constexpr int32_t PageBytes = 512;
 
 struct Checker {
   int handle = -1;
   int64_t fileBytes = 0;
-  // A stretch of the file: pages are read in windows, as the leaves of a
-  // built index lie in order at the start of the file.
-  std::vector<uint8_t> window;
-  int64_t windowStart = 0, windowBytes = 0;
+  // Stretches of the file: pages are read in windows, as the pages of each
+  // level of a built index lie in order (the leaves first, the root last).
+  struct Window {
+    std::vector<uint8_t> Bytes;
+    int64_t Start = 0, Held = 0;
+    uint64_t Used = 0;
+  };
+  std::vector<Window> windows = std::vector<Window>(Windows);
+  uint64_t uses = 0;
   bool readFailed = false;
   NdxCheckResult r;
   const NdxEntryVisit* visit = nullptr;
@@ -30,19 +36,23 @@ struct Checker {
   // Page N into Into; false when it cannot be read.
   bool Page(int32_t N, uint8_t* Into) {
     const int64_t at = static_cast<int64_t>(N) * PageBytes;
-    if (at < windowStart || at + PageBytes > windowStart + windowBytes) {
-      window.resize(static_cast<std::size_t>(WindowBytes));
+    Window* w = nullptr;
+    for (Window& k : windows)
+      if (at >= k.Start && at + PageBytes <= k.Start + k.Held) w = &k;
+    if (w == nullptr) {
+      w = &*std::min_element(windows.begin(), windows.end(), [](const Window& A, const Window& B) { return A.Used < B.Used; });
+      w->Bytes.resize(static_cast<std::size_t>(WindowBytes));
+      w->Held = 0;
       const int64_t want = std::min<int64_t>(WindowBytes, fileBytes - at);
       std::size_t done = 0;
-      if (want < PageBytes || TheFileEnv().Read(handle, at, window.data(), static_cast<std::size_t>(want), done) != 0 ||
-          done < static_cast<std::size_t>(PageBytes)) {
-        windowBytes = 0;
+      if (want < PageBytes || TheFileEnv().Read(handle, at, w->Bytes.data(), static_cast<std::size_t>(want), done) != 0 ||
+          done < static_cast<std::size_t>(PageBytes))
         return false;
-      }
-      windowStart = at;
-      windowBytes = static_cast<int64_t>(done);
+      w->Start = at;
+      w->Held = static_cast<int64_t>(done);
     }
-    std::memcpy(Into, window.data() + (at - windowStart), PageBytes);
+    w->Used = ++uses;
+    std::memcpy(Into, w->Bytes.data() + (at - w->Start), PageBytes);
     return true;
   }
   const uint8_t* Entry(const uint8_t* P, int32_t I) const { return P + 4 + I * r.EntrySize; }
@@ -66,18 +76,18 @@ struct Checker {
   // key. False when nothing below could be read. Only the pages on the way
   // from the root down are held.
   bool Walk(int32_t N, int32_t Depth, std::string& Greatest, bool Root) {
-    const std::string where = "page " + std::to_string(N) + ": ";
+    const auto where = [N] { return "page " + std::to_string(N) + ": "; };
     if (N < 1 || N >= r.FilePages) {
-      Fault(where + "outside the file");
+      Fault(where() + "outside the file");
       return false;
     }
     if (seen[static_cast<std::size_t>(N)]) {
-      Fault(where + "reached twice");
+      Fault(where() + "reached twice");
       return false;
     }
     seen[static_cast<std::size_t>(N)] = true;
     if (Depth > 25) {
-      Fault(where + "deeper than 25 levels");
+      Fault(where() + "deeper than 25 levels");
       return false;
     }
     uint8_t p[PageBytes];
@@ -88,21 +98,21 @@ struct Checker {
       return false;
     }
     const int32_t n = static_cast<int16_t>(GetLE16(p));
-    if (GetLE16(p + 2) != 0) Fault(where + "upper count bytes not zero");
+    if (GetLE16(p + 2) != 0) Fault(where() + "upper count bytes not zero");
     const bool leaf = GetLE32(Entry(p, 0)) == 0;
     if (leaf) {
       if (n < 0 || n > r.KeysPerPage) {
-        Fault(where + "leaf count " + std::to_string(n));
+        Fault(where() + "leaf count " + std::to_string(n));
         return false;
       }
-      if (n == 0 && !Root) Fault(where + "empty leaf below a branch");
+      if (n == 0 && !Root) Fault(where() + "empty leaf below a branch");
       if (leafDepth < 0) leafDepth = Depth;
-      if (Depth != leafDepth) Fault(where + "leaf at depth " + std::to_string(Depth));
+      if (Depth != leafDepth) Fault(where() + "leaf at depth " + std::to_string(Depth));
       for (int32_t i = 0; i < n; ++i) {
         const uint8_t* e = Entry(p, i);
-        if (GetLE32(e) != 0) Fault(where + "leaf entry with a child");
+        if (GetLE32(e) != 0) Fault(where() + "leaf entry with a child");
         if (havePrevious && Compare(reinterpret_cast<const uint8_t*>(previous.data()), e + 8) > 0)
-          Fault(where + "keys out of order");
+          Fault(where() + "keys out of order");
         previous.assign(reinterpret_cast<const char*>(e) + 8, static_cast<std::size_t>(r.KeyLength));
         havePrevious = true;
         (*visit)(e + 8, static_cast<std::size_t>(r.KeyLength), static_cast<int32_t>(GetLE32(e + 4)));
@@ -111,23 +121,23 @@ struct Checker {
       return n > 0;
     }
     if (n < 0 || n > r.KeysPerPage - 1) {
-      Fault(where + "branch count " + std::to_string(n));
+      Fault(where() + "branch count " + std::to_string(n));
       return false;
     }
     bool any = false;
     for (int32_t i = 0; i <= n; ++i) {
       const uint8_t* e = Entry(p, i);
-      if (GetLE32(e + 4) != 0) Fault(where + "branch entry with a record");
+      if (GetLE32(e + 4) != 0) Fault(where() + "branch entry with a record");
       const int32_t child = static_cast<int32_t>(GetLE32(e));
       if (child == 0) {
-        Fault(where + "branch entry without a child");
+        Fault(where() + "branch entry without a child");
         continue;
       }
       std::string g;
       if (!Walk(child, Depth + 1, g, false)) continue;
       any = true;
       if (i < n && Compare(Key(e), g) != 0)
-        Fault(where + "separator " + std::to_string(i) + " is not the greatest key below it");
+        Fault(where() + "separator " + std::to_string(i) + " is not the greatest key below it");
       Greatest = g;
     }
     return any;
