@@ -151,7 +151,6 @@ bool PlainlySound(char Type, const uint8_t* At, std::size_t Length) {
 // Records checked on the workers, a stretch at a time; their findings are
 // taken on the program's thread in record order.
 constexpr int KindFlags = 0, KindTexts = 1, KindPointers = 2, Kinds = 3;
-constexpr std::size_t StretchBytes = std::size_t{1} << 20;
 constexpr std::size_t MostWorkers = 7;
 
 struct Stretch {
@@ -293,6 +292,11 @@ std::size_t CheckWorkers() { return WorkerPool::Spare(MostWorkers); }
 
 }  // namespace
 
+std::size_t& TableCheckStretchBytes() {
+  static std::size_t bytes = std::size_t{1} << 20;
+  return bytes;
+}
+
 std::vector<std::string> TableCheck(dBaseFile& T) {
   Findings out;
   if (T.Refused) return out.Take();  // the refusal itself is the report
@@ -306,7 +310,7 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
     WorkerPool workers(CheckWorkers());
     std::deque<std::unique_ptr<Stretch>> flight;
     std::vector<std::unique_ptr<Stretch>> spare;
-    const int32_t per = std::max<int32_t>(1, static_cast<int32_t>(StretchBytes / static_cast<std::size_t>(T.RecordLength)));
+    const int32_t per = std::max<int32_t>(1, static_cast<int32_t>(TableCheckStretchBytes() / static_cast<std::size_t>(T.RecordLength)));
     const auto take = [&] {
       std::unique_ptr<Stretch> s = std::move(flight.front());
       flight.pop_front();
