@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -33,6 +34,17 @@ int32_t MemoEndBlock(BufferedFile& Memo) {
   const int64_t bytes = FileByteSizeGet(Memo);
   const int64_t blocks = (bytes + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
   return static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, INT32_MAX));
+}
+
+bool MemoFileFull(BufferedFile& Memo, int64_t Blocks) {
+  const int64_t blocks = (FileByteSizeGet(Memo) + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
+  if (std::max<int64_t>(blocks, 1) + Blocks <= int64_t{INT32_MAX} + 1) return false;
+  ReportMemoFileFull(Memo);
+  return true;
+}
+
+void ReportMemoFileFull(const BufferedFile& Memo) {
+  ReportError(Dbf::OutOfRangeCode, Capped("Memo file " + Memo.Name + " full: no block past 2147483647", 80));
 }
 
 void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock) {

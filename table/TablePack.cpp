@@ -170,6 +170,12 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
 
     bool ended = false;
     for (int64_t n = 0; !ended; ++n) {
+      // Two blocks at most go out below: the new file stops short of the
+      // largest block number rather than wrap (the pack then fails).
+      if (NextBlock > INT32_MAX - 2) {
+        ReportMemoFileFull(MemoFile);
+        return false;
+      }
       FileRead(MemoFile, first + n, block, 1);
       const uint32_t held = MemoFile.LastReadBytes;
       std::memset(block + held, 0, Dbf::MemoBlockSize - held);

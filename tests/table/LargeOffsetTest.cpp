@@ -8,6 +8,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/TableTestBase.h"
 #include "table/TableCheck.h"
 #include "util/Bytes.h"
@@ -157,6 +159,66 @@ TEST_F(LargeOffset, PackOverASparseTable) {
   t->TableClose();
   EXPECT_EQ(ReadFileBytes(Base() + ".DBF").size(), static_cast<std::size_t>(At(6) + 1));
   EXPECT_EQ(ReadFileBytes(Base() + ".DBT").size(), 1024u);
+}
+
+
+// The largest tables the format allows: said, never wrapped.
+class LargestTables : public TableTestBase {
+ protected:
+  static void Sparse(const std::string& Path, const std::string& Head, int64_t Size) {
+    const int h = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(pwrite(h, Head.data(), Head.size(), 0), static_cast<ssize_t>(Head.size()));
+    const bool sized = ftruncate(h, Size) == 0;
+    close(h);
+    if (!sized) GTEST_SKIP() << "no sparse file of " << Size << " bytes here";
+  }
+};
+
+TEST_F(LargestTables, MoreRecordsThanTheNumbersReachAreRefused) {
+  // Records of one byte (the deletion flag alone), 2^31 + 5 of them.
+  std::string head(33, '\0');
+  head[0] = 0x03;
+  const int64_t count = (int64_t{1} << 31) + 5;
+  PutLE32(reinterpret_cast<uint8_t*>(head.data()) + 4, static_cast<uint32_t>(count));
+  head[8] = 33;
+  head[10] = 1;
+  head[32] = 0x0D;
+  Sparse(Base() + ".DBF", head, 33 + count);
+  if (IsSkipped()) return;
+  auto t = Open();
+  EXPECT_TRUE(t->Refused);
+  EXPECT_EQ(t->RecordCount, 0);
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Text, Base() + ".DBF holds 2147483653 records, more than the 2147483647 this program can use");
+}
+
+TEST_F(LargestTables, MemoNumbersPastTheLargestBlockNameNoMemoAndAFullMemoFileIsNotWrapped) {
+  DbfFixture f;
+  f.Version = 0x83;
+  f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  f.Add({"Ann", "9999999999"});
+  f.Write(Base() + ".DBF");
+  std::string head(512, '\0');
+  PutLE32(reinterpret_cast<uint8_t*>(head.data()), 0x7FFFFFFFu);
+  // Every block number a memo field may name is taken: 2^31 blocks, 1 TiB.
+  const int64_t full = (int64_t{1} << 31) * 512;
+  Sparse(Base() + ".DBT", head, full);
+  if (IsSkipped()) return;
+  auto t = Open();
+  t->SetMemoWidth(72);
+  t->RecordGet(1);
+  // A number past the largest block names no memo (the check says so).
+  t->MemoGet(t->FieldGetN(2));
+  EXPECT_EQ(t->MemoText.FirstLine, nullptr);
+  EXPECT_EQ(TableCheck(*t), std::vector<std::string>{"record 1 field NOTES: \"9999999999\" is not a memo block number"});
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  t->MemoText.NewLine(72)->Text = "no room";
+  EXPECT_EQ(t->MemoPut(), "         0");  // the field keeps naming no memo
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Text, "Memo file " + t->MemoFile.Name + " full: no block past 2147483647");
+  t->TableClose();
+  EXPECT_EQ(std::filesystem::file_size(Base() + ".DBT"), static_cast<uintmax_t>(full));
 }
 
 }  // namespace
