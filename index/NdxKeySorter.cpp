@@ -259,7 +259,8 @@ bool NdxKeySorter::OpenScratch(std::size_t File) {
   return !failed_;
 }
 
-void NdxKeySorter::KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const {
+template <class Bytes>
+void NdxKeySorter::KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const {
   const auto every = static_cast<int64_t>(std::max<std::size_t>(1, limits_.SampleEvery));
   const int64_t end = From + static_cast<int64_t>(Count);
   for (int64_t q = (From + every - 1) / every * every; q < end; q += every) {
@@ -312,6 +313,7 @@ bool NdxKeySorter::Finish() {
   // FanIn neighbouring runs becomes one run in its place, so that earlier
   // entries stay in earlier runs (the merge's tie order).
   const std::size_t fanIn = std::max<std::size_t>(2, limits_.FanIn);
+  std::size_t nextFile = 0;
   while (runs_.size() > fanIn) {
     std::vector<Run> merged;
     for (std::size_t from = 0; from < runs_.size(); from += fanIn) {
@@ -320,14 +322,32 @@ bool NdxKeySorter::Finish() {
         merged.push_back(std::move(runs_[from]));
         continue;
       }
+      // The merged run goes to the scratch files in turn; its pieces are
+      // merged, sampled and written by the workers side by side, and taken
+      // here in order only for their samples.
       Run run;
-      run.First = scratchEntries_[0];
+      run.File = nextFile++ % scratch_.size();
+      if (!OpenScratch(run.File)) return false;
+      run.First = scratchEntries_[run.File];
       for (std::size_t r = from; r < to; ++r) run.Count += runs_[r].Count;
-      scratchEntries_[0] += run.Count;
-      const bool ok = DrainRuns(from, to, nullptr, [&](NdxSortedPiece& P) {
-        KeepSamples(run.Samples, P.Entries, P.Start, P.Count);
-        return WriteEntries(run.First + P.Start, P.Entries, P.Count);
-      });
+      scratchEntries_[run.File] += run.Count;
+      const BufferedFile& out = scratch_[run.File];
+      const int64_t first = run.First;
+      const bool ok = DrainRuns(
+          from, to,
+          [this, &out, first](NdxSortedPiece& P) {
+            P.Out.clear();
+            KeepSamples(P.Out, P.Entries, P.Start, P.Count);
+            P.Failure = FileWriteDetached(out, first + P.Start, P.Entries, P.Count);
+          },
+          [&](NdxSortedPiece& P) {
+            if (P.Failure != 0) {
+              FileReportFailure(out, P.Failure);
+              return false;
+            }
+            run.Samples.insert(run.Samples.end(), P.Out.begin(), P.Out.end());
+            return true;
+          });
       if (!ok) return !(failed_ = true);
       merged.push_back(std::move(run));
     }

@@ -4,7 +4,9 @@
 // gathered, and, when more runs come than the memory holds, written to a
 // scratch file. The runs are then merged, at most FanIn at a time, and handed
 // out in ascending key order, in pieces merged by the workers side by side
-// (cut where sampled keys of the runs say). The sort is stable: equal keys
+// (cut where sampled keys of the runs say); the passes that bring more than
+// FanIn runs down to FanIn go the same way, each piece written to the
+// scratch files by the worker that merged it. The sort is stable: equal keys
 // come out in the order they were added.
 //
 // The workers sort, merge, and move the bytes of the sorter's own scratch
@@ -142,7 +144,8 @@ class NdxKeySorter {
   bool Retire();
   std::string ScratchPath(std::size_t File) const;
   bool OpenScratch(std::size_t File);
-  void KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
+  template <class Bytes>
+  void KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
   bool WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count);  // to the first file
   bool ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into);
   bool Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends);
