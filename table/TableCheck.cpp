@@ -116,7 +116,8 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
 
 
 // Whether a field's bytes are plainly sound for its type, without making a
-// text: blanks, a plain decimal number, eight digits of a valid date. False
+// text: blanks, a plain decimal number, eight digits of a valid date, a
+// logical letter. False
 // means only "look closer" (FieldFault decides).
 bool PlainlySound(char Type, const uint8_t* At, std::size_t Length) {
   std::size_t i = 0;
@@ -145,7 +146,8 @@ bool PlainlySound(char Type, const uint8_t* At, std::size_t Length) {
     return IsValidDate(static_cast<uint16_t>(value[4] * 10 + value[5]), static_cast<uint16_t>(value[6] * 10 + value[7]),
                        static_cast<uint16_t>(year));
   }
-  return Type != 'L' && Type != 'M';
+  if (Type == 'L') return Length > 0 && std::memchr(" ?TtFfYyNn", At[0], 10) != nullptr;
+  return Type == 'C';  // any other type: FieldFault decides
 }
 
 // Records checked on the workers, a stretch at a time; their findings are
@@ -188,37 +190,42 @@ void Note(Stretch& S, int Kind, const std::string& Line) {
   S.Lines.emplace_back(Kind, Line);
 }
 
+// Record N, whose bytes (the deletion flag first) are at Record: its flag and
+// its fields' texts against their types; its memo pointers kept for the
+// memo check. Runs on a worker: it reads only the table's layout.
+void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& S) {
+  const uint8_t flag = Record[0];
+  if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
+    Note(S, KindFlags, "record " + std::to_string(N) + ": deletion flag " + Hex(flag));
+  for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
+    const FieldDescriptor& f = T.FieldList[i];
+    if (f.FieldLength == 0) continue;
+    const uint8_t* at = Record + f.FieldOffset;
+    if (f.FieldType != 'M' && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
+    const std::string text(reinterpret_cast<const char*>(at), f.FieldLength);
+    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
+    if (f.FieldType != 'M') {
+      const std::string fault = FieldFault(f.FieldType, text);
+      if (!fault.empty()) Note(S, KindTexts, where() + fault);
+      continue;
+    }
+    if (AllBlank(text)) continue;
+    const int32_t block = MemoBlockNumber(text);
+    if (block <= 0)
+      Note(S, KindPointers, where() + Quoted(text) + " is not a memo block number");
+    else if (T.HasMemo)
+      S.Memos.emplace_back(block, N);
+  }
+}
+
+// Reads the stretch's records with one transfer that touches nothing of the
+// file object, and checks them.
 void CheckStretch(const dBaseFile& T, Stretch& S) {
   const auto size = static_cast<std::size_t>(T.RecordLength);
   S.Failure = FileReadDetached(T.DataFile, T.HeaderLength + static_cast<int64_t>(S.From - 1) * T.RecordLength,
                                S.Bytes.data(), static_cast<std::size_t>(S.Count) * size);
   if (S.Failure != 0) return;
-  for (int32_t k = 0; k < S.Count; ++k) {
-    const uint8_t* record = S.Bytes.data() + static_cast<std::size_t>(k) * size;
-    const int32_t n = S.From + k;
-    const uint8_t flag = record[0];
-    if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
-      Note(S, KindFlags, "record " + std::to_string(n) + ": deletion flag " + Hex(flag));
-    for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
-      const FieldDescriptor& f = T.FieldList[i];
-      if (f.FieldLength == 0) continue;
-      const uint8_t* at = record + f.FieldOffset;
-      if (f.FieldType != 'M' && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
-      const std::string text(reinterpret_cast<const char*>(at), f.FieldLength);
-      const auto where = [&] { return "record " + std::to_string(n) + " field " + T.FieldNames[i] + ": "; };
-      if (f.FieldType != 'M') {
-        const std::string fault = FieldFault(f.FieldType, text);
-        if (!fault.empty()) Note(S, KindTexts, where() + fault);
-        continue;
-      }
-      if (AllBlank(text)) continue;
-      const int32_t block = MemoBlockNumber(text);
-      if (block <= 0)
-        Note(S, KindPointers, where() + Quoted(text) + " is not a memo block number");
-      else if (T.HasMemo)
-        S.Memos.emplace_back(block, n);
-    }
-  }
+  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
 }
 
 // Where the check keeps what does not fit its memory: the temporary folder,
