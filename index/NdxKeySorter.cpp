@@ -278,15 +278,6 @@ bool NdxKeySorter::WriteEntries(int64_t Position, const uint8_t* Entries, std::s
   return !failed_;
 }
 
-bool NdxKeySorter::ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into) {
-  if (failed_) return false;
-  if (const int code = FileReadDetached(scratch_[R.File], R.First + From, Into, static_cast<std::size_t>(To - From)); code != 0) {
-    FileReportFailure(scratch_[R.File], code);
-    failed_ = true;
-  }
-  return !failed_;
-}
-
 bool NdxKeySorter::Finish() {
   if (finished_ || failed_) return !failed_;
   finished_ = true;
@@ -380,19 +371,28 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
     return A.Run != B.Run ? A.Run < B.Run : A.Index < B.Index;
   });
   const std::size_t step = std::max<std::size_t>(1, limits_.PieceEntries / every);
-  std::vector<uint8_t> window(every * entrySize_);
-  for (std::size_t i = step; i < samples.size(); i += step) {
-    const Sample& cut = samples[i];
-    std::vector<int64_t> ends(To - From);
+  std::vector<const Sample*> chosen;
+  for (std::size_t i = step; i < samples.size(); i += step) chosen.push_back(&samples[i]);
+  // Each cut is found on its own, on the workers side by side (a cut reads
+  // a window of entries of each run on a file).
+  struct Found {
+    std::vector<int64_t> Ends;
+    int Failure = 0;
+    std::size_t File = 0;
+  };
+  std::vector<Found> found(chosen.size());
+  const auto findCut = [&](const Sample& Cut, Found& Into, std::vector<uint8_t>& Window) {
+    std::vector<int64_t>& ends = Into.Ends;
+    ends.assign(To - From, 0);
     for (std::size_t s = 0; s < ends.size(); ++s) {
       const Run& run = runs_[From + s];
-      if (s == cut.Run) {
-        ends[s] = static_cast<int64_t>(cut.Index * every);
+      if (s == Cut.Run) {
+        ends[s] = static_cast<int64_t>(Cut.Index * every);
         continue;
       }
-      const bool equalBefore = s < cut.Run;
+      const bool equalBefore = s < Cut.Run;
       auto before = [&](const uint8_t* Entry) {
-        const int c = Compare(Entry, cut.Key);
+        const int c = Compare(Entry, Cut.Key);
         return c < 0 || (c == 0 && equalBefore);
       };
       // The samples of this run before the cut; the end lies after the last
@@ -404,14 +404,15 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
         if (before(run.Samples.data() + mid * entrySize_)) lo = mid + 1;
         else hi = mid;
       }
-      if (lo == 0) {
-        ends[s] = 0;
-        continue;
-      }
+      if (lo == 0) continue;
       const int64_t first = static_cast<int64_t>((lo - 1) * every + 1);
       const int64_t last = std::min<int64_t>(static_cast<int64_t>(lo * every), run.Count);
-      const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : window.data();
-      if (run.Memory == nullptr && first < last && !ReadEntries(run, first, last, window.data())) return false;
+      const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : Window.data();
+      if (run.Memory == nullptr && first < last) {
+        Into.Failure = FileReadDetached(scratch_[run.File], run.First + first, Window.data(), static_cast<std::size_t>(last - first));
+        Into.File = run.File;
+        if (Into.Failure != 0) return;
+      }
       int64_t k = 0, n = last - first;
       while (k < n) {  // the first entry of the window not before the cut
         const int64_t mid = (k + n) / 2;
@@ -420,7 +421,25 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
       }
       ends[s] = first + k;
     }
-    Ends.push_back(std::move(ends));
+  };
+  const std::size_t tasks = std::min(chosen.size(), 4 * std::max<std::size_t>(1, workers_.Threads()));
+  std::vector<std::future<void>> finding;
+  for (std::size_t t = 0; t < tasks; ++t)
+    finding.push_back(workers_.Submit([&, t] {
+      std::vector<uint8_t> window(every * entrySize_);
+      for (std::size_t c = t; c < chosen.size(); c += tasks) {
+        findCut(*chosen[c], found[c], window);
+        if (found[c].Failure != 0) return;
+      }
+    }));
+  for (auto& f : finding) f.get();
+  for (Found& f : found) {
+    if (f.Failure != 0) {
+      FileReportFailure(scratch_[f.File], f.Failure);
+      failed_ = true;
+      return false;
+    }
+    Ends.push_back(std::move(f.Ends));
   }
   std::vector<int64_t> all(To - From);
   for (std::size_t s = 0; s < all.size(); ++s) all[s] = runs_[From + s].Count;

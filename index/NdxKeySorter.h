@@ -41,7 +41,7 @@ inline constexpr std::size_t NdxMachineWorkers = ~std::size_t{0};  // as many wo
 
 struct NdxSortLimits {
   std::size_t RunBytes = std::size_t{20} << 20;     // one run in memory: entries, sort items and sorted copy
-  std::size_t FanIn = 128;                          // runs merged at once
+  std::size_t FanIn = 512;                          // runs merged at once (beyond them, passes)
   std::size_t PieceEntries = std::size_t{1} << 17;  // entries of one piece of the merge
   std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
   std::size_t Workers = NdxMachineWorkers;          // sorting threads (0: the caller's alone); Workers + 1 runs in memory
@@ -147,7 +147,6 @@ class NdxKeySorter {
   template <class Bytes>
   void KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
   bool WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count);  // to the first file
-  bool ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into);
   bool Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends);
   bool DrainRuns(std::size_t From, std::size_t To, const PieceWork& Work, const PieceTake& Take);
 
