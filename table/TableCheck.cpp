@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -164,6 +166,18 @@ struct Stretch {
   int Listed[Kinds] = {};
   std::vector<std::pair<int32_t, int32_t>> Memos;  // first block, record
   std::future<void> Done;
+  // Checked by whichever thread claims it first: a worker, or the program's
+  // thread when it needs the stretch before a worker has begun it (on a
+  // busy machine the workers may wait long for a processor).
+  std::atomic<int> State{0};  // 0 waiting, 1 being checked, 2 checked
+  bool Claim() {
+    int waiting = 0;
+    return State.compare_exchange_strong(waiting, 1);
+  }
+  void Checked() {
+    State.store(2);
+    State.notify_all();
+  }
 
   // Ready for records From to From + Count - 1 of T (its room kept).
   void Start(const dBaseFile& T, int32_t First, int32_t Records) {
@@ -174,6 +188,7 @@ struct Stretch {
     Lines.clear();
     for (int k = 0; k < Kinds; ++k) Seen[k] = Listed[k] = 0;
     Memos.clear();
+    State.store(0);
   }
 };
 
@@ -251,8 +266,8 @@ int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
 
 // The memos the records name, in order of their first block (equal blocks in
 // record order): each inside the memo file, ended by 1Ah, not inside the
-// memo before it.
-void CheckMemos(dBaseFile& T, NdxKeySorter& Uses, Findings& Out) {
+// memo before it. Uses is null when no record names a memo.
+void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
   if (!T.MemoFile.IsOpen()) return;
   uint8_t head[Dbf::MemoBlockSize] = {};
   FileRead(T.MemoFile, 0, head, 1);
@@ -261,14 +276,14 @@ void CheckMemos(dBaseFile& T, NdxKeySorter& Uses, Findings& Out) {
   if (next < fileBlocks)
     Out.Add("memo file: next free block " + std::to_string(next) + " inside its " + std::to_string(fileBlocks) +
             " blocks");
-  if (!Uses.Finish()) return;
+  if (Uses == nullptr || !Uses->Finish()) return;
   int outside = 0, open = 0, shared = 0;
   bool reached = false;
   int64_t reachEnd = 0;  // the memo reaching furthest so far: where it ends, its record
   int32_t reachRecord = 0;
-  Uses.Drain(nullptr, [&](NdxSortedPiece& P) {
+  Uses->Drain(nullptr, [&](NdxSortedPiece& P) {
     for (std::size_t k = 0; k < P.Count; ++k) {
-      const uint8_t* e = P.Entries + k * Uses.EntrySize();
+      const uint8_t* e = P.Entries + k * Uses->EntrySize();
       const auto first = static_cast<int32_t>(GetBE32(e));
       const auto record = static_cast<int32_t>(GetLE32(e + 4));
       const std::string where = "record " + std::to_string(record) + ": memo block " + std::to_string(first);
@@ -310,7 +325,8 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
   CheckHeader(T, out);
   // The memo pointers, sorted by their first block (a block number as four
   // bytes that order as the number).
-  NdxKeySorter memos(4, false, CheckScratch("memos"));
+  // Made at the first pointer: a table without memos starts no sorting workers.
+  std::unique_ptr<NdxKeySorter> memos;
   int seen[Kinds] = {};
   bool ok = true;
   {
@@ -318,10 +334,15 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
     std::deque<std::unique_ptr<Stretch>> flight;
     std::vector<std::unique_ptr<Stretch>> spare;
     const int32_t per = std::max<int32_t>(1, static_cast<int32_t>(TableCheckStretchBytes() / static_cast<std::size_t>(T.RecordLength)));
+    std::vector<std::unique_ptr<Stretch>> pending;  // checked here; their workers' tasks not yet run
     const auto take = [&] {
       std::unique_ptr<Stretch> s = std::move(flight.front());
       flight.pop_front();
-      s->Done.get();
+      if (s->Claim()) {
+        CheckStretch(T, *s);
+        s->Checked();
+      }
+      while (s->State.load() != 2) s->State.wait(1);
       if (ok && s->Failure != 0) {
         FileReportFailure(T.DataFile, s->Failure);
         ok = false;
@@ -332,13 +353,19 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
         uint8_t block[4];
         for (const auto& [first, record] : s->Memos) {
           PutBE32(block, static_cast<uint32_t>(first));
-          if (!memos.Add(block, record)) ok = false;
+          if (!memos) memos = std::make_unique<NdxKeySorter>(4, false, CheckScratch("memos"));
+          if (!memos->Add(block, record)) ok = false;
         }
       }
-      spare.push_back(std::move(s));
+      if (s->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        spare.push_back(std::move(s));
+      } else {
+        s->Bytes = {};  // only the task's reference stays
+        pending.push_back(std::move(s));
+      }
     };
     for (int32_t from = 1; from <= T.RecordCount && ok; from += per) {
-      while (flight.size() > 2 * workers.Threads() + 1) take();
+      while (flight.size() > workers.Threads() + 1) take();
       std::unique_ptr<Stretch> s;
       if (spare.empty()) {
         s = std::make_unique<Stretch>();
@@ -348,15 +375,20 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       }
       s->Start(T, from, static_cast<int32_t>(std::min<int64_t>(per, static_cast<int64_t>(T.RecordCount) - from + 1)));
       Stretch& stretch = *s;
-      s->Done = workers.Submit([&T, &stretch] { CheckStretch(T, stretch); });
+      s->Done = workers.Submit([&T, &stretch] {
+        if (!stretch.Claim()) return;
+        CheckStretch(T, stretch);
+        stretch.Checked();
+      });
       flight.push_back(std::move(s));
     }
     while (!flight.empty()) take();
+    for (auto& p : pending) p->Done.wait();
   }
   out.More(seen[KindFlags], "deletion flags");
   out.More(seen[KindTexts], "field texts");
   out.More(seen[KindPointers], "memo pointers");
-  if (ok) CheckMemos(T, memos, out);
+  if (ok) CheckMemos(T, memos.get(), out);
   return out.Take();
 }
 
