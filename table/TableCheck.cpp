@@ -324,8 +324,8 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
   if (T.Refused) return out.Take();  // the refusal itself is the report
   CheckHeader(T, out);
   // The memo pointers, sorted by their first block (a block number as four
-  // bytes that order as the number).
-  // Made at the first pointer: a table without memos starts no sorting workers.
+  // bytes that order as the number); made at the first pointer, so that a
+  // table without memos starts no sorting workers.
   std::unique_ptr<NdxKeySorter> memos;
   int seen[Kinds] = {};
   bool ok = true;
@@ -360,7 +360,10 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       if (s->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         spare.push_back(std::move(s));
       } else {
-        s->Bytes = {};  // only the task's reference stays
+        // Only the task's reference stays: its room goes.
+        s->Bytes = {};
+        s->Lines = {};
+        s->Memos = {};
         pending.push_back(std::move(s));
       }
     };
