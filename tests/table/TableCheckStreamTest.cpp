@@ -118,6 +118,7 @@ TEST_F(TableCheckStream, IndexEntriesAreMatchedWithTheRecordsHoweverTheSortGoes)
     auto t = Open();
     t->IndexOn(dir.Path("NAMES"), "NAME");
     t->IndexOn(dir.Path("AGES"), "AGE");
+    t->IndexOn(dir.Path("BOTH"), "NAME+AGE");  // keys made record by record
     t->TableClose();
   }
   const auto check = [&](const std::string& Index) {
@@ -129,6 +130,7 @@ TEST_F(TableCheckStream, IndexEntriesAreMatchedWithTheRecordsHoweverTheSortGoes)
   };
   EXPECT_TRUE(check("NAMES").empty());
   EXPECT_TRUE(check("AGES").empty());
+  EXPECT_TRUE(check("BOTH").empty());
 
   // 25 names changed in the table: twenty listed in record order, five counted.
   std::string bytes = ReadFileBytes(Base() + ".DBF");
@@ -140,6 +142,7 @@ TEST_F(TableCheckStream, IndexEntriesAreMatchedWithTheRecordsHoweverTheSortGoes)
   EXPECT_EQ(lines[0], "record 10: the key in the index is not the record's");
   EXPECT_EQ(lines[19], "record 29: the key in the index is not the record's");
   EXPECT_EQ(lines[20], "5 more keys not listed");
+  EXPECT_EQ(check("BOTH"), lines);
   EXPECT_TRUE(check("AGES").empty());
 
   // An entry's record number made that of the entry before it: one record
