@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,18 @@ BenchDirectory::BenchDirectory(const std::string& Program) {
 BenchDirectory::~BenchDirectory() {
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+bool EnoughRoom(const std::string& Directory, int64_t Records, int Copies) {
+  struct statvfs fs{};
+  if (::statvfs(Directory.c_str(), &fs) != 0) return true;  // the writes will tell
+  const double free = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  // A record of the plain table takes 78 bytes, its NAME index about 40.
+  const double need = static_cast<double>(Records) * (78.0 * Copies + 40.0 * 2) * 1.1;
+  if (free >= need) return true;
+  std::printf("skipped: %s has %.1f GB free, %lld records need %.1f GB\n", Directory.c_str(), free / 1e9,
+              static_cast<long long>(Records), need / 1e9);
+  return false;
 }
 
 bool ReadWholeFile(const std::string& Path, const std::function<void(const char*, std::size_t)>& Chunk) {

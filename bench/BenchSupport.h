@@ -37,6 +37,11 @@ class BenchDirectory {
   std::string dir_;
 };
 
+// Whether the folder Directory has room for Copies copies of the generated
+// table of Records records and their work files; when not, says so on
+// standard output (the run is skipped, not failed).
+bool EnoughRoom(const std::string& Directory, int64_t Records, int Copies);
+
 // Seconds since Start.
 inline double Since(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();

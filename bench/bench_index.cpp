@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
   SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
   const auto dir = std::filesystem::temp_directory_path() / ("rovana-bench-index-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  if (!EnoughRoom(dir.string(), records, 2)) {
+    std::filesystem::remove(dir);
+    return 0;
+  }
   base = (dir / "LARGE").string();
   LargeTableOptions options;
   options.Records = records;

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
   ReportErrorsToStandardError();
   BenchDirectory directory("bench-pack");
+  if (!EnoughRoom(directory.Path(""), records, 3)) return 0;
   dir = &directory;
   const Variant memo{false, dir->Path("MEMO"), {".DBF", ".DBT"}};
   const Variant indexed{true, dir->Path("PLAIN"), {".DBF", "_NAME.NDX"}};

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   ReportErrorsToStandardError();
   ScreenKitStart();
   BenchDirectory dir("bench-scan");
+  if (!EnoughRoom(dir.Path(""), records, 1)) return 0;
   base = dir.Path("LARGE");
   if (!MakeBenchTable(base, records)) return 1;
   benchmark::RegisterBenchmark("SelectScan/NAME", BM_SelectScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

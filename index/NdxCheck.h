@@ -5,6 +5,7 @@
 // and optionally every record exactly once. Nothing is written.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,24 @@ struct NdxCheckResult {
   int32_t RootPage = 0, NextPage = 0, FilePages = 0;
   int16_t KeyLength = 0, KeysPerPage = 0, KeyType = 0, EntrySize = 0;
   std::string Expression;
+  bool Walked = false;  // the header's sizes were sound and the tree was walked
 };
 
 // Checks the file at Path (a file that cannot be read is one problem). With
 // RecordCount >= 0, every record 1..RecordCount must appear exactly once.
 NdxCheckResult NdxCheck(const std::string& Path, int32_t RecordCount = -1);
+
+// The same check page by page, holding only the pages from the root down:
+// Visit is given each leaf entry in tree order (its KeyLength key bytes and
+// its record number) and Entries stays empty; no record is counted.
+using NdxEntryVisit = std::function<void(const uint8_t* Key, std::size_t Length, int32_t Record)>;
+NdxCheckResult NdxCheckWalk(const std::string& Path, const NdxEntryVisit& Visit);
+// Adds one problem line to R (the lines stop at about 4,000 bytes).
+void NdxCheckFault(NdxCheckResult& R, const std::string& Text);
+// The lines of a record number outside 1..RecordCount and of a record that
+// appears other than once.
+std::string NdxOutsideText(int32_t Record);
+std::string NdxTimesText(int32_t Record, int64_t Times);
 
 // The numeric value of a stored numeric key.
 double NdxKeyValue(const std::string& Key);

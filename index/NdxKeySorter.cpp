@@ -259,7 +259,8 @@ bool NdxKeySorter::OpenScratch(std::size_t File) {
   return !failed_;
 }
 
-void NdxKeySorter::KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const {
+template <class Bytes>
+void NdxKeySorter::KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const {
   const auto every = static_cast<int64_t>(std::max<std::size_t>(1, limits_.SampleEvery));
   const int64_t end = From + static_cast<int64_t>(Count);
   for (int64_t q = (From + every - 1) / every * every; q < end; q += every) {
@@ -273,15 +274,6 @@ bool NdxKeySorter::WriteEntries(int64_t Position, const uint8_t* Entries, std::s
   for (std::size_t i = 0; i < Count && !failed_; i += MostPerRead) {
     const auto n = static_cast<uint16_t>(std::min(MostPerRead, Count - i));
     failed_ = FileWrite(scratch_[0], Position + static_cast<int64_t>(i), Entries + i * entrySize_, n) != n;
-  }
-  return !failed_;
-}
-
-bool NdxKeySorter::ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into) {
-  if (failed_) return false;
-  if (const int code = FileReadDetached(scratch_[R.File], R.First + From, Into, static_cast<std::size_t>(To - From)); code != 0) {
-    FileReportFailure(scratch_[R.File], code);
-    failed_ = true;
   }
   return !failed_;
 }
@@ -312,6 +304,7 @@ bool NdxKeySorter::Finish() {
   // FanIn neighbouring runs becomes one run in its place, so that earlier
   // entries stay in earlier runs (the merge's tie order).
   const std::size_t fanIn = std::max<std::size_t>(2, limits_.FanIn);
+  std::size_t nextFile = 0;
   while (runs_.size() > fanIn) {
     std::vector<Run> merged;
     for (std::size_t from = 0; from < runs_.size(); from += fanIn) {
@@ -320,14 +313,32 @@ bool NdxKeySorter::Finish() {
         merged.push_back(std::move(runs_[from]));
         continue;
       }
+      // The merged run goes to the scratch files in turn; its pieces are
+      // merged, sampled and written by the workers side by side, and taken
+      // here in order only for their samples.
       Run run;
-      run.First = scratchEntries_[0];
+      run.File = nextFile++ % scratch_.size();
+      if (!OpenScratch(run.File)) return false;
+      run.First = scratchEntries_[run.File];
       for (std::size_t r = from; r < to; ++r) run.Count += runs_[r].Count;
-      scratchEntries_[0] += run.Count;
-      const bool ok = DrainRuns(from, to, nullptr, [&](NdxSortedPiece& P) {
-        KeepSamples(run.Samples, P.Entries, P.Start, P.Count);
-        return WriteEntries(run.First + P.Start, P.Entries, P.Count);
-      });
+      scratchEntries_[run.File] += run.Count;
+      const BufferedFile& out = scratch_[run.File];
+      const int64_t first = run.First;
+      const bool ok = DrainRuns(
+          from, to,
+          [this, &out, first](NdxSortedPiece& P) {
+            P.Out.clear();
+            KeepSamples(P.Out, P.Entries, P.Start, P.Count);
+            P.Failure = FileWriteDetached(out, first + P.Start, P.Entries, P.Count);
+          },
+          [&](NdxSortedPiece& P) {
+            if (P.Failure != 0) {
+              FileReportFailure(out, P.Failure);
+              return false;
+            }
+            run.Samples.insert(run.Samples.end(), P.Out.begin(), P.Out.end());
+            return true;
+          });
       if (!ok) return !(failed_ = true);
       merged.push_back(std::move(run));
     }
@@ -360,19 +371,28 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
     return A.Run != B.Run ? A.Run < B.Run : A.Index < B.Index;
   });
   const std::size_t step = std::max<std::size_t>(1, limits_.PieceEntries / every);
-  std::vector<uint8_t> window(every * entrySize_);
-  for (std::size_t i = step; i < samples.size(); i += step) {
-    const Sample& cut = samples[i];
-    std::vector<int64_t> ends(To - From);
+  std::vector<const Sample*> chosen;
+  for (std::size_t i = step; i < samples.size(); i += step) chosen.push_back(&samples[i]);
+  // Each cut is found on its own, on the workers side by side (a cut reads
+  // a window of entries of each run on a file).
+  struct Found {
+    std::vector<int64_t> Ends;
+    int Failure = 0;
+    std::size_t File = 0;
+  };
+  std::vector<Found> found(chosen.size());
+  const auto findCut = [&](const Sample& Cut, Found& Into, std::vector<uint8_t>& Window) {
+    std::vector<int64_t>& ends = Into.Ends;
+    ends.assign(To - From, 0);
     for (std::size_t s = 0; s < ends.size(); ++s) {
       const Run& run = runs_[From + s];
-      if (s == cut.Run) {
-        ends[s] = static_cast<int64_t>(cut.Index * every);
+      if (s == Cut.Run) {
+        ends[s] = static_cast<int64_t>(Cut.Index * every);
         continue;
       }
-      const bool equalBefore = s < cut.Run;
+      const bool equalBefore = s < Cut.Run;
       auto before = [&](const uint8_t* Entry) {
-        const int c = Compare(Entry, cut.Key);
+        const int c = Compare(Entry, Cut.Key);
         return c < 0 || (c == 0 && equalBefore);
       };
       // The samples of this run before the cut; the end lies after the last
@@ -384,14 +404,15 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
         if (before(run.Samples.data() + mid * entrySize_)) lo = mid + 1;
         else hi = mid;
       }
-      if (lo == 0) {
-        ends[s] = 0;
-        continue;
-      }
+      if (lo == 0) continue;
       const int64_t first = static_cast<int64_t>((lo - 1) * every + 1);
       const int64_t last = std::min<int64_t>(static_cast<int64_t>(lo * every), run.Count);
-      const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : window.data();
-      if (run.Memory == nullptr && first < last && !ReadEntries(run, first, last, window.data())) return false;
+      const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : Window.data();
+      if (run.Memory == nullptr && first < last) {
+        Into.Failure = FileReadDetached(scratch_[run.File], run.First + first, Window.data(), static_cast<std::size_t>(last - first));
+        Into.File = run.File;
+        if (Into.Failure != 0) return;
+      }
       int64_t k = 0, n = last - first;
       while (k < n) {  // the first entry of the window not before the cut
         const int64_t mid = (k + n) / 2;
@@ -400,7 +421,25 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
       }
       ends[s] = first + k;
     }
-    Ends.push_back(std::move(ends));
+  };
+  const std::size_t tasks = std::min(chosen.size(), 4 * std::max<std::size_t>(1, workers_.Threads()));
+  std::vector<std::future<void>> finding;
+  for (std::size_t t = 0; t < tasks; ++t)
+    finding.push_back(workers_.Submit([&, t] {
+      std::vector<uint8_t> window(every * entrySize_);
+      for (std::size_t c = t; c < chosen.size(); c += tasks) {
+        findCut(*chosen[c], found[c], window);
+        if (found[c].Failure != 0) return;
+      }
+    }));
+  for (auto& f : finding) f.get();
+  for (Found& f : found) {
+    if (f.Failure != 0) {
+      FileReportFailure(scratch_[f.File], f.Failure);
+      failed_ = true;
+      return false;
+    }
+    Ends.push_back(std::move(f.Ends));
   }
   std::vector<int64_t> all(To - From);
   for (std::size_t s = 0; s < all.size(); ++s) all[s] = runs_[From + s].Count;

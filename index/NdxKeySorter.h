@@ -4,7 +4,9 @@
 // gathered, and, when more runs come than the memory holds, written to a
 // scratch file. The runs are then merged, at most FanIn at a time, and handed
 // out in ascending key order, in pieces merged by the workers side by side
-// (cut where sampled keys of the runs say). The sort is stable: equal keys
+// (cut where sampled keys of the runs say); the passes that bring more than
+// FanIn runs down to FanIn go the same way, each piece written to the
+// scratch files by the worker that merged it. The sort is stable: equal keys
 // come out in the order they were added.
 //
 // The workers sort, merge, and move the bytes of the sorter's own scratch
@@ -39,7 +41,7 @@ inline constexpr std::size_t NdxMachineWorkers = ~std::size_t{0};  // as many wo
 
 struct NdxSortLimits {
   std::size_t RunBytes = std::size_t{20} << 20;     // one run in memory: entries, sort items and sorted copy
-  std::size_t FanIn = 128;                          // runs merged at once
+  std::size_t FanIn = 512;                          // runs merged at once (beyond them, passes)
   std::size_t PieceEntries = std::size_t{1} << 17;  // entries of one piece of the merge
   std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
   std::size_t Workers = NdxMachineWorkers;          // sorting threads (0: the caller's alone); Workers + 1 runs in memory
@@ -142,9 +144,9 @@ class NdxKeySorter {
   bool Retire();
   std::string ScratchPath(std::size_t File) const;
   bool OpenScratch(std::size_t File);
-  void KeepSamples(std::vector<uint8_t>& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
+  template <class Bytes>
+  void KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
   bool WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count);  // to the first file
-  bool ReadEntries(const Run& R, int64_t From, int64_t To, uint8_t* Into);
   bool Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends);
   bool DrainRuns(std::size_t From, std::size_t To, const PieceWork& Work, const PieceTake& Take);
 

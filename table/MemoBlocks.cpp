@@ -5,6 +5,7 @@
 
 #include "files/BlockWriter.h"
 
+#include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -38,6 +39,17 @@ int32_t MemoEndBlock(BufferedFile& Memo) {
   return static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, INT32_MAX));
 }
 
+bool MemoFileFull(BufferedFile& Memo, int64_t Blocks) {
+  const int64_t blocks = (FileByteSizeGet(Memo) + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
+  if (std::max<int64_t>(blocks, 1) + Blocks <= int64_t{INT32_MAX} + 1) return false;
+  ReportMemoFileFull(Memo);
+  return true;
+}
+
+void ReportMemoFileFull(const BufferedFile& Memo) {
+  ReportError(Dbf::OutOfRangeCode, Capped("Memo file " + Memo.Name + " full: no block past 2147483647", 80));
+}
+
 void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock) {
   uint8_t block[Dbf::MemoBlockSize] = {};
   PutLE32(block, static_cast<uint32_t>(NextFreeBlock));
@@ -48,6 +60,12 @@ bool CopyMemoBlocks(BufferedFile& From, int32_t First, BlockWriter& Target, int3
   uint8_t block[Dbf::MemoBlockSize];
   bool ended = false;
   for (int64_t n = 0; !ended; ++n) {
+    // Two blocks at most go out below: the new file stops short of the
+    // largest block number rather than wrap (the copy then fails).
+    if (NextBlock > INT32_MAX - 2) {
+      ReportMemoFileFull(From);
+      return false;
+    }
     FileRead(From, First + n, block, 1);
     const uint32_t held = From.LastReadBytes;
     std::memset(block + held, 0, Dbf::MemoBlockSize - held);

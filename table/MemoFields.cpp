@@ -194,6 +194,7 @@ std::string dBaseFile::MemoPut() {
     // The memo does not fit where it was: it goes to the end of the file,
     // which is the next free block of every file this program wrote. The
     // blocks it leaves are reclaimed by the pack.
+    if (MemoFileFull(MemoFile, static_cast<int64_t>(blocks))) return MemoBlockText(MemoBlock);
     MemoBlock = MemoEndBlock(MemoFile);
   }
   MemoBlockCount = static_cast<int16_t>(std::min<std::size_t>(blocks, INT16_MAX));

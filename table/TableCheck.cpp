@@ -1,12 +1,20 @@
 #include "table/TableCheck.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
 
 #include "files/BufferedFile.h"
 #include "index/NdxCheck.h"
 #include "index/NdxIndex.h"
+#include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
@@ -18,6 +26,7 @@
 #include "util/Dates.h"
 #include "util/Numbers.h"
 #include "util/Strings.h"
+#include "util/WorkerPool.h"
 
 namespace {
 
@@ -76,10 +85,6 @@ std::string FieldFault(char Type, const std::string& Text) {
   }
 }
 
-struct MemoUse {
-  int32_t First, Blocks, Record;
-};
-
 void CheckHeader(dBaseFile& T, Findings& Out) {
   const int64_t size = FileByteSizeGet(T.DataFile);
   const uint32_t count = GetLE32(T.HeaderImage + Dbf::OffsetCount);
@@ -113,6 +118,142 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
     Out.Add("header: record length " + std::to_string(T.RecordLength) + ", the fields take " + std::to_string(fieldBytes));
 }
 
+
+// Whether a field's bytes are plainly sound for its type, without making a
+// text: blanks, a plain decimal number, eight digits of a valid date, a
+// logical letter. False
+// means only "look closer" (FieldFault decides).
+bool PlainlySound(char Type, const uint8_t* At, std::size_t Length) {
+  std::size_t i = 0;
+  if (Type == 'N' || Type == 'F') {
+    while (i < Length && At[i] == ' ') ++i;
+    if (i == Length) return true;
+    if (At[i] == '-' || At[i] == '+') ++i;
+    std::size_t digits = 0;
+    while (i < Length && At[i] >= '0' && At[i] <= '9') ++i, ++digits;
+    if (i < Length && At[i] == '.') {
+      ++i;
+      while (i < Length && At[i] >= '0' && At[i] <= '9') ++i, ++digits;
+    }
+    while (i < Length && At[i] == ' ') ++i;
+    // At most 255 digits and no exponent: always inside a double's range.
+    return digits > 0 && i == Length;
+  }
+  if (Type == 'D') {
+    if (Length != 8) return false;
+    int value[8];
+    for (; i < 8; ++i) {
+      if (At[i] < '0' || At[i] > '9') return std::all_of(At, At + 8, [](uint8_t B) { return B == ' '; });
+      value[i] = At[i] - '0';
+    }
+    const int year = value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3];
+    return IsValidDate(static_cast<uint16_t>(value[4] * 10 + value[5]), static_cast<uint16_t>(value[6] * 10 + value[7]),
+                       static_cast<uint16_t>(year));
+  }
+  if (Type == 'L') return Length > 0 && std::memchr(" ?TtFfYyNn", At[0], 10) != nullptr;
+  return Type == 'C';  // any other type: FieldFault decides
+}
+
+// Records checked on the workers, a stretch at a time; their findings are
+// taken on the program's thread in record order.
+constexpr int KindFlags = 0, KindTexts = 1, KindPointers = 2, Kinds = 3;
+constexpr std::size_t MostWorkers = 7;
+
+struct Stretch {
+  int32_t From = 0, Count = 0;
+  std::vector<uint8_t> Bytes;
+  int Failure = 0;
+  std::vector<std::pair<int, std::string>> Lines;  // kind and line, at most ListedPerKind of each kind
+  int Seen[Kinds] = {};
+  int Listed[Kinds] = {};
+  std::vector<std::pair<int32_t, int32_t>> Memos;  // first block, record
+  std::future<void> Done;
+  // Checked by whichever thread claims it first: a worker, or the program's
+  // thread when it needs the stretch before a worker has begun it (on a
+  // busy machine the workers may wait long for a processor).
+  std::atomic<int> State{0};  // 0 waiting, 1 being checked, 2 checked
+  bool Claim() {
+    int waiting = 0;
+    return State.compare_exchange_strong(waiting, 1);
+  }
+  void Checked() {
+    State.store(2);
+    State.notify_all();
+  }
+
+  // Ready for records From to From + Count - 1 of T (its room kept).
+  void Start(const dBaseFile& T, int32_t First, int32_t Records) {
+    From = First;
+    Count = Records;
+    Bytes.resize(static_cast<std::size_t>(Count) * static_cast<std::size_t>(T.RecordLength));
+    Failure = 0;
+    Lines.clear();
+    for (int k = 0; k < Kinds; ++k) Seen[k] = Listed[k] = 0;
+    Memos.clear();
+    State.store(0);
+  }
+};
+
+void PutBE32(uint8_t* At, uint32_t Value) {
+  for (int i = 3; i >= 0; --i, Value >>= 8) At[i] = static_cast<uint8_t>(Value);
+}
+uint32_t GetBE32(const uint8_t* At) {
+  return uint32_t{At[0]} << 24 | uint32_t{At[1]} << 16 | uint32_t{At[2]} << 8 | At[3];
+}
+
+void Note(Stretch& S, int Kind, const std::string& Line) {
+  if (++S.Seen[Kind] > ListedPerKind) return;
+  ++S.Listed[Kind];
+  S.Lines.emplace_back(Kind, Line);
+}
+
+// Record N, whose bytes (the deletion flag first) are at Record: its flag and
+// its fields' texts against their types; its memo pointers kept for the
+// memo check. Runs on a worker: it reads only the table's layout.
+void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& S) {
+  const uint8_t flag = Record[0];
+  if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
+    Note(S, KindFlags, "record " + std::to_string(N) + ": deletion flag " + Hex(flag));
+  for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
+    const FieldDescriptor& f = T.FieldList[i];
+    if (f.FieldLength == 0) continue;
+    const uint8_t* at = Record + f.FieldOffset;
+    if (f.FieldType != 'M' && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
+    const std::string text(reinterpret_cast<const char*>(at), f.FieldLength);
+    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
+    if (f.FieldType != 'M') {
+      const std::string fault = FieldFault(f.FieldType, text);
+      if (!fault.empty()) Note(S, KindTexts, where() + fault);
+      continue;
+    }
+    if (AllBlank(text)) continue;
+    const int32_t block = MemoBlockNumber(text);
+    if (block <= 0)
+      Note(S, KindPointers, where() + Quoted(text) + " is not a memo block number");
+    else if (T.HasMemo)
+      S.Memos.emplace_back(block, N);
+  }
+}
+
+// Reads the stretch's records with one transfer that touches nothing of the
+// file object, and checks them.
+void CheckStretch(const dBaseFile& T, Stretch& S) {
+  const auto size = static_cast<std::size_t>(T.RecordLength);
+  S.Failure = FileReadDetached(T.DataFile, T.HeaderLength + static_cast<int64_t>(S.From - 1) * T.RecordLength,
+                               S.Bytes.data(), static_cast<std::size_t>(S.Count) * size);
+  if (S.Failure != 0) return;
+  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
+}
+
+// Where the check keeps what does not fit its memory: the temporary folder,
+// as the check writes nothing beside the user's files.
+std::string CheckScratch(const std::string& What) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path + "rovana-check-" + std::to_string(static_cast<long>(getpid())) + "-" + What;
+}
+
 // Follows one memo from First: the blocks it takes up to the one with its
 // 1Ah; 0 when it runs to the end of the file without one.
 int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
@@ -125,7 +266,10 @@ int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
   return 0;
 }
 
-void CheckMemos(dBaseFile& T, std::vector<MemoUse>& Uses, Findings& Out) {
+// The memos the records name, in order of their first block (equal blocks in
+// record order): each inside the memo file, ended by 1Ah, not inside the
+// memo before it. Uses is null when no record names a memo.
+void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
   if (!T.MemoFile.IsOpen()) {
     if (MemoFileMissing(T)) Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
     return;
@@ -137,79 +281,241 @@ void CheckMemos(dBaseFile& T, std::vector<MemoUse>& Uses, Findings& Out) {
   if (next < fileBlocks)
     Out.Add("memo file: next free block " + std::to_string(next) + " inside its " + std::to_string(fileBlocks) +
             " blocks");
-  std::sort(Uses.begin(), Uses.end(), [](const MemoUse& A, const MemoUse& B) { return A.First < B.First; });
+  if (Uses == nullptr || !Uses->Finish()) return;
   int outside = 0, open = 0, shared = 0;
-  const MemoUse* reach = nullptr;  // the memo reaching furthest so far
-  for (MemoUse& u : Uses) {
-    const std::string where = "record " + std::to_string(u.Record) + ": memo block " + std::to_string(u.First);
-    if (u.First >= fileBlocks) {
-      Out.Add(outside, where + " outside the memo file's " + std::to_string(fileBlocks) + " blocks");
-      continue;
+  bool reached = false;
+  int64_t reachEnd = 0;  // the memo reaching furthest so far: where it ends, its record
+  int32_t reachRecord = 0;
+  Uses->Drain(nullptr, [&](NdxSortedPiece& P) {
+    for (std::size_t k = 0; k < P.Count; ++k) {
+      const uint8_t* e = P.Entries + k * Uses->EntrySize();
+      const auto first = static_cast<int32_t>(GetBE32(e));
+      const auto record = static_cast<int32_t>(GetLE32(e + 4));
+      const std::string where = "record " + std::to_string(record) + ": memo block " + std::to_string(first);
+      if (first >= fileBlocks) {
+        Out.Add(outside, where + " outside the memo file's " + std::to_string(fileBlocks) + " blocks");
+        continue;
+      }
+      int32_t blocks = MemoBlocks(T.MemoFile, first, fileBlocks);
+      if (blocks == 0) {
+        Out.Add(open, where + ": no 1Ah before the end of the memo file");
+        blocks = fileBlocks - first;
+      }
+      if (reached && first < reachEnd) Out.Add(shared, where + " lies in the memo of record " + std::to_string(reachRecord));
+      if (!reached || first + static_cast<int64_t>(blocks) > reachEnd) {
+        reached = true;
+        reachEnd = first + static_cast<int64_t>(blocks);
+        reachRecord = record;
+      }
     }
-    u.Blocks = MemoBlocks(T.MemoFile, u.First, fileBlocks);
-    if (u.Blocks == 0) {
-      Out.Add(open, where + ": no 1Ah before the end of the memo file");
-      u.Blocks = fileBlocks - u.First;
-    }
-    if (reach && u.First < reach->First + reach->Blocks)
-      Out.Add(shared, where + " lies in the memo of record " + std::to_string(reach->Record));
-    if (!reach || u.First + u.Blocks > reach->First + reach->Blocks) reach = &u;
-  }
+    return true;
+  });
   Out.More(outside, "memo blocks outside the file");
   Out.More(open, "memos without 1Ah");
   Out.More(shared, "shared memo blocks");
 }
 
+std::size_t CheckWorkers() { return WorkerPool::Spare(MostWorkers); }
+
 }  // namespace
+
+std::size_t& TableCheckStretchBytes() {
+  static std::size_t bytes = std::size_t{1} << 20;
+  return bytes;
+}
 
 std::vector<std::string> TableCheck(dBaseFile& T) {
   Findings out;
   if (T.Refused) return out.Take();  // the refusal itself is the report
   CheckHeader(T, out);
-  std::vector<MemoUse> memos;
-  int flags = 0, texts = 0, pointers = 0;
-  for (int32_t n = 1; n <= T.RecordCount; ++n) {
-    T.RecordGet(n);
-    const uint8_t flag = T.RecordBuffer[0];
-    if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
-      out.Add(flags, "record " + std::to_string(n) + ": deletion flag " + Hex(flag));
-    for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
-      const FieldDescriptor& f = T.FieldList[i];
-      if (f.FieldLength == 0) continue;
-      const std::string text(reinterpret_cast<const char*>(T.RecordBuffer.data()) + f.FieldOffset, f.FieldLength);
-      const std::string where = "record " + std::to_string(n) + " field " + T.FieldNames[i] + ": ";
-      if (f.FieldType != 'M') {
-        const std::string fault = FieldFault(f.FieldType, text);
-        if (!fault.empty()) out.Add(texts, where + fault);
-        continue;
+  // The memo pointers, sorted by their first block (a block number as four
+  // bytes that order as the number); made at the first pointer, so that a
+  // table without memos starts no sorting workers.
+  std::unique_ptr<NdxKeySorter> memos;
+  int seen[Kinds] = {};
+  bool ok = true;
+  {
+    WorkerPool workers(CheckWorkers());
+    std::deque<std::unique_ptr<Stretch>> flight;
+    std::vector<std::unique_ptr<Stretch>> spare;
+    const int32_t per = std::max<int32_t>(1, static_cast<int32_t>(TableCheckStretchBytes() / static_cast<std::size_t>(T.RecordLength)));
+    std::vector<std::unique_ptr<Stretch>> pending;  // checked here; their workers' tasks not yet run
+    const auto take = [&] {
+      std::unique_ptr<Stretch> s = std::move(flight.front());
+      flight.pop_front();
+      if (s->Claim()) {
+        CheckStretch(T, *s);
+        s->Checked();
       }
-      if (AllBlank(text)) continue;
-      const int32_t block = MemoBlockNumber(text);
-      if (block <= 0)
-        out.Add(pointers, where + Quoted(text) + " is not a memo block number");
-      else if (T.HasMemo)
-        memos.push_back({block, 0, n});
+      while (s->State.load() != 2) s->State.wait(1);
+      if (ok && s->Failure != 0) {
+        FileReportFailure(T.DataFile, s->Failure);
+        ok = false;
+      }
+      if (ok) {
+        for (const auto& [kind, line] : s->Lines) out.Add(seen[kind], line);
+        for (int k = 0; k < Kinds; ++k) seen[k] += s->Seen[k] - s->Listed[k];
+        uint8_t block[4];
+        for (const auto& [first, record] : s->Memos) {
+          PutBE32(block, static_cast<uint32_t>(first));
+          if (!memos) memos = std::make_unique<NdxKeySorter>(4, false, CheckScratch("memos"));
+          if (!memos->Add(block, record)) ok = false;
+        }
+      }
+      if (s->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        spare.push_back(std::move(s));
+      } else {
+        // Only the task's reference stays: its room goes.
+        s->Bytes = {};
+        s->Lines = {};
+        s->Memos = {};
+        pending.push_back(std::move(s));
+      }
+    };
+    for (int32_t from = 1; from <= T.RecordCount && ok; from += per) {
+      while (flight.size() > workers.Threads() + 1) take();
+      std::unique_ptr<Stretch> s;
+      if (spare.empty()) {
+        s = std::make_unique<Stretch>();
+      } else {
+        s = std::move(spare.back());
+        spare.pop_back();
+      }
+      s->Start(T, from, static_cast<int32_t>(std::min<int64_t>(per, static_cast<int64_t>(T.RecordCount) - from + 1)));
+      Stretch& stretch = *s;
+      s->Done = workers.Submit([&T, &stretch] {
+        if (!stretch.Claim()) return;
+        CheckStretch(T, stretch);
+        stretch.Checked();
+      });
+      flight.push_back(std::move(s));
     }
+    while (!flight.empty()) take();
+    for (auto& p : pending) p->Done.wait();
   }
-  out.More(flags, "deletion flags");
-  out.More(texts, "field texts");
-  out.More(pointers, "memo pointers");
-  CheckMemos(T, memos, out);
+  out.More(seen[KindFlags], "deletion flags");
+  out.More(seen[KindTexts], "field texts");
+  out.More(seen[KindPointers], "memo pointers");
+  if (ok) CheckMemos(T, memos.get(), out);
   return out.Take();
 }
 
 std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) {
   Findings out;
   const std::string file = IndexName + ".NDX";
-  const NdxCheckResult r = NdxCheck(file, T.RecordCount);
+  const int32_t records = T.RecordCount;
+  // The entries, sorted by record number (four bytes that order as the
+  // number, then the key), so that they meet the records in file order.
+  std::unique_ptr<NdxKeySorter> byRecord;
+  std::vector<std::string> outside;  // in tree order, after the tree's own problems
+  std::size_t outsideBytes = 0;
+  bool sorting = true;
+  const NdxCheckResult walked = NdxCheckWalk(file, [&](const uint8_t* Key, std::size_t Length, int32_t Record) {
+    if (Record < 1 || Record > records) {
+      if (outsideBytes < 4000) outsideBytes += outside.emplace_back(NdxOutsideText(Record)).size() + 1;
+      return;
+    }
+    if (!byRecord)
+      byRecord = std::make_unique<NdxKeySorter>(static_cast<int16_t>(Length + 4), false, CheckScratch("index"), records);
+    uint8_t entry[4 + 256];
+    PutBE32(entry, static_cast<uint32_t>(Record));
+    std::memcpy(entry + 4, Key, Length);
+    if (sorting && !byRecord->Add(entry, Record)) sorting = false;
+  });
+  NdxCheckResult r = walked;
+  for (const std::string& line : outside) NdxCheckFault(r, line);
+
+  // What the keys are compared with: known from the header alone.
+  char letter = ' ';
+  int16_t length = 0;
+  bool numeric = false;
+  std::unique_ptr<NdxIndex> x;
+  int16_t field = 0;
+  dBaseFile::FieldPlace place{0, 0};
+  char fieldType = ' ';
+  if (r.Problems.empty() && !T.Refused) {
+    length = KeyShape(T, r.Expression, letter);
+    numeric = NdxNumericKeyType(letter);
+    if (length > 0) {
+      x = std::make_unique<NdxIndex>();
+      if (!Ndx_Open(*x, IndexName)) x.reset();  // reported by the engine
+    }
+  }
+  T.IndexCloseAll();
+  if (x) {
+    field = T.SingleFieldOf(r.Expression);
+    if (field > 0) {
+      place = T.PlaceOf(field);
+      fieldType = T.FieldList[static_cast<std::size_t>(field - 1)].FieldType;
+    }
+  }
+
+  // Every record once, and (while nothing else is wrong) its key.
+  std::vector<std::string> differ;
+  int differing = 0;
+  bool counted = r.Walked && sorting;
+  if (counted && byRecord && !byRecord->Finish()) counted = false;
+  if (counted) {
+    int32_t current = 0;  // the record whose entries are being counted
+    int64_t times = 0;
+    const auto settle = [&](int32_t Upto) {  // records up to Upto, before the next entry's
+      if (current > 0 && times != 1) NdxCheckFault(r, NdxTimesText(current, times));
+      for (int32_t n = current + 1; n < Upto; ++n) {
+        if (r.Problems.size() >= 4000) break;
+        NdxCheckFault(r, NdxTimesText(n, 0));
+      }
+    };
+    std::string key;
+    const auto keyOf = [&](int32_t Record) -> const std::string& {
+      if (field > 0) {
+        int32_t held = 0;
+        const uint8_t* at = T.RecordsInPlace(Record, held) + place.From;
+        key.assign(reinterpret_cast<const char*>(at), place.Length);
+        dBaseFile::IndexKeyOf(*x, fieldType, key);
+        if (x->KeyType == 0) {
+          key.resize(static_cast<std::size_t>(x->KeyLength), ' ');
+          return key;
+        }
+      } else {
+        T.RecordGet(Record);
+        T.IndexKey(*x, key);
+      }
+      // A key text that is not a number is stored as 0 by every build: no
+      // report for it here.
+      NdxPrepare(*x, key, false);
+      return x->SearchKey;
+    };
+    const bool ok = !byRecord || byRecord->Drain(nullptr, [&](NdxSortedPiece& P) {
+      const std::size_t size = byRecord->EntrySize();
+      const std::size_t keyBytes = size - 8;
+      for (std::size_t k = 0; k < P.Count; ++k) {
+        const uint8_t* e = P.Entries + k * size;
+        const auto record = static_cast<int32_t>(GetBE32(e));
+        if (record != current) {
+          settle(record);
+          current = record;
+          times = 0;
+        }
+        ++times;
+        if (!x) continue;
+        const std::string& stored = keyOf(record);
+        if (stored.size() != keyBytes || std::memcmp(stored.data(), e + 4, keyBytes) != 0) {
+          if (++differing <= ListedPerKind)
+            differ.push_back("record " + std::to_string(record) + ": the key in the index is not the record's");
+        }
+      }
+      return true;
+    });
+    if (ok) settle(records + 1);
+  }
+  byRecord.reset();
+  const bool compared = x != nullptr;
+  if (x) Ndx_Close(*x);
+
   std::size_t from = 0;
   for (std::size_t at; (at = r.Problems.find('\n', from)) != std::string::npos; from = at + 1)
     out.Add(r.Problems.substr(from, at - from));
   if (!r.Problems.empty() || T.Refused) return out.Take();
-
-  char letter = ' ';
-  const int16_t length = KeyShape(T, r.Expression, letter);
-  const bool numeric = NdxNumericKeyType(letter);
   if (length == 0) {
     out.Add("expression \"" + r.Expression + "\" is not a key of this table");
     return out.Take();
@@ -217,22 +523,9 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   if ((r.KeyType != 0) != numeric || (!numeric && r.KeyLength != length))
     out.Add("key length " + std::to_string(r.KeyLength) + " and type " + std::to_string(r.KeyType) +
             ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0"));
-
-  auto x = std::make_unique<NdxIndex>();
-  if (!Ndx_Open(*x, IndexName)) return out.Take();  // reported by the engine
-  T.IndexCloseAll();
-  int differ = 0;
-  std::string key;
-  for (const NdxCheckEntry& e : r.Entries) {
-    T.RecordGet(e.Record);
-    T.IndexKey(*x, key);
-    // A key text that is not a number is stored as 0 by every build: no
-    // report for it here.
-    NdxPrepare(*x, key, false);
-    if (x->SearchKey != e.Key)
-      out.Add(differ, "record " + std::to_string(e.Record) + ": the key in the index is not the record's");
-  }
-  out.More(differ, "keys");
-  Ndx_Close(*x);
+  if (!compared) return out.Take();
+  int listed = 0;
+  for (const std::string& line : differ) out.Add(listed, line);
+  out.More(differing, "keys");
   return out.Take();
 }

@@ -2,6 +2,7 @@
 // line's --check. Each problem is one line of text; no line means sound.
 // Nothing is written and nothing is repaired.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,9 @@ std::vector<std::string> TableCheck(dBaseFile& Table);
 // once, and each entry's key equal to the key of its record. The table is
 // left without an index attached.
 std::vector<std::string> IndexCheck(dBaseFile& Table, const std::string& IndexName);
+
+// The records one worker checks at a time, in bytes (tests make it small).
+// What does not fit the memory (the memo pointers, an index's entries) is
+// sorted in files of the temporary folder ($TMPDIR, else /tmp), removed at
+// the end.
+std::size_t& TableCheckStretchBytes();

@@ -89,9 +89,9 @@ dBaseFile::~dBaseFile() { TableClose(); }
 
 void dBaseFile::ReportProgress(int32_t, int32_t, int32_t) {}
 
-void dBaseFile::Refuse(const std::string& Reason) {
+void dBaseFile::Refuse(const std::string& Reason, const std::string& Whole) {
   std::string text = FileName + " not a dBase III file";
-  text = Reason.empty() ? Capped(text, 80) : Capped(text + ": " + Reason);
+  text = !Whole.empty() ? Capped(Whole) : Reason.empty() ? Capped(text, 80) : Capped(text + ": " + Reason);
   ReportError(RefusedCode, text);
   Refused = true;
   HasMemo = false;
@@ -160,11 +160,25 @@ void dBaseFile::HeaderRead() {
     return Refuse("record length " + std::to_string(recordLength) + " smaller than its fields (" +
                   std::to_string(offset) + ")");
 
+  if (TooManyRecords()) return;
+
   // The records the file really holds decide; TableOpen says how the file
   // and the header disagree (table/TableAgreement.h).
   const int64_t size = FileByteSizeGet(DataFile);
   const int64_t held = size > headerLength ? (size - headerLength) / recordLength : 0;
   RecordCount = static_cast<int32_t>(std::min<int64_t>({held, INT32_MAX, count}));
+}
+
+// Record numbers are 32-bit and signed here, as in the index files: a file
+// holding more records is refused (a pack or an append could not keep the
+// records past the last number) rather than read in part.
+bool dBaseFile::TooManyRecords() {
+  const int64_t size = FileByteSizeGet(DataFile);
+  const int64_t held = size > HeaderLength ? (size - HeaderLength) / RecordLength : 0;
+  if (held <= INT32_MAX) return false;
+  Refuse("", FileName + " holds " + std::to_string(held) + " records, more than the " + std::to_string(INT32_MAX) +
+                 " this program can use");
+  return true;
 }
 
 bool dBaseFile::LockTable(const PackFiles& Files) {

@@ -247,7 +247,9 @@ class dBaseFile : public KeyInput {
   bool keyParsed_ = false;
   void ParseKey(const std::string& Expression);
 
-  void Refuse(const std::string& Reason);
+  // Whole, when given, is the report's whole text.
+  void Refuse(const std::string& Reason, const std::string& Whole = "");
+  bool TooManyRecords();  // refused (and said) when the file holds more records than the numbers reach
   // Takes the table's lock; false, after its report, when another program
   // has the table.
   bool LockTable(const PackFiles& Files);
