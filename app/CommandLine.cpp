@@ -94,7 +94,10 @@ std::string UsageText() {
          "Without a terminal, for scripts (each with --help of its own):\n"
          "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
          "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
-         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n";
+         "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n"
+         "  rovana --export TABLE [FILE]             the records as CSV or JSON Lines\n"
+         "  rovana --import FILE TABLE [INDEX ...]   rows of CSV or JSON Lines appended\n"
+         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

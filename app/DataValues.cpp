@@ -1,0 +1,298 @@
+#include "app/DataValues.h"
+
+#include "platform/Cp437.h"
+#include "util/Dates.h"
+#include "util/Numbers.h"
+#include "util/Strings.h"
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+std::string_view TrimBlanks(std::string_view S) {
+  while (!S.empty() && S.front() == ' ') S.remove_prefix(1);
+  while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
+  return S;
+}
+
+std::string_view TrimRightBlanks(std::string_view S) {
+  while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
+  return S;
+}
+
+bool SameWord(std::string_view A, const char* B) { return SameIgnoringCase(A, B); }
+
+// The character of the UTF-8 sequence at Text[At] and its length; 0 when
+// the bytes there are no UTF-8 (a stray, overlong or surrogate sequence).
+std::size_t DecodeUtf8At(std::string_view Text, std::size_t At, char32_t& C) {
+  const auto b = static_cast<unsigned char>(Text[At]);
+  std::size_t n = 0;
+  char32_t c = 0, least = 0;
+  if (b < 0x80) return C = b, 1;
+  if (b >= 0xC2 && b <= 0xDF) n = 2, c = b & 0x1F, least = 0x80;
+  else if (b >= 0xE0 && b <= 0xEF) n = 3, c = b & 0x0F, least = 0x800;
+  else if (b >= 0xF0 && b <= 0xF4) n = 4, c = b & 0x07, least = 0x10000;
+  else return 0;
+  if (At + n > Text.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto t = static_cast<unsigned char>(Text[At + i]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  C = c;
+  return n;
+}
+
+std::string CodePointName(char32_t C) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(C));
+  return text;
+}
+
+void Pad(std::string& Stored, int Length) {
+  if (static_cast<int>(Stored.size()) < Length) Stored.append(static_cast<std::size_t>(Length) - Stored.size(), ' ');
+}
+
+// A number for a field of Length and Decimals, digit for digit where the
+// value has no more decimals than the field (no rounding through a binary
+// fraction), otherwise rounded as typed entry rounds.
+bool NumberText(std::string_view Value, int Length, int Decimals, std::string& Stored) {
+  int whole = 0, fraction = 0;
+  if (PlainDecimal(Value, whole, fraction) && fraction <= Decimals) {
+    std::size_t i = 0;
+    const bool negative = Value[0] == '-';
+    if (Value[0] == '-' || Value[0] == '+') ++i;
+    std::string_view w = Value.substr(i, static_cast<std::size_t>(whole));
+    std::string_view f = Value.substr(i + static_cast<std::size_t>(whole) + (fraction > 0 || Value.find('.') != std::string_view::npos ? 1 : 0),
+                                      static_cast<std::size_t>(fraction));
+    while (w.size() > 1 && w.front() == '0') w.remove_prefix(1);
+    std::string digits(w.empty() ? "0" : w);
+    if (Decimals > 0) {
+      digits += '.';
+      digits.append(f);
+      digits.append(static_cast<std::size_t>(Decimals - fraction), '0');
+    }
+    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+    if (negative && !zero) digits.insert(0, 1, '-');
+    Stored = digits;
+  } else {
+    const auto number = DecimalNumber(std::string(Value));
+    if (!number) return false;
+    Stored = TrimLeft(FixedNumber(*number, 0, Decimals));
+  }
+  if (static_cast<int>(Stored.size()) > Length) return false;
+  Stored.insert(0, static_cast<std::size_t>(Length) - Stored.size(), ' ');
+  return true;
+}
+
+}  // namespace
+
+void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
+  if (Page.IsUtf8()) {
+    Out += Page.ToUtf8(std::string(Text));
+    return;
+  }
+  for (char c : Text) {
+    if (static_cast<unsigned char>(c) < 0x80) Out += c;
+    else AppendUtf8(Out, Page.CharAt(std::string(1, c), 0));
+  }
+}
+
+void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out) {
+  Out.Text.clear();
+  Out.What = OutValue::Kind::Text;
+  switch (Type) {
+    case 'N':
+    case 'F': {
+      const std::string_view t = TrimBlanks(Stored);
+      if (t.empty()) {
+        Out.What = OutValue::Kind::None;
+        return;
+      }
+      if (DecimalNumber(std::string(t))) Out.What = OutValue::Kind::Number;
+      Out.Text.assign(t);
+      return;
+    }
+    case 'D': {
+      const std::string_view t = TrimRightBlanks(Stored);
+      if (t.empty()) {
+        Out.What = OutValue::Kind::None;
+        return;
+      }
+      std::string stored;
+      if (t.size() == 8 && DateValue(t, stored) && stored == t) {
+        Out.Text.assign(t.substr(0, 4)).append("-").append(t.substr(4, 2)).append("-").append(t.substr(6, 2));
+        return;
+      }
+      AppendAsUtf8(Out.Text, t, Page);
+      return;
+    }
+    case 'L': {
+      const std::string_view t = TrimBlanks(Stored);
+      char letter = ' ';
+      if (t.size() <= 1 && (t.empty() || LogicalValue(t, letter))) {
+        Out.What = letter == ' ' ? OutValue::Kind::None : OutValue::Kind::Logical;
+        Out.Truth = letter == 'T';
+        return;
+      }
+      AppendAsUtf8(Out.Text, t, Page);
+      return;
+    }
+    case 'M':
+      AppendAsUtf8(Out.Text, Stored, Page);
+      return;
+    default:
+      AppendAsUtf8(Out.Text, TrimRightBlanks(Stored), Page);
+      return;
+  }
+}
+
+bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std::string& Out, std::string& Problem) {
+  Out.clear();
+  for (std::size_t at = 0; at < Text.size();) {
+    const char c = Text[at];
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      Out += c;
+      ++at;
+      continue;
+    }
+    if (b < 0x80) {
+      if (LineEnds && (c == '\n' || c == '\r')) {
+        Out += "\r\n";
+        at += c == '\r' && at + 1 < Text.size() && Text[at + 1] == '\n' ? 2 : 1;
+        continue;
+      }
+      if (LineEnds && c == '\t') {
+        Out += c;
+        ++at;
+        continue;
+      }
+      Problem = (c == '\n' || c == '\r') ? "a line end in a field that holds one line"
+                                         : "a control character (" + CodePointName(b) + ")";
+      return false;
+    }
+    char32_t ch = 0;
+    const std::size_t n = DecodeUtf8At(Text, at, ch);
+    if (n == 0) {
+      Problem = "bytes that are not UTF-8";
+      return false;
+    }
+    if (Page.IsUtf8()) {
+      Out.append(Text.substr(at, n));
+    } else {
+      const std::string bytes = Page.Encode(ch);
+      if (bytes.empty()) {
+        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ") is not in " + Page.Name();
+        return false;
+      }
+      Out += bytes;
+    }
+    at += n;
+  }
+  return true;
+}
+
+bool LogicalValue(std::string_view Value, char& Letter) {
+  const std::string_view t = TrimBlanks(Value);
+  if (t == "?") return Letter = ' ', true;
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case 'T': case 't': case 'Y': case 'y': return Letter = 'T', true;
+      case 'F': case 'f': case 'N': case 'n': return Letter = 'F', true;
+      default: return false;
+    }
+  }
+  if (SameWord(t, "true") || SameWord(t, "yes")) return Letter = 'T', true;
+  if (SameWord(t, "false") || SameWord(t, "no")) return Letter = 'F', true;
+  return false;
+}
+
+bool DateValue(std::string_view Value, std::string& Stored) {
+  const std::string_view t = TrimBlanks(Value);
+  int32_t day = -1;
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    // ISO 8601: YYYY-MM-DD
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+      if (!IsDigit(t[i])) return false;
+    const auto num = [&](std::size_t From, std::size_t Count) {
+      int v = 0;
+      for (std::size_t i = From; i < From + Count; ++i) v = v * 10 + (t[i] - '0');
+      return static_cast<uint16_t>(v);
+    };
+    const uint16_t y = num(0, 4), m = num(5, 2), d = num(8, 2);
+    if (!IsValidDate(m, d, y)) return false;
+    day = DaysFromDate(m, d, y);
+  } else if (t.size() == 8 || t.find('/') != std::string_view::npos) {
+    // The typed forms: YYYYMMDD (as stored), MM/DD/YYYY.
+    for (char c : t)
+      if (!IsDigit(c) && c != '/') return false;
+    day = DateToDayNumber(std::string(t));
+  }
+  if (day < 0) return false;
+  Stored = StoredDateText(day);
+  return true;
+}
+
+bool PlainDecimal(std::string_view Value, int& Whole, int& Fraction) {
+  std::size_t i = 0;
+  if (i < Value.size() && (Value[i] == '-' || Value[i] == '+')) ++i;
+  const std::size_t from = i;
+  while (i < Value.size() && IsDigit(Value[i])) ++i;
+  Whole = static_cast<int>(i - from);
+  Fraction = 0;
+  if (i < Value.size() && Value[i] == '.') {
+    const std::size_t point = ++i;
+    while (i < Value.size() && IsDigit(Value[i])) ++i;
+    Fraction = static_cast<int>(i - point);
+  }
+  return i == Value.size() && Whole + Fraction > 0;
+}
+
+bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page, std::string& Stored,
+                 std::string& Problem) {
+  Stored.clear();
+  if (F.Type == 'M') return ToCodePage(Value, Page, true, Stored, Problem);
+  const std::string_view trimmed = TrimBlanks(Value);
+  if (trimmed.empty() && F.Type != 'C') {
+    Pad(Stored, F.Length);
+    return true;
+  }
+  const std::string type(1, F.Type);
+  switch (F.Type) {
+    case 'N':
+    case 'F':
+      if (NumberText(trimmed, F.Length, F.Decimals, Stored)) return true;
+      Problem = DecimalNumber(std::string(trimmed))
+                    ? "\"" + std::string(trimmed) + "\" does not fit " + type + "(" + std::to_string(F.Length) + "," +
+                          std::to_string(F.Decimals) + ")"
+                    : "\"" + std::string(trimmed) + "\" is not a number";
+      return false;
+    case 'D':
+      if (DateValue(trimmed, Stored)) return true;
+      Problem = "\"" + std::string(trimmed) + "\" is not a date (YYYY-MM-DD or MM/DD/YYYY)";
+      return false;
+    case 'L': {
+      char letter = ' ';
+      if (!LogicalValue(trimmed, letter)) {
+        Problem = "\"" + std::string(trimmed) + "\" is not a logical (T, F, Y, N, true or false)";
+        return false;
+      }
+      Stored.assign(1, letter);
+      Pad(Stored, F.Length);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (!ToCodePage(TrimRightBlanks(Value), Page, false, Stored, Problem)) return false;
+  if (static_cast<int>(Stored.size()) > F.Length) {
+    Problem = "too long: " + std::to_string(Page.CharCount(Stored)) + " characters for " + type + "(" +
+              std::to_string(F.Length) + ")";
+    if (Page.IsUtf8()) Problem += " (" + std::to_string(Stored.size()) + " bytes in UTF-8)";
+    return false;
+  }
+  Pad(Stored, F.Length);
+  return true;
+}
