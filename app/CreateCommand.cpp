@@ -37,7 +37,7 @@ int CreateCommand(const DataCommand& Command) {
   std::vector<FieldDefinition> fields;
   std::string problem;
   if (!ParseFieldList(Command.Structure, fields, problem) || !(problem = CheckFieldList(fields)).empty())
-    return DataFail(problem);
+    return DataFail(problem) + 1;  // a field list that cannot be made is a wrong argument
   problem = CreateTableFiles(Command.Table, Command.TableExtension, fields, Command.CodePage);
   if (!problem.empty()) return DataFail(problem);
   return 0;

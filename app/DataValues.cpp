@@ -106,7 +106,8 @@ void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutVa
     case 'N':
     case 'F': {
       const std::string_view t = TrimBlanks(Stored);
-      if (t.empty()) {
+      // Asterisks only: no number (GDAL writes a null so).
+      if (t.empty() || t.find_first_not_of('*') == std::string_view::npos) {
         Out.What = OutValue::Kind::None;
         return;
       }
@@ -116,7 +117,8 @@ void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutVa
     }
     case 'D': {
       const std::string_view t = TrimRightBlanks(Stored);
-      if (t.empty()) {
+      // Zeros only: no date (GDAL writes a null so).
+      if (t.empty() || t.find_first_not_of('0') == std::string_view::npos) {
         Out.What = OutValue::Kind::None;
         return;
       }

@@ -195,7 +195,7 @@ class RecordWriter {
 int ExportCommand(const DataCommand& Command) {
   BatchReports reports;
   BatchTable table(Command.Table, Command.TableExtension);
-  const std::string file = BaseNameOf(table.FileName);
+  const std::string file = BaseNameOf(ResolveExisting(table.FileName));  // as on disk
   const CodePage page = DataCodePage(Command.CodePage, Command.Table, table);
   SetTextCodePage(page);  // memo texts are read in it
   table.TableOpen();
