@@ -1,5 +1,8 @@
 #include "app/DataValues.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/Cp437.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
@@ -54,28 +57,34 @@ void Pad(std::string& Stored, int Length) {
   if (static_cast<int>(Stored.size()) < Length) Stored.append(static_cast<std::size_t>(Length) - Stored.size(), ' ');
 }
 
-// A number for a field of Length and Decimals, digit for digit where the
-// value has no more decimals than the field (no rounding through a binary
-// fraction), otherwise rounded as typed entry rounds.
+// A number for a field of Length and Decimals. A plain decimal is taken
+// digit for digit, rounded half away from zero on its decimal digits where it
+// has more decimals than the field (never through a binary fraction, which
+// would store 12.345 as 12.34); only exponent forms are read as a double.
 bool NumberText(std::string_view Value, int Length, int Decimals, std::string& Stored) {
   int whole = 0, fraction = 0;
-  if (PlainDecimal(Value, whole, fraction) && fraction <= Decimals) {
-    std::size_t i = 0;
+  if (PlainDecimal(Value, whole, fraction)) {
     const bool negative = Value[0] == '-';
-    if (Value[0] == '-' || Value[0] == '+') ++i;
-    std::string_view w = Value.substr(i, static_cast<std::size_t>(whole));
-    std::string_view f = Value.substr(i + static_cast<std::size_t>(whole) + (fraction > 0 || Value.find('.') != std::string_view::npos ? 1 : 0),
-                                      static_cast<std::size_t>(fraction));
-    while (w.size() > 1 && w.front() == '0') w.remove_prefix(1);
-    std::string digits(w.empty() ? "0" : w);
-    if (Decimals > 0) {
-      digits += '.';
-      digits.append(f);
-      digits.append(static_cast<std::size_t>(Decimals - fraction), '0');
+    const std::size_t sign = Value[0] == '-' || Value[0] == '+' ? 1 : 0;
+    // The digits with the point dropped, Decimals of them after it.
+    std::string digits(Value.substr(sign, static_cast<std::size_t>(whole)));
+    digits.append(Value.substr(sign + static_cast<std::size_t>(whole) + (fraction > 0 ? 1 : 0),
+                               static_cast<std::size_t>(std::min(fraction, Decimals))));
+    if (fraction < Decimals) digits.append(static_cast<std::size_t>(Decimals - fraction), '0');
+    if (fraction > Decimals &&
+        Value[sign + static_cast<std::size_t>(whole) + 1 + static_cast<std::size_t>(Decimals)] >= '5') {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) digits.insert(0, 1, '1');
+      else ++digits[i - 1];
     }
-    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
-    if (negative && !zero) digits.insert(0, 1, '-');
-    Stored = digits;
+    const std::size_t wholeDigits = digits.size() - static_cast<std::size_t>(Decimals);
+    std::size_t first = 0;
+    while (first + 1 < wholeDigits && digits[first] == '0') ++first;
+    std::string text = wholeDigits == 0 ? std::string("0") : digits.substr(first, wholeDigits - first);
+    if (Decimals > 0) text += "." + digits.substr(wholeDigits);
+    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    Stored = negative && !zero ? "-" + text : text;
   } else {
     const auto number = DecimalNumber(std::string(Value));
     if (!number) return false;
@@ -290,7 +299,8 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
   }
   if (!ToCodePage(TrimRightBlanks(Value), Page, false, Stored, Problem)) return false;
   if (static_cast<int>(Stored.size()) > F.Length) {
-    Problem = "too long: " + std::to_string(Page.CharCount(Stored)) + " characters for " + type + "(" +
+    const std::size_t chars = Page.CharCount(Stored);
+    Problem = "too long: " + std::to_string(chars) + (chars == 1 ? " character" : " characters") + " for " + type + "(" +
               std::to_string(F.Length) + ")";
     if (Page.IsUtf8()) Problem += " (" + std::to_string(Stored.size()) + " bytes in UTF-8)";
     return false;
