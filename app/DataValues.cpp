@@ -53,6 +53,19 @@ std::string CodePointName(char32_t C) {
   return text;
 }
 
+uint16_t DigitsValue(std::string_view T, std::size_t From, std::size_t Count) {
+  int v = 0;
+  for (std::size_t i = From; i < From + Count; ++i) v = v * 10 + (T[i] - '0');
+  return static_cast<uint16_t>(v);
+}
+
+// YYYYMMDD of a real day.
+bool StoredDateIsValid(std::string_view T) {
+  for (char c : T)
+    if (!IsDigit(c)) return false;
+  return IsValidDate(DigitsValue(T, 4, 2), DigitsValue(T, 6, 2), DigitsValue(T, 0, 4));
+}
+
 void Pad(std::string& Stored, int Length) {
   if (static_cast<int>(Stored.size()) < Length) Stored.append(static_cast<std::size_t>(Length) - Stored.size(), ' ');
 }
@@ -63,32 +76,43 @@ void Pad(std::string& Stored, int Length) {
 // would store 12.345 as 12.34); only exponent forms are read as a double.
 bool NumberText(std::string_view Value, int Length, int Decimals, std::string& Stored) {
   int whole = 0, fraction = 0;
-  if (PlainDecimal(Value, whole, fraction)) {
-    const bool negative = Value[0] == '-';
-    const std::size_t sign = Value[0] == '-' || Value[0] == '+' ? 1 : 0;
-    // The digits with the point dropped, Decimals of them after it.
-    std::string digits(Value.substr(sign, static_cast<std::size_t>(whole)));
-    digits.append(Value.substr(sign + static_cast<std::size_t>(whole) + (fraction > 0 ? 1 : 0),
-                               static_cast<std::size_t>(std::min(fraction, Decimals))));
-    if (fraction < Decimals) digits.append(static_cast<std::size_t>(Decimals - fraction), '0');
-    if (fraction > Decimals &&
-        Value[sign + static_cast<std::size_t>(whole) + 1 + static_cast<std::size_t>(Decimals)] >= '5') {
-      std::size_t i = digits.size();
-      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-      if (i == 0) digits.insert(0, 1, '1');
-      else ++digits[i - 1];
-    }
-    const std::size_t wholeDigits = digits.size() - static_cast<std::size_t>(Decimals);
-    std::size_t first = 0;
-    while (first + 1 < wholeDigits && digits[first] == '0') ++first;
-    std::string text = wholeDigits == 0 ? std::string("0") : digits.substr(first, wholeDigits - first);
-    if (Decimals > 0) text += "." + digits.substr(wholeDigits);
-    const bool zero = text.find_first_not_of("0.") == std::string::npos;
-    Stored = negative && !zero ? "-" + text : text;
-  } else {
+  if (!PlainDecimal(Value, whole, fraction)) {
     const auto number = DecimalNumber(std::string(Value));
     if (!number) return false;
     Stored = TrimLeft(FixedNumber(*number, 0, Decimals));
+  } else if (whole + Decimals + 3 > 64) {
+    return false;  // wider than any field
+  } else {
+    const bool negative = Value[0] == '-';
+    const std::size_t sign = Value[0] == '-' || Value[0] == '+' ? 1 : 0;
+    const std::string_view w = Value.substr(sign, static_cast<std::size_t>(whole));
+    const std::string_view f = Value.substr(sign + static_cast<std::size_t>(whole) + (fraction > 0 ? 1 : 0));
+    // The digits with the point dropped, Decimals of them after it, with one
+    // place in front for a carry of the rounding.
+    char digits[64];
+    std::size_t n = 0;
+    digits[n++] = '0';
+    for (char c : w) digits[n++] = c;
+    for (int i = 0; i < Decimals; ++i) digits[n++] = i < fraction ? f[static_cast<std::size_t>(i)] : '0';
+    if (fraction > Decimals && f[static_cast<std::size_t>(Decimals)] >= '5') {
+      std::size_t i = n;
+      while (digits[i - 1] == '9') digits[--i] = '0';
+      ++digits[i - 1];
+    }
+    const std::size_t point = n - static_cast<std::size_t>(Decimals);  // digits before the point
+    std::size_t first = 0;
+    while (first + 1 < point && digits[first] == '0') ++first;
+    bool zero = true;
+    for (std::size_t i = first; i < n; ++i) zero = zero && digits[i] == '0';
+    char text[72];
+    std::size_t t = 0;
+    if (negative && !zero) text[t++] = '-';
+    for (std::size_t i = first; i < point; ++i) text[t++] = digits[i];
+    if (Decimals > 0) {
+      text[t++] = '.';
+      for (std::size_t i = point; i < n; ++i) text[t++] = digits[i];
+    }
+    Stored.assign(text, t);
   }
   if (static_cast<int>(Stored.size()) > Length) return false;
   Stored.insert(0, static_cast<std::size_t>(Length) - Stored.size(), ' ');
@@ -98,6 +122,11 @@ bool NumberText(std::string_view Value, int Length, int Decimals, std::string& S
 }  // namespace
 
 void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
+  std::size_t ascii = 0;
+  while (ascii < Text.size() && static_cast<unsigned char>(Text[ascii]) < 0x80) ++ascii;
+  Out.append(Text.substr(0, ascii));
+  Text.remove_prefix(ascii);
+  if (Text.empty()) return;
   if (Page.IsUtf8()) {
     Out += Page.ToUtf8(std::string(Text));
     return;
@@ -108,8 +137,23 @@ void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page)
   }
 }
 
+namespace {
+// Out's text: T itself when it is ASCII (the same in UTF-8), else converted.
+void SetText(OutValue& Out, std::string_view T, const CodePage& Page) {
+  std::size_t ascii = 0;
+  while (ascii < T.size() && static_cast<unsigned char>(T[ascii]) < 0x80) ++ascii;
+  if (ascii == T.size()) {
+    Out.Text = T;
+    return;
+  }
+  Out.Converted.clear();
+  AppendAsUtf8(Out.Converted, T, Page);
+  Out.Text = Out.Converted;
+}
+}  // namespace
+
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out) {
-  Out.Text.clear();
+  Out.Text = {};
   Out.What = OutValue::Kind::Text;
   switch (Type) {
     case 'N':
@@ -120,8 +164,9 @@ void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutVa
         Out.What = OutValue::Kind::None;
         return;
       }
-      if (DecimalNumber(std::string(t))) Out.What = OutValue::Kind::Number;
-      Out.Text.assign(t);
+      int whole = 0, fraction = 0;
+      if (PlainDecimal(t, whole, fraction) || DecimalNumber(std::string(t))) Out.What = OutValue::Kind::Number;
+      SetText(Out, t, Page);
       return;
     }
     case 'D': {
@@ -131,12 +176,12 @@ void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutVa
         Out.What = OutValue::Kind::None;
         return;
       }
-      std::string stored;
-      if (t.size() == 8 && DateValue(t, stored) && stored == t) {
-        Out.Text.assign(t.substr(0, 4)).append("-").append(t.substr(4, 2)).append("-").append(t.substr(6, 2));
+      if (t.size() == 8 && StoredDateIsValid(t)) {
+        Out.Converted.assign(t.substr(0, 4)).append("-").append(t.substr(4, 2)).append("-").append(t.substr(6, 2));
+        Out.Text = Out.Converted;
         return;
       }
-      AppendAsUtf8(Out.Text, t, Page);
+      SetText(Out, t, Page);
       return;
     }
     case 'L': {
@@ -147,14 +192,14 @@ void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutVa
         Out.Truth = letter == 'T';
         return;
       }
-      AppendAsUtf8(Out.Text, t, Page);
+      SetText(Out, t, Page);
       return;
     }
     case 'M':
-      AppendAsUtf8(Out.Text, Stored, Page);
+      SetText(Out, Stored, Page);
       return;
     default:
-      AppendAsUtf8(Out.Text, TrimRightBlanks(Stored), Page);
+      SetText(Out, TrimRightBlanks(Stored), Page);
       return;
   }
 }
@@ -165,8 +210,13 @@ bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std:
     const char c = Text[at];
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b < 0x7F) {
-      Out += c;
-      ++at;
+      // A run of printable ASCII, the same in every page.
+      std::size_t end = at + 1;
+      while (end < Text.size() && static_cast<unsigned char>(Text[end]) >= 0x20 &&
+             static_cast<unsigned char>(Text[end]) < 0x7F)
+        ++end;
+      Out.append(Text.substr(at, end - at));
+      at = end;
       continue;
     }
     if (b < 0x80) {
@@ -222,25 +272,25 @@ bool LogicalValue(std::string_view Value, char& Letter) {
 
 bool DateValue(std::string_view Value, std::string& Stored) {
   const std::string_view t = TrimBlanks(Value);
-  int32_t day = -1;
   if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
-    // ISO 8601: YYYY-MM-DD
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-      if (!IsDigit(t[i])) return false;
-    const auto num = [&](std::size_t From, std::size_t Count) {
-      int v = 0;
-      for (std::size_t i = From; i < From + Count; ++i) v = v * 10 + (t[i] - '0');
-      return static_cast<uint16_t>(v);
-    };
-    const uint16_t y = num(0, 4), m = num(5, 2), d = num(8, 2);
-    if (!IsValidDate(m, d, y)) return false;
-    day = DaysFromDate(m, d, y);
-  } else if (t.size() == 8 || t.find('/') != std::string_view::npos) {
-    // The typed forms: YYYYMMDD (as stored), MM/DD/YYYY.
-    for (char c : t)
-      if (!IsDigit(c) && c != '/') return false;
-    day = DateToDayNumber(std::string(t));
+    // ISO 8601: YYYY-MM-DD, the stored form with the dashes taken out.
+    std::string digits;
+    digits.append(t.substr(0, 4)).append(t.substr(5, 2)).append(t.substr(8, 2));
+    if (!StoredDateIsValid(digits)) return false;
+    Stored = digits;
+    return true;
   }
+  if (t.size() == 8 && t.find('/') == std::string_view::npos) {
+    // The stored form itself.
+    if (!StoredDateIsValid(t)) return false;
+    Stored.assign(t);
+    return true;
+  }
+  if (t.find('/') == std::string_view::npos) return false;
+  // The typed form MM/DD/YYYY, read as typed entry reads it.
+  for (char c : t)
+    if (!IsDigit(c) && c != '/') return false;
+  const int32_t day = DateToDayNumber(std::string(t));
   if (day < 0) return false;
   Stored = StoredDateText(day);
   return true;

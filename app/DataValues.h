@@ -23,12 +23,14 @@
 struct OutValue {
   enum class Kind { Text, Number, Logical, None };
   Kind What = Kind::None;
-  bool Truth = false;  // Logical
-  std::string Text;    // Text and Number: UTF-8
+  bool Truth = false;     // Logical
+  std::string_view Text;  // Text and Number: UTF-8, in Converted or in the stored bytes
+  std::string Converted;  // room for a text that is not the stored bytes themselves
 };
 
 // The stored bytes of a field of Type (a memo field's text already read)
-// as a value; Page converts text to UTF-8.
+// as a value; Page converts text to UTF-8. Out.Text may point into Stored:
+// it is valid while Stored is.
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out);
 // Text in the page as UTF-8 (appended to Out).
 void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page);

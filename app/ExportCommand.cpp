@@ -78,7 +78,7 @@ class ExportOutput {
 
 // A JSON number for a stored number (already known to be one): no "+", no
 // leading zeros, a digit on each side of the point.
-void AppendJsonNumber(std::string& Out, const std::string& Text) {
+void AppendJsonNumber(std::string& Out, std::string_view Text) {
   std::size_t i = 0;
   if (Text[i] == '+' || Text[i] == '-') {
     if (Text[i] == '-') Out += '-';

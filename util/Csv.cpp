@@ -6,7 +6,9 @@ constexpr int End = -1;
 }  // namespace
 
 void CsvAppendValue(std::string& Out, std::string_view Value) {
-  if (Value.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool plain = true;
+  for (char c : Value) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     Out.append(Value);
     return;
   }
@@ -76,8 +78,13 @@ bool CsvReader::Next(std::vector<std::string>& Values) {
   for (;;) {
     int c = Get();
     if (c == '"' && value->empty()) {
-      // A quoted value: up to the quote not doubled.
+      // A quoted value: up to the quote not doubled. Runs of plain bytes are
+      // taken from the buffer at once.
       for (;;) {
+        std::size_t i = at_;
+        while (i < held_ && buffer_[i] != '"' && buffer_[i] != '\n') ++i;
+        value->append(reinterpret_cast<const char*>(buffer_.get()) + at_, i - at_);
+        at_ = i;
         c = Get();
         if (c == End) {
           fail("a quoted value is not closed");
@@ -100,6 +107,10 @@ bool CsvReader::Next(std::vector<std::string>& Values) {
       while (c != ',' && c != '\r' && c != '\n' && c != End) {
         if (c == '"') fail("a quote inside a value that does not begin with one");
         *value += static_cast<char>(c);
+        std::size_t i = at_;
+        while (i < held_ && buffer_[i] != ',' && buffer_[i] != '\r' && buffer_[i] != '\n' && buffer_[i] != '"') ++i;
+        value->append(reinterpret_cast<const char*>(buffer_.get()) + at_, i - at_);
+        at_ = i;
         c = Get();
       }
     }

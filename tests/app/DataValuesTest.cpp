@@ -128,7 +128,7 @@ TEST(DataValues, WhatGoesOutComesBackAsStored) {
   for (const auto& c : cases) {
     OutValue out;
     ExportValue(c.field.Type, c.stored, page, out);
-    const std::string text = out.What == OutValue::Kind::Logical ? (out.Truth ? "true" : "false") : out.Text;
+    const std::string text = out.What == OutValue::Kind::Logical ? (out.Truth ? "true" : "false") : std::string(out.Text);
     std::string back, problem;
     ASSERT_TRUE(ImportValue(c.field, text, page, back, problem)) << problem;
     EXPECT_EQ(back, c.stored) << c.field.Type;
