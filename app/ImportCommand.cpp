@@ -27,10 +27,56 @@ constexpr int NoField = -1;
 constexpr int DeletionColumn = -2;
 const char* const DeletedColumn = "_deleted";
 
-// The fields the rows go into, in the table's order.
+// The fields the rows go into, in the table's order, and where they lie
+// in a record.
 struct Target {
   std::vector<InField> Fields;
   std::vector<std::string> Names;  // in the code page
+  std::vector<std::size_t> Offsets;
+  std::size_t RecordLength = 1;
+};
+
+// The checked rows as records, kept in a scratch file between the check and
+// the append, so that each row is read and converted once: each record's
+// bytes (memo fields blank), then for each memo field the length of its text
+// (4 bytes) and the text. The file lies beside the table (the disk that is
+// to take the records anyway) and has no name once it is open.
+class Spool {
+ public:
+  explicit Spool(const std::string& Path) {
+    std::remove(Path.c_str());  // what an interrupted import left
+    file_ = std::fopen(Path.c_str(), "wb+x");
+    if (file_) std::remove(Path.c_str());
+  }
+  ~Spool() {
+    if (file_) std::fclose(file_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  bool Ok() const { return file_ != nullptr && !failed_; }
+  void Put(const void* Bytes, std::size_t Count) {
+    if (Ok() && std::fwrite(Bytes, 1, Count, file_) != Count) failed_ = true;
+  }
+  void PutText(const std::string& Text) {
+    const auto n = static_cast<uint32_t>(Text.size());
+    Put(&n, sizeof n);
+    Put(Text.data(), Text.size());
+  }
+  void Rewind() {
+    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    if (file_) std::rewind(file_);
+  }
+  bool Get(void* Bytes, std::size_t Count) { return Ok() && std::fread(Bytes, 1, Count, file_) == Count; }
+  bool GetText(std::string& Text) {
+    uint32_t n = 0;
+    if (!Get(&n, sizeof n)) return false;
+    Text.resize(n);
+    return n == 0 || Get(Text.data(), n);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 // Which field each column fills (NoField, DeletionColumn, or its index).
@@ -130,11 +176,15 @@ void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& 
 }
 
 // Every row checked; the columns' mapping made on the way. The number of rows.
+// Every row checked and, while none has a problem, put into Out as a
+// record; the columns' mapping made on the way. The number of rows.
 int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& Page, Mapping& Map,
-                  Problems& Found, std::string& HeaderProblem) {
+                  Problems& Found, std::string& HeaderProblem, Spool& Out) {
   auto source = MakeImportSource(In, Json);
   int64_t rows = 0;
   std::string stored, problem;
+  std::vector<uint8_t> record(Into.RecordLength);
+  std::vector<std::string> memos(Into.Fields.size());
   if (!source->HeaderProblem.empty()) {
     HeaderProblem = source->HeaderProblem;
     return 0;
@@ -149,18 +199,32 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
       continue;
     }
     MapColumns(*source, Into, Page, Map);
+    std::fill(record.begin(), record.end(), ' ');
+    for (std::string& m : memos) m.clear();
     for (std::size_t c = 0; c < source->Values.size(); ++c) {
       const int f = Map.FieldOf[c];
       if (f == NoField) continue;
       char letter = ' ';
       if (f == DeletionColumn) {
-        if (!LogicalValue(source->Values[c], letter) && !source->Values[c].empty())
+        if (LogicalValue(source->Values[c], letter)) record[0] = letter == 'T' ? '*' : ' ';
+        else if (!source->Values[c].empty())
           Found.Add(Where(*source, Json, c) + ": \"" + source->Values[c] + "\" is not a logical (true or false)");
         continue;
       }
-      if (!ImportValue(Into.Fields[static_cast<std::size_t>(f)], source->Values[c], Page, stored, problem))
+      const auto i = static_cast<std::size_t>(f);
+      if (!ImportValue(Into.Fields[i], source->Values[c], Page, stored, problem)) {
         Found.Add(Where(*source, Json, c) + ": " + problem);
+      } else if (Into.Fields[i].Type == 'M') {
+        memos[i] = stored;
+      } else {
+        std::memcpy(record.data() + Into.Offsets[i], stored.data(),
+                    std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+      }
     }
+    if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
+    Out.Put(record.data(), record.size());
+    for (std::size_t i = 0; i < Into.Fields.size(); ++i)
+      if (Into.Fields[i].Type == 'M') Out.PutText(memos[i]);
   }
   if (source->ReadFailed()) HeaderProblem = "the file could not be read to its end";
   return rows;
@@ -186,45 +250,33 @@ std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage&
   return text;
 }
 
-// The rows appended (all of them checked before). False when a write failed.
-bool AppendRows(std::FILE* In, bool Json, const Target& Into, const CodePage& Page, const Mapping& Map,
-                dBaseFile& Table, int64_t Total) {
-  auto source = MakeImportSource(In, Json);
+// The records kept by the check appended, their memos first. False when a
+// write failed.
+bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total) {
   const auto size = static_cast<std::size_t>(Table.RecordLength);
-  std::vector<std::size_t> offsets;
-  for (int16_t n = 1; n <= Table.FieldCount; ++n) offsets.push_back(Table.PlaceOf(n).From);
   std::vector<uint8_t> chunk;
   chunk.reserve(ChunkBytes + size);
-  std::string stored, problem;
+  std::string memo;
   int32_t rows = 0;
   const auto flush = [&] {
     const bool ok = RecordsAppend(Table, chunk.data(), static_cast<int32_t>(chunk.size() / size));
     chunk.clear();
     return ok;
   };
+  From.Rewind();
   Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
-  while (source->Next()) {
+  for (int64_t n = 0; n < Total; ++n) {
     const std::size_t at = chunk.size();
-    chunk.resize(at + size, ' ');
-    uint8_t* record = chunk.data() + at;
-    for (std::size_t c = 0; c < source->Values.size() && c < Map.FieldOf.size(); ++c) {
-      const int f = Map.FieldOf[c];
-      if (f == NoField) continue;
-      char letter = ' ';
-      if (f == DeletionColumn) {
-        if (LogicalValue(source->Values[c], letter) && letter == 'T') record[0] = '*';
-        continue;
-      }
-      const InField& field = Into.Fields[static_cast<std::size_t>(f)];
-      if (!ImportValue(field, source->Values[c], Page, stored, problem)) continue;  // checked before
-      if (field.Type == 'M') {
-        if (stored.empty()) continue;  // no text, no memo: the field stays blank
-        const std::string block = MemoAppend(Table, stored);
-        stored = MemoFieldText(MemoBlockNumber(block), static_cast<std::size_t>(field.Length));
-        stored.resize(static_cast<std::size_t>(field.Length), ' ');
-      }
-      std::memcpy(record + offsets[static_cast<std::size_t>(f)], stored.data(),
-                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(field.Length)));
+    chunk.resize(at + size);
+    if (!From.Get(chunk.data() + at, size)) return false;
+    for (std::size_t i = 0; i < Into.Fields.size(); ++i) {
+      if (Into.Fields[i].Type != 'M') continue;
+      if (!From.GetText(memo)) return false;
+      if (memo.empty()) continue;  // no text, no memo: the field stays blank
+      const auto length = static_cast<std::size_t>(Into.Fields[i].Length);
+      std::string block = MemoFieldText(MemoBlockNumber(MemoAppend(Table, memo)), length);
+      block.resize(length, ' ');
+      std::memcpy(chunk.data() + at + Into.Offsets[i], block.data(), length);
     }
     Table.ReportProgress(1, ++rows, 0);
     if (chunk.size() >= ChunkBytes && !flush()) return false;
@@ -240,7 +292,9 @@ Target TargetOf(const dBaseFile& Table) {
     const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(n - 1)];
     t.Fields.push_back({d.FieldType, d.FieldLength, d.FieldDecimals});
     t.Names.push_back(Table.FieldNames[static_cast<std::size_t>(n - 1)]);
+    t.Offsets.push_back(Table.PlaceOf(n).From);
   }
+  t.RecordLength = static_cast<std::size_t>(Table.RecordLength);
   return t;
 }
 
@@ -250,6 +304,8 @@ Target TargetOf(const std::vector<FieldDefinition>& Fields) {
     const int fixed = FixedWidthOf(f.Type);
     t.Fields.push_back({f.Type, fixed > 0 ? fixed : f.Length, f.Decimals});
     t.Names.push_back(f.Name);
+    t.Offsets.push_back(t.RecordLength);
+    t.RecordLength += static_cast<std::size_t>(t.Fields.back().Length);
   }
   return t;
 }
@@ -325,7 +381,8 @@ int ImportCommand(const DataCommand& Command) {
     into = TargetOf(*table);
   }
 
-  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem);
+  Spool spool(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
+  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, spool);
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
   if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
@@ -350,7 +407,8 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   const int32_t before = table->RecordCount;
-  const bool appended = AppendRows(input.Rewound(), json, into, page, map, *table, rows);
+  if (!spool.Ok()) return DataFail("a scratch file for the checked rows could not be written; nothing imported");
+  const bool appended = AppendRows(spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
   table->TableClose();
   if (!appended || reports->Failures() > 0)

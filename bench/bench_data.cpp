@@ -4,7 +4,7 @@
 //     on stable storage as the export puts its file.
 //   Data/ImportCsv: --import of that CSV into a new, empty table of the same
 //     structure; floor: reading the CSV and writing a file of the new DBF's
-//     size.
+//     size, left to the system to put on disk as the appends are.
 // floor_ratio is the verb's time over its floor's; peak_rss_mb the peak
 // resident size while the verb ran.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "LargeTable.h"
@@ -28,6 +29,20 @@ BenchDirectory* dir = nullptr;
 int64_t SizeOf(const std::string& Path) {
   struct stat st;
   return ::stat(Path.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Bytes bytes written to a new file with one buffer, left to the system to
+// put on disk (as the import leaves its appends).
+void WriteUnsynced(const std::string& Path, int64_t Bytes) {
+  std::vector<char> buffer(FloorBufferSize, 'x');
+  std::FILE* f = std::fopen(Path.c_str(), "wb");
+  if (!f) return;
+  for (int64_t done = 0; done < Bytes;) {
+    const auto n = static_cast<std::size_t>(std::min<int64_t>(Bytes - done, static_cast<int64_t>(buffer.size())));
+    if (std::fwrite(buffer.data(), 1, n, f) != n) break;
+    done += static_cast<int64_t>(n);
+  }
+  std::fclose(f);
 }
 
 std::string Table() { return dir->Path("PEOPLE"); }
@@ -107,7 +122,7 @@ void BM_ImportCsv(benchmark::State& State) {
     const int64_t bytes = SizeOf(target + ".DBF");
     start = std::chrono::steady_clock::now();
     ReadWholeFile(Csv(), [](const char*, std::size_t) {});
-    WriteNewFile(dir->Path("floor.out"), bytes);
+    WriteUnsynced(dir->Path("floor.out"), bytes);
     floor += Since(start);
     std::remove(dir->Path("floor.out").c_str());
   }
