@@ -370,6 +370,20 @@ def test_create_refuses_what_the_format_does_not_allow(program, directory):
     assert open(os.path.join(directory, "t.dbf"), "rb").read() == b"mine"
 
 
+def test_progress_on_a_terminal(program, directory):
+    write(directory, "rows.csv", "N,T\r\n" + "".join("%d,t%d\r\n" % (i, i) for i in range(20000)))
+    # Standard error is the terminal here; standard output a file.
+    script = "exec 2>&1; %s --import rows.csv t --create >/dev/null && %s --export t t.csv" % (program, program)
+    with Terminal("/bin/sh", ["-c", script], cwd=directory) as term:
+        assert term.wait_exit() == 0, term.returncode
+        shown = bytes(term.raw).decode("utf-8", "replace")
+    assert "\rImporting: 20000 records done\x1b[K" in shown, shown[-300:]
+    assert "\rExporting: 20000 records done\x1b[K" in shown, shown[-300:]
+    # Without a terminal nothing of it is written.
+    code, out, err = run(program, directory, "--export", "t", "t2.csv")
+    assert (code, out, err) == (0, "", "")
+
+
 def test_help_and_wrong_arguments(program, directory):
     for verb, first in [("--export", "Usage: rovana --export TABLE [FILE] [options]\n"),
                         ("--import", "Usage: rovana --import FILE TABLE [INDEX ...] [options]\n"),
