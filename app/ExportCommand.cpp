@@ -1,5 +1,6 @@
 #include "app/ExportCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +38,19 @@ class ExportOutput {
       out_ = stdout;
       return true;
     }
-    work_ = SideName(NativePath(file_), ".export-new");
+    // A link stays a link: the file it leads to is replaced.
+    target_ = FollowLinks(NativePath(file_));
+    work_ = SideName(target_, ".export-new");
     std::remove(work_.c_str());  // what an interrupted export left
     out_ = std::fopen(work_.c_str(), "wbx");
-    if (!out_) Problem = work_ + ": " + std::strerror(errno);
-    return out_ != nullptr;
+    if (!out_) {
+      Problem = work_ + ": " + std::strerror(errno);
+      return false;
+    }
+    // A file replaced keeps its permissions.
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fileno(out_), old.st_mode & 07777);
+    return true;
   }
   std::string Buffer;
   bool Send() {
@@ -60,17 +69,18 @@ class ExportOutput {
     const int error = errno;
     std::fclose(out_);
     out_ = nullptr;
-    if (failed_ || std::rename(work_.c_str(), NativePath(file_).c_str()) != 0) {
+    if (failed_ || std::rename(work_.c_str(), target_.c_str()) != 0) {
       Problem = file_ + ": " + std::strerror(failed_ ? error : errno);
       std::remove(work_.c_str());
       return false;
     }
-    TheFileEnv().SyncDirectory(DirectoryOf(NativePath(file_)));
+    TheFileEnv().SyncDirectory(DirectoryOf(target_));
     return true;
   }
 
  private:
   std::string file_;
+  std::string target_;
   std::string work_;
   std::FILE* out_ = nullptr;
   bool failed_ = false;

@@ -379,6 +379,9 @@ int ImportCommand(const DataCommand& Command) {
     table = std::make_unique<BatchTable>(Command.Table, Command.TableExtension);
     page = DataCodePage(Command.CodePage, Command.Table, *table);
     into = TargetOf(*table);
+    for (const InField& f : into.Fields)
+      if (f.Type == 'M' && !table->HasMemo)
+        return DataFail(tableFile + " has a memo field but no memo file (version byte 03h); nothing imported");
   }
 
   Spool spool(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
