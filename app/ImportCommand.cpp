@@ -17,6 +17,7 @@
 #include "table/RecordBatch.h"
 #include "table/TableCreate.h"
 #include "table/dBaseFile.h"
+#include "util/Bytes.h"
 #include "util/Strings.h"
 
 namespace {
@@ -217,8 +218,8 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
       } else if (Into.Fields[i].Type == 'M') {
         memos[i] = stored;
       } else {
-        std::memcpy(record.data() + Into.Offsets[i], stored.data(),
-                    std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+        CopyBytes(record.data() + Into.Offsets[i], stored.data(),
+                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
       }
     }
     if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
