@@ -151,8 +151,16 @@ std::string Where(const ImportSource& Source, bool Json, std::size_t Column) {
   return w;
 }
 
-// The columns from First on matched to the fields: by name as stored, else
-// whatever the case of A-Z.
+// A row that could not be read whole: where, and what is wrong.
+std::string RowProblem(const ImportSource& Source) {
+  std::string w = "line " + std::to_string(Source.Line);
+  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
+  return w + ": " + Source.Problem;
+}
+
+// The columns not matched yet (JSON Lines adds columns as keys are met)
+// matched to the fields: by name as stored, else whatever the case of A-Z;
+// by position for a structure chosen from the columns themselves.
 void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& Page, Mapping& Map) {
   for (std::size_t c = Map.FieldOf.size(); c < Source.Columns.size(); ++c) {
     const std::string& column = Source.Columns[c];
@@ -176,7 +184,6 @@ void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& 
   }
 }
 
-// Every row checked; the columns' mapping made on the way. The number of rows.
 // Every row checked and, while none has a problem, put into Out as a
 // record; the columns' mapping made on the way. The number of rows.
 int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& Page, Mapping& Map,
@@ -194,9 +201,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   while (source->Next()) {
     ++rows;
     if (!source->Problem.empty()) {
-      std::string w = "line " + std::to_string(source->Line);
-      if (source->ProblemColumn > 0) w += ", column " + std::to_string(source->ProblemColumn);
-      Found.Add(w + ": " + source->Problem);
+      Found.Add(RowProblem(*source));
       continue;
     }
     MapColumns(*source, Into, Page, Map);
@@ -323,7 +328,7 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
   std::vector<ColumnGuess> guesses(source->Columns.size());
   while (source->Next()) {
     if (!source->Problem.empty()) {
-      Found.Add("line " + std::to_string(source->Line) + (source->ProblemColumn > 0 ? ", column " + std::to_string(source->ProblemColumn) : "") + ": " + source->Problem);
+      Found.Add(RowProblem(*source));
       continue;
     }
     guesses.resize(source->Columns.size());
