@@ -189,6 +189,25 @@ def test_table_written_by_ogr2ogr_in_utf8_exports_its_text(program, directory):
     assert [json.loads(line) for line in out3.splitlines()] == lines
 
 
+def test_tables_written_by_ogr2ogr_in_each_page_export_their_text(program, directory):
+    src = os.path.join(directory, "towns.csv")
+    with open(src, "w", encoding="utf-8") as f:
+        f.write('TOWN,PEOPLE,FOUNDED\n"Genève, Café",12.5,2001-02-03\nÆble Müller,,\n')
+    for encoding in ["CP437", "CP1252", "UTF-8"]:
+        out_dir = os.path.join(directory, encoding)
+        subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-oo", "AUTODETECT_TYPE=YES", out_dir, src,
+                        "-lco", "ENCODING=" + encoding], check=True, capture_output=True)
+        table = os.path.join(out_dir, "towns")
+        code, out, err = run(program, directory, "--export", table)
+        assert code == 0, err
+        rows = read_csv(out.encode("utf-8"))
+        theirs = [dict(r) for r in dbfread.DBF(table + ".dbf", encoding=encoding.lower().replace("-", ""))]
+        assert rows[0] == ["TOWN", "PEOPLE", "FOUNDED"], rows
+        assert [r[0] for r in rows[1:]] == [t["TOWN"] for t in theirs] == ["Genève, Café", "Æble Müller"], rows
+        # GDAL writes its reals as N(24,15): the number goes out as stored.
+        assert rows[1][1:] == ["12.500000000000000", "2001-02-03"] and rows[2][1:] == ["", ""], (encoding, rows)
+
+
 def test_export_options(program, directory):
     path = make_table(directory, "people", "cp437")
     code, out, err = run(program, directory, "--index", path, "qty", "byqty")
