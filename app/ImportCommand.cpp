@@ -1,5 +1,7 @@
 #include "app/ImportCommand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +14,9 @@
 #include "app/DataValues.h"
 #include "app/ImportSource.h"
 #include "app/ImportStructure.h"
+#include "app/ProgressPace.h"
 #include "files/PlatformFile.h"
+#include "platform/Platform.h"
 #include "table/MemoBlocks.h"
 #include "table/RecordBatch.h"
 #include "table/TableCreate.h"
@@ -151,6 +155,32 @@ std::string Where(const ImportSource& Source, bool Json, std::size_t Column) {
   return w;
 }
 
+// The check's progress, one line on standard error when it is a terminal:
+// the rows checked so far (how many there are is known only at the end).
+class CheckProgress {
+ public:
+  explicit CheckProgress(const std::string& File) : file_(File), terminal_(isatty(STDERR_FILENO) == 1) {
+    if (terminal_) pace_.Start(SteadyMilliseconds());
+  }
+  void Row(int64_t N) {
+    if (terminal_ && pace_.DrawDue() && pace_.ShowDue(SteadyMilliseconds())) Show("row " + std::to_string(N));
+  }
+  void Done(int64_t Rows) {
+    if (!terminal_) return;
+    Show(std::to_string(Rows) + (Rows == 1 ? " row" : " rows"));
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Show(const std::string& Text) {
+    std::fprintf(stderr, "\rChecking %s: %s\x1b[K", file_.c_str(), Text.c_str());
+    std::fflush(stderr);
+  }
+  std::string file_;
+  bool terminal_;
+  ProgressPace pace_;
+};
+
 // A row that could not be read whole: where, and what is wrong.
 std::string RowProblem(const ImportSource& Source) {
   std::string w = "line " + std::to_string(Source.Line);
@@ -187,7 +217,7 @@ void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& 
 // Every row checked and, while none has a problem, put into Out as a
 // record; the columns' mapping made on the way. The number of rows.
 int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& Page, Mapping& Map,
-                  Problems& Found, std::string& HeaderProblem, Spool& Out) {
+                  Problems& Found, std::string& HeaderProblem, Spool& Out, CheckProgress& Progress) {
   auto source = MakeImportSource(In, Json);
   int64_t rows = 0;
   std::string stored, problem;
@@ -199,7 +229,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   }
   MapColumns(*source, Into, Page, Map);
   while (source->Next()) {
-    ++rows;
+    Progress.Row(++rows);
     if (!source->Problem.empty()) {
       Found.Add(RowProblem(*source));
       continue;
@@ -391,7 +421,9 @@ int ImportCommand(const DataCommand& Command) {
   }
 
   Spool spool(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
-  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, spool);
+  CheckProgress progress(file);
+  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, spool, progress);
+  progress.Done(rows);
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
   if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);

@@ -396,6 +396,7 @@ def test_progress_on_a_terminal(program, directory):
     with Terminal("/bin/sh", ["-c", script], cwd=directory) as term:
         assert term.wait_exit() == 0, term.returncode
         shown = bytes(term.raw).decode("utf-8", "replace")
+    assert "\rChecking rows.csv: 20000 rows\x1b[K" in shown, shown[-300:]
     assert "\rImporting: 20000 records done\x1b[K" in shown, shown[-300:]
     assert "\rExporting: 20000 records done\x1b[K" in shown, shown[-300:]
     # Without a terminal nothing of it is written.
