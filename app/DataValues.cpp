@@ -316,7 +316,7 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
   Stored.clear();
   if (F.Type == 'M') return ToCodePage(Value, Page, true, Stored, Problem);
   const std::string_view trimmed = TrimBlanks(Value);
-  if (trimmed.empty() && F.Type != 'C') {
+  if (trimmed.empty() && F.Type != 'C') {  // no value: the field stays blank
     Pad(Stored, F.Length);
     return true;
   }
@@ -344,8 +344,13 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
       Pad(Stored, F.Length);
       return true;
     }
-    default:
+    case 'C':
       break;
+    default:
+      // Other programs' types (binary numbers, dates and times, pictures)
+      // are not text: text written there would be wrong data.
+      Problem = "a field of type " + type + " is not filled from text";
+      return false;
   }
   if (!ToCodePage(TrimRightBlanks(Value), Page, false, Stored, Problem)) return false;
   if (static_cast<int>(Stored.size()) > F.Length) {

@@ -8,7 +8,7 @@
 //   D     YYYY-MM-DD, nothing for no date     YYYY-MM-DD, MM/DD/YYYY or YYYYMMDD
 //   L     true / false, nothing for ? or " "  T F Y N (any case), true false yes no, ? 
 //   M     the memo's text, lines ended by LF  any text; LF or CR LF end a line
-//   other the stored text                     the text, as for C
+//   other the stored text                     nothing but an empty value (not text)
 // A number of asterisks only and a date of zeros only (GDAL's nulls) go out as
 // no value, as blanks do. An empty value read in leaves the field blank. A stored text that is no
 // value of its type (a date that is none, a "*" logical) goes out as it is.

@@ -51,7 +51,9 @@ TEST(DataValues, StoredValuesGoOutByType) {
     ExportValue(c.type, c.stored, Page(c.page), v);
     EXPECT_EQ(v.What, c.kind) << c.type << " " << c.stored;
     EXPECT_EQ(v.Text, c.text) << c.type << " " << c.stored;
-    if (c.kind == K::Logical) EXPECT_EQ(v.Truth, c.truth) << c.stored;
+    if (c.kind == K::Logical) {
+      EXPECT_EQ(v.Truth, c.truth) << c.stored;
+    }
   }
 }
 
@@ -104,13 +106,18 @@ TEST(DataValues, ValuesComeInCheckedAsTypedEntryChecksThem) {
       {{'M', 10, 0}, "a\nb\r\nc\td", "CP437", "a\r\nb\r\nc\td", ""},
       {{'M', 10, 0}, "", "CP437", "", ""},
       {{'M', 10, 0}, "end\x1a", "CP437", nullptr, "a control character (U+001A)"},
+      {{'I', 4, 0}, "12", "CP437", nullptr, "a field of type I is not filled from text"},
+      {{'I', 4, 0}, "", "CP437", "    ", ""},
   };
   for (const auto& c : cases) {
     std::string stored, problem;
     const bool ok = ImportValue(c.field, c.value, Page(c.page), stored, problem);
     EXPECT_EQ(ok, c.stored != nullptr) << c.field.Type << " " << c.value << ": " << problem;
-    if (c.stored) EXPECT_EQ(stored, c.stored) << c.field.Type << " " << c.value;
-    else EXPECT_EQ(problem, c.problem) << c.field.Type << " " << c.value;
+    if (c.stored) {
+      EXPECT_EQ(stored, c.stored) << c.field.Type << " " << c.value;
+    } else {
+      EXPECT_EQ(problem, c.problem) << c.field.Type << " " << c.value;
+    }
   }
 }
 
