@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 
 #include "app/BatchTable.h"
 #include "app/DataTable.h"
@@ -14,6 +18,7 @@
 #include "table/dBaseFile.h"
 #include "util/Csv.h"
 #include "util/JsonLine.h"
+#include "util/WorkerPool.h"
 
 namespace {
 
@@ -53,6 +58,12 @@ class ExportOutput {
     return true;
   }
   std::string Buffer;
+  // Buffer, then Text, sent.
+  bool Send(const std::string& Text) {
+    if (!Send()) return false;
+    if (!Text.empty() && std::fwrite(Text.data(), 1, Text.size(), out_) != Text.size()) failed_ = true;
+    return !failed_;
+  }
   bool Send() {
     if (!Buffer.empty() && std::fwrite(Buffer.data(), 1, Buffer.size(), out_) != Buffer.size()) failed_ = true;
     Buffer.clear();
@@ -200,6 +211,76 @@ class RecordWriter {
   std::string memo_;
 };
 
+// The records of a table without memos to read are formatted on worker
+// threads, a piece at a time: the program's thread copies each piece's
+// records out of the file buffer and writes the pieces' text in their order.
+constexpr std::size_t PieceBytes = 1 << 18;
+constexpr int32_t PieceRecords = 8192;
+constexpr std::size_t MostWorkers = 4;
+
+struct Piece {
+  std::vector<uint8_t> Records;
+  int32_t Count = 0;
+  std::string Out;
+  std::future<void> Done;
+};
+
+class PieceWriter {
+ public:
+  PieceWriter(dBaseFile& Table, const std::vector<Column>& Columns, bool Json, bool Deleted, const CodePage& Page,
+              ExportOutput& Output)
+      : table_(Table), columns_(Columns), json_(Json), deleted_(Deleted), page_(Page), output_(Output),
+        pool_(WorkerPool::Spare(MostWorkers)), piece_(std::make_unique<Piece>()) {}
+  ~PieceWriter() {
+    for (auto& p : flight_) p->Done.wait();
+  }
+  // One record to go out; false when writing failed.
+  bool Add(const uint8_t* Bytes) {
+    piece_->Records.insert(piece_->Records.end(), Bytes, Bytes + table_.RecordLength);
+    ++piece_->Count;
+    if (piece_->Records.size() < PieceBytes && piece_->Count < PieceRecords) return true;
+    return Submit();
+  }
+  // The rest written; false when writing failed.
+  bool Finish() {
+    bool ok = piece_->Count == 0 || Submit();
+    while (ok && !flight_.empty()) ok = WriteFront();
+    return ok;
+  }
+
+ private:
+  bool Submit() {
+    Piece* p = piece_.get();
+    p->Done = pool_.Submit([this, p] {
+      RecordWriter writer(table_, columns_, json_, deleted_, page_);
+      const auto size = static_cast<std::size_t>(table_.RecordLength);
+      for (int32_t i = 0; i < p->Count; ++i) writer.Record(p->Records.data() + static_cast<std::size_t>(i) * size, p->Out);
+    });
+    flight_.push_back(std::move(piece_));
+    piece_ = std::make_unique<Piece>();
+    // A few pieces in flight: the workers stay busy, the memory small.
+    while (flight_.size() > 2 * pool_.Threads() + 1)
+      if (!WriteFront()) return false;
+    return true;
+  }
+  bool WriteFront() {
+    Piece& p = *flight_.front();
+    p.Done.wait();
+    const bool sent = output_.Send(p.Out);
+    flight_.pop_front();
+    return sent;
+  }
+
+  dBaseFile& table_;
+  const std::vector<Column>& columns_;
+  const bool json_, deleted_;
+  const CodePage& page_;
+  ExportOutput& output_;
+  WorkerPool pool_;
+  std::unique_ptr<Piece> piece_;
+  std::deque<std::unique_ptr<Piece>> flight_;
+};
+
 }  // namespace
 
 int ExportCommand(const DataCommand& Command) {
@@ -235,14 +316,22 @@ int ExportCommand(const DataCommand& Command) {
   ExportOutput output(Command.File);
   std::string problem;
   if (!output.Open(problem)) return DataFail(problem);
-  RecordWriter writer(table, columns, FormatFor(Command) == DataCommand::Format::JsonLines, Command.Deleted, page);
+  const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
+  RecordWriter writer(table, columns, json, Command.Deleted, page);
   writer.Header(output.Buffer);
+  // Memos are read through the table, on this thread: with memo columns
+  // the records are formatted here, one by one.
+  const bool memos = table.HasMemo && std::any_of(columns.begin(), columns.end(), [](const Column& C) { return C.Type == 'M'; });
+  std::unique_ptr<PieceWriter> pieces;
+  if (!memos) pieces = std::make_unique<PieceWriter>(table, columns, json, Command.Deleted, page, output);
   const int32_t total = table.RecordCount;
   table.ReportProgress(-1, ExportProgressKind, total);
   bool sent = true;
   const auto visit = [&](int32_t N, const uint8_t* Bytes) {
     table.ReportProgress(1, N, total);
-    if (Command.Deleted || Bytes[0] != '*') writer.Record(Bytes, output.Buffer);
+    if (!Command.Deleted && Bytes[0] == '*') return true;
+    if (pieces) return sent = pieces->Add(Bytes);
+    writer.Record(Bytes, output.Buffer);
     if (output.Buffer.size() >= FlushAt) sent = output.Send();
     return sent;
   };
@@ -255,6 +344,8 @@ int ExportCommand(const DataCommand& Command) {
   } else {
     table.EachRecordInPlace(visit);
   }
+  if (pieces && sent) sent = pieces->Finish();
+  pieces.reset();
   table.ReportProgress(0, 0, 0);
   if (reports.Failures() > 0) return DataFail(file + ": not exported");
   if (!output.Finish(problem)) return DataFail(problem);

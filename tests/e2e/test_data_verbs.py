@@ -399,9 +399,16 @@ def test_progress_on_a_terminal(program, directory):
     assert "\rChecking rows.csv: 20000 rows\x1b[K" in shown, shown[-300:]
     assert "\rImporting: 20000 records done\x1b[K" in shown, shown[-300:]
     assert "\rExporting: 20000 records done\x1b[K" in shown, shown[-300:]
-    # Without a terminal nothing of it is written.
+    # Without a terminal nothing of it is written. The records, formatted
+    # in pieces on several threads, come out whole and in their order.
     code, out, err = run(program, directory, "--export", "t", "t2.csv")
     assert (code, out, err) == (0, "", "")
+    want = "N,T\r\n" + "".join("%d,t%d\r\n" % (i, i) for i in range(20000))
+    for name in ("t.csv", "t2.csv"):
+        with open(os.path.join(directory, name), newline="") as f:
+            assert f.read() == want, name
+    code, out, err = run(program, directory, "--export", "t", "--format", "jsonl", "--deleted")
+    assert out == "".join('{"N":%d,"T":"t%d","_deleted":false}\n' % (i, i) for i in range(20000)), out[:200]
 
 
 def test_help_and_wrong_arguments(program, directory):
