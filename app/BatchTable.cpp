@@ -29,7 +29,8 @@ BatchReports::BatchReports(Sink To) : sink_(To) {
 
 BatchReports::~BatchReports() { SetErrorHandler({}); }
 
-BatchTable::BatchTable(const std::string& Name) : dBaseFile(Name), terminal_(isatty(STDERR_FILENO) == 1) {}
+BatchTable::BatchTable(const std::string& Name, const std::string& Extension)
+    : dBaseFile(Name, Extension), terminal_(isatty(STDERR_FILENO) == 1) {}
 
 // The line written over: the cursor back to its start, the rest erased.
 void BatchTable::ShowLine(const std::string& Text) {
@@ -44,7 +45,10 @@ void BatchTable::ReportProgress(int32_t Code, int32_t Value, int32_t Total) {
   };
   switch (Code) {
     case -1:
-      kind_ = Value == 2 ? "Packing" : "Indexing";
+      kind_ = Value == 2                    ? "Packing"
+              : Value == ExportProgressKind ? "Exporting"
+              : Value == ImportProgressKind ? "Importing"
+                                            : "Indexing";
       total_ = Total;
       pace_.Start(SteadyMilliseconds());
       ShowLine(line(0));

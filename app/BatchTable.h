@@ -28,9 +28,14 @@ class BatchReports {
   int reports_ = 0;
 };
 
+// The kinds of run a progress start (code -1) names besides the engines'
+// pack (2) and index build: those of the data verbs.
+constexpr int32_t ExportProgressKind = 3;
+constexpr int32_t ImportProgressKind = 4;
+
 class BatchTable : public dBaseFile {
  public:
-  explicit BatchTable(const std::string& Name);
+  explicit BatchTable(const std::string& Name, const std::string& Extension = ".DBF");
   void ReportProgress(int32_t Code, int32_t Value, int32_t Total) override;
 
  private:

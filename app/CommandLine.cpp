@@ -139,7 +139,10 @@ std::string UsageText() {
          "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
          "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n"
          "  rovana --repair TABLE [INDEX ...]        mend a header that disagrees with\n"
-         "                                           the files, and the indexes named\n";
+         "                                           the files, and the indexes named\n"
+         "  rovana --export TABLE [FILE]             the records as CSV or JSON Lines\n"
+         "  rovana --import FILE TABLE [INDEX ...]   rows of CSV or JSON Lines appended\n"
+         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

@@ -1,15 +1,20 @@
 // rovana [table [index]]: the program on the terminal it is started in;
-// rovana --check, --index, --pack: the batch operations, without one.
+// rovana --check, --index, --pack: the batch operations, without one;
+// rovana --export, --import, --create: data in and out, without one.
 #include <cstdio>
 
 #include "app/BatchCommands.h"
 #include "app/CommandLine.h"
+#include "app/DataCommands.h"
 #include "app/Rovana.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
   const BatchCommand batch = ParseBatchCommand(argc, argv);
   if (batch.What != BatchCommand::Kind::None) return RunBatchCommand(batch);
+  // --export, --import, --create: data in and out.
+  const DataCommand data = ParseDataCommand(argc, argv);
+  if (data.What != DataCommand::Kind::None) return RunDataCommand(data);
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.What == CommandLine::Action::Help) {
     std::fputs(UsageText().c_str(), stdout);

@@ -115,6 +115,15 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const char* s : sequences) seeds.Put("keys", "seq" + std::to_string(n++), s);
 
+  // Rows to import: CSV and JSON Lines, plain, quoted and broken.
+  const char* const rows[] = {
+      "NAME,AGE,BORN,OK,NOTES\r\nAnn,31.5,1990-01-15,true,\"two\nlines\"\r\n\"B, \"\"q\"\"\",-2,01/02/2003,F,\r\n",
+      "a,b\n1,\"open\n", "x\r\n\xef\xbb\xbf\xc3\xa9\xe2\x82\xac,\"a\"b\r\n",
+      "{\"a\": 1.5e3, \"b\": \"x\\u00e9\", \"c\": true, \"d\": null}\n{\"a\": [1]}\n",
+      "{\"k\": \"\\ud83d\\ude00\", \"n\": -0.005}\r\n\n{\"k\": 12345678901234567890}"};
+  n = 0;
+  for (const char* s : rows) seeds.Put("import", "rows" + std::to_string(n++), s);
+
   FuzzClearScratch();
   std::printf("make_fuzz_seeds: %d seeds in %s\n", seeds.written, argv[1]);
   return 0;

@@ -1,0 +1,365 @@
+#include "app/DataValues.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Cp437.h"
+#include "util/Dates.h"
+#include "util/Numbers.h"
+#include "util/Strings.h"
+
+namespace {
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+std::string_view TrimBlanks(std::string_view S) {
+  while (!S.empty() && S.front() == ' ') S.remove_prefix(1);
+  while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
+  return S;
+}
+
+std::string_view TrimRightBlanks(std::string_view S) {
+  while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
+  return S;
+}
+
+bool SameWord(std::string_view A, const char* B) { return SameIgnoringCase(A, B); }
+
+// The character of the UTF-8 sequence at Text[At] and its length; 0 when
+// the bytes there are no UTF-8 (a stray, overlong or surrogate sequence).
+std::size_t DecodeUtf8At(std::string_view Text, std::size_t At, char32_t& C) {
+  const auto b = static_cast<unsigned char>(Text[At]);
+  std::size_t n = 0;
+  char32_t c = 0, least = 0;
+  if (b < 0x80) return C = b, 1;
+  if (b >= 0xC2 && b <= 0xDF) n = 2, c = b & 0x1F, least = 0x80;
+  else if (b >= 0xE0 && b <= 0xEF) n = 3, c = b & 0x0F, least = 0x800;
+  else if (b >= 0xF0 && b <= 0xF4) n = 4, c = b & 0x07, least = 0x10000;
+  else return 0;
+  if (At + n > Text.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto t = static_cast<unsigned char>(Text[At + i]);
+    if ((t & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  C = c;
+  return n;
+}
+
+std::string CodePointName(char32_t C) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(C));
+  return text;
+}
+
+uint16_t DigitsValue(std::string_view T, std::size_t From, std::size_t Count) {
+  int v = 0;
+  for (std::size_t i = From; i < From + Count; ++i) v = v * 10 + (T[i] - '0');
+  return static_cast<uint16_t>(v);
+}
+
+// YYYYMMDD of a real day.
+bool StoredDateIsValid(std::string_view T) {
+  for (char c : T)
+    if (!IsDigit(c)) return false;
+  return IsValidDate(DigitsValue(T, 4, 2), DigitsValue(T, 6, 2), DigitsValue(T, 0, 4));
+}
+
+void Pad(std::string& Stored, int Length) {
+  if (static_cast<int>(Stored.size()) < Length) Stored.append(static_cast<std::size_t>(Length) - Stored.size(), ' ');
+}
+
+// A number for a field of Length and Decimals. A plain decimal is taken
+// digit for digit, rounded half away from zero on its decimal digits where it
+// has more decimals than the field (never through a binary fraction, which
+// would store 12.345 as 12.34); only exponent forms are read as a double.
+bool NumberText(std::string_view Value, int Length, int Decimals, std::string& Stored) {
+  int whole = 0, fraction = 0;
+  if (!PlainDecimal(Value, whole, fraction)) {
+    const auto number = DecimalNumber(std::string(Value));
+    if (!number) return false;
+    Stored = TrimLeft(FixedNumber(*number, 0, Decimals));
+  } else if (whole + Decimals + 3 > 64) {
+    return false;  // wider than any field
+  } else {
+    const bool negative = Value[0] == '-';
+    const std::size_t sign = Value[0] == '-' || Value[0] == '+' ? 1 : 0;
+    const std::string_view w = Value.substr(sign, static_cast<std::size_t>(whole));
+    const std::string_view f = Value.substr(sign + static_cast<std::size_t>(whole) + (fraction > 0 ? 1 : 0));
+    // The digits with the point dropped, Decimals of them after it, with one
+    // place in front for a carry of the rounding.
+    char digits[64];
+    std::size_t n = 0;
+    digits[n++] = '0';
+    for (char c : w) digits[n++] = c;
+    for (int i = 0; i < Decimals; ++i) digits[n++] = i < fraction ? f[static_cast<std::size_t>(i)] : '0';
+    if (fraction > Decimals && f[static_cast<std::size_t>(Decimals)] >= '5') {
+      std::size_t i = n;
+      while (digits[i - 1] == '9') digits[--i] = '0';
+      ++digits[i - 1];
+    }
+    const std::size_t point = n - static_cast<std::size_t>(Decimals);  // digits before the point
+    std::size_t first = 0;
+    while (first + 1 < point && digits[first] == '0') ++first;
+    bool zero = true;
+    for (std::size_t i = first; i < n; ++i) zero = zero && digits[i] == '0';
+    char text[72];
+    std::size_t t = 0;
+    if (negative && !zero) text[t++] = '-';
+    for (std::size_t i = first; i < point; ++i) text[t++] = digits[i];
+    if (Decimals > 0) {
+      text[t++] = '.';
+      for (std::size_t i = point; i < n; ++i) text[t++] = digits[i];
+    }
+    Stored.assign(text, t);
+  }
+  if (static_cast<int>(Stored.size()) > Length) return false;
+  Stored.insert(0, static_cast<std::size_t>(Length) - Stored.size(), ' ');
+  return true;
+}
+
+}  // namespace
+
+void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
+  std::size_t ascii = 0;
+  while (ascii < Text.size() && static_cast<unsigned char>(Text[ascii]) < 0x80) ++ascii;
+  Out.append(Text.substr(0, ascii));
+  Text.remove_prefix(ascii);
+  if (Text.empty()) return;
+  if (Page.IsUtf8()) {
+    Out += Page.ToUtf8(std::string(Text));
+    return;
+  }
+  for (char c : Text) {
+    if (static_cast<unsigned char>(c) < 0x80) Out += c;
+    else AppendUtf8(Out, Page.CharAt(std::string(1, c), 0));
+  }
+}
+
+namespace {
+// Out's text: T itself when it is ASCII (the same in UTF-8), else converted.
+void SetText(OutValue& Out, std::string_view T, const CodePage& Page) {
+  std::size_t ascii = 0;
+  while (ascii < T.size() && static_cast<unsigned char>(T[ascii]) < 0x80) ++ascii;
+  if (ascii == T.size()) {
+    Out.Text = T;
+    return;
+  }
+  Out.Converted.clear();
+  AppendAsUtf8(Out.Converted, T, Page);
+  Out.Text = Out.Converted;
+}
+}  // namespace
+
+void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out) {
+  Out.Text = {};
+  Out.What = OutValue::Kind::Text;
+  switch (Type) {
+    case 'N':
+    case 'F': {
+      const std::string_view t = TrimBlanks(Stored);
+      // Asterisks only: no number (GDAL writes a null so).
+      if (t.empty() || t.find_first_not_of('*') == std::string_view::npos) {
+        Out.What = OutValue::Kind::None;
+        return;
+      }
+      int whole = 0, fraction = 0;
+      if (PlainDecimal(t, whole, fraction) || DecimalNumber(std::string(t))) Out.What = OutValue::Kind::Number;
+      SetText(Out, t, Page);
+      return;
+    }
+    case 'D': {
+      const std::string_view t = TrimRightBlanks(Stored);
+      // Zeros only: no date (GDAL writes a null so).
+      if (t.empty() || t.find_first_not_of('0') == std::string_view::npos) {
+        Out.What = OutValue::Kind::None;
+        return;
+      }
+      if (t.size() == 8 && StoredDateIsValid(t)) {
+        Out.Converted.assign(t.substr(0, 4)).append("-").append(t.substr(4, 2)).append("-").append(t.substr(6, 2));
+        Out.Text = Out.Converted;
+        return;
+      }
+      SetText(Out, t, Page);
+      return;
+    }
+    case 'L': {
+      const std::string_view t = TrimBlanks(Stored);
+      char letter = ' ';
+      if (t.size() <= 1 && (t.empty() || LogicalValue(t, letter))) {
+        Out.What = letter == ' ' ? OutValue::Kind::None : OutValue::Kind::Logical;
+        Out.Truth = letter == 'T';
+        return;
+      }
+      SetText(Out, t, Page);
+      return;
+    }
+    case 'M':
+      SetText(Out, Stored, Page);
+      return;
+    default:
+      SetText(Out, TrimRightBlanks(Stored), Page);
+      return;
+  }
+}
+
+bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std::string& Out, std::string& Problem) {
+  Out.clear();
+  for (std::size_t at = 0; at < Text.size();) {
+    const char c = Text[at];
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      // A run of printable ASCII, the same in every page.
+      std::size_t end = at + 1;
+      while (end < Text.size() && static_cast<unsigned char>(Text[end]) >= 0x20 &&
+             static_cast<unsigned char>(Text[end]) < 0x7F)
+        ++end;
+      Out.append(Text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    if (b < 0x80) {
+      if (LineEnds && (c == '\n' || c == '\r')) {
+        Out += "\r\n";
+        at += c == '\r' && at + 1 < Text.size() && Text[at + 1] == '\n' ? 2 : 1;
+        continue;
+      }
+      if (LineEnds && c == '\t') {
+        Out += c;
+        ++at;
+        continue;
+      }
+      Problem = (c == '\n' || c == '\r') ? "a line end in a field that holds one line"
+                                         : "a control character (" + CodePointName(b) + ")";
+      return false;
+    }
+    char32_t ch = 0;
+    const std::size_t n = DecodeUtf8At(Text, at, ch);
+    if (n == 0) {
+      Problem = "bytes that are not UTF-8";
+      return false;
+    }
+    if (Page.IsUtf8()) {
+      Out.append(Text.substr(at, n));
+    } else {
+      const std::string bytes = Page.Encode(ch);
+      if (bytes.empty()) {
+        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ") is not in " + Page.Name();
+        return false;
+      }
+      Out += bytes;
+    }
+    at += n;
+  }
+  return true;
+}
+
+bool LogicalValue(std::string_view Value, char& Letter) {
+  const std::string_view t = TrimBlanks(Value);
+  if (t == "?") return Letter = ' ', true;
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case 'T': case 't': case 'Y': case 'y': return Letter = 'T', true;
+      case 'F': case 'f': case 'N': case 'n': return Letter = 'F', true;
+      default: return false;
+    }
+  }
+  if (SameWord(t, "true") || SameWord(t, "yes")) return Letter = 'T', true;
+  if (SameWord(t, "false") || SameWord(t, "no")) return Letter = 'F', true;
+  return false;
+}
+
+bool DateValue(std::string_view Value, std::string& Stored) {
+  const std::string_view t = TrimBlanks(Value);
+  if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    // ISO 8601: YYYY-MM-DD, the stored form with the dashes taken out.
+    std::string digits;
+    digits.append(t.substr(0, 4)).append(t.substr(5, 2)).append(t.substr(8, 2));
+    if (!StoredDateIsValid(digits)) return false;
+    Stored = digits;
+    return true;
+  }
+  if (t.size() == 8 && t.find('/') == std::string_view::npos) {
+    // The stored form itself.
+    if (!StoredDateIsValid(t)) return false;
+    Stored.assign(t);
+    return true;
+  }
+  if (t.find('/') == std::string_view::npos) return false;
+  // The typed form MM/DD/YYYY, read as typed entry reads it.
+  for (char c : t)
+    if (!IsDigit(c) && c != '/') return false;
+  const int32_t day = DateToDayNumber(std::string(t));
+  if (day < 0) return false;
+  Stored = StoredDateText(day);
+  return true;
+}
+
+bool PlainDecimal(std::string_view Value, int& Whole, int& Fraction) {
+  std::size_t i = 0;
+  if (i < Value.size() && (Value[i] == '-' || Value[i] == '+')) ++i;
+  const std::size_t from = i;
+  while (i < Value.size() && IsDigit(Value[i])) ++i;
+  Whole = static_cast<int>(i - from);
+  Fraction = 0;
+  if (i < Value.size() && Value[i] == '.') {
+    const std::size_t point = ++i;
+    while (i < Value.size() && IsDigit(Value[i])) ++i;
+    Fraction = static_cast<int>(i - point);
+  }
+  return i == Value.size() && Whole + Fraction > 0;
+}
+
+bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page, std::string& Stored,
+                 std::string& Problem) {
+  Stored.clear();
+  if (F.Type == 'M') return ToCodePage(Value, Page, true, Stored, Problem);
+  const std::string_view trimmed = TrimBlanks(Value);
+  if (trimmed.empty() && F.Type != 'C') {  // no value: the field stays blank
+    Pad(Stored, F.Length);
+    return true;
+  }
+  const std::string type(1, F.Type);
+  switch (F.Type) {
+    case 'N':
+    case 'F':
+      if (NumberText(trimmed, F.Length, F.Decimals, Stored)) return true;
+      Problem = DecimalNumber(std::string(trimmed))
+                    ? "\"" + std::string(trimmed) + "\" does not fit " + type + "(" + std::to_string(F.Length) + "," +
+                          std::to_string(F.Decimals) + ")"
+                    : "\"" + std::string(trimmed) + "\" is not a number";
+      return false;
+    case 'D':
+      if (DateValue(trimmed, Stored)) return true;
+      Problem = "\"" + std::string(trimmed) + "\" is not a date (YYYY-MM-DD or MM/DD/YYYY)";
+      return false;
+    case 'L': {
+      char letter = ' ';
+      if (!LogicalValue(trimmed, letter)) {
+        Problem = "\"" + std::string(trimmed) + "\" is not a logical (T, F, Y, N, true or false)";
+        return false;
+      }
+      Stored.assign(1, letter);
+      Pad(Stored, F.Length);
+      return true;
+    }
+    case 'C':
+      break;
+    default:
+      // Other programs' types (binary numbers, dates and times, pictures)
+      // are not text: text written there would be wrong data.
+      Problem = "a field of type " + type + " is not filled from text";
+      return false;
+  }
+  if (!ToCodePage(TrimRightBlanks(Value), Page, false, Stored, Problem)) return false;
+  if (static_cast<int>(Stored.size()) > F.Length) {
+    const std::size_t chars = Page.CharCount(Stored);
+    Problem = "too long: " + std::to_string(chars) + (chars == 1 ? " character" : " characters") + " for " + type + "(" +
+              std::to_string(F.Length) + ")";
+    if (Page.IsUtf8()) Problem += " (" + std::to_string(Stored.size()) + " bytes in UTF-8)";
+    return false;
+  }
+  Pad(Stored, F.Length);
+  return true;
+}

@@ -1,0 +1,460 @@
+#include "app/ImportCommand.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/BatchTable.h"
+#include "app/CreateCommand.h"
+#include "app/DataTable.h"
+#include "app/DataValues.h"
+#include "app/ImportSource.h"
+#include "app/ImportStructure.h"
+#include "app/ProgressPace.h"
+#include "files/PlatformFile.h"
+#include "platform/Platform.h"
+#include "table/MemoBlocks.h"
+#include "table/RecordBatch.h"
+#include "table/TableCreate.h"
+#include "table/dBaseFile.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr std::size_t ProblemsShown = 20;
+constexpr std::size_t ChunkBytes = 1 << 16;
+constexpr int NoField = -1;
+constexpr int DeletionColumn = -2;
+const char* const DeletedColumn = "_deleted";
+
+// The fields the rows go into, in the table's order, and where they lie
+// in a record.
+struct Target {
+  std::vector<InField> Fields;
+  std::vector<std::string> Names;  // in the code page
+  std::vector<std::size_t> Offsets;
+  std::size_t RecordLength = 1;
+};
+
+// The checked rows as records, kept in a scratch file between the check and
+// the append, so that each row is read and converted once: each record's
+// bytes (memo fields blank), then for each memo field the length of its text
+// (4 bytes) and the text. The file lies beside the table (the disk that is
+// to take the records anyway) and has no name once it is open.
+class Spool {
+ public:
+  explicit Spool(const std::string& Path) {
+    std::remove(Path.c_str());  // what an interrupted import left
+    file_ = std::fopen(Path.c_str(), "wb+x");
+    if (file_) std::remove(Path.c_str());
+  }
+  ~Spool() {
+    if (file_) std::fclose(file_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  bool Ok() const { return file_ != nullptr && !failed_; }
+  void Put(const void* Bytes, std::size_t Count) {
+    if (Ok() && std::fwrite(Bytes, 1, Count, file_) != Count) failed_ = true;
+  }
+  void PutText(const std::string& Text) {
+    const auto n = static_cast<uint32_t>(Text.size());
+    Put(&n, sizeof n);
+    Put(Text.data(), Text.size());
+  }
+  void Rewind() {
+    if (file_ && std::fflush(file_) != 0) failed_ = true;
+    if (file_) std::rewind(file_);
+  }
+  bool Get(void* Bytes, std::size_t Count) { return Ok() && std::fread(Bytes, 1, Count, file_) == Count; }
+  bool GetText(std::string& Text) {
+    uint32_t n = 0;
+    if (!Get(&n, sizeof n)) return false;
+    Text.resize(n);
+    return n == 0 || Get(Text.data(), n);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Which field each column fills (NoField, DeletionColumn, or its index).
+struct Mapping {
+  std::vector<int> FieldOf;
+  std::vector<std::string> Extra;  // the columns without a field
+  bool Positional = false;         // a structure chosen from the columns: column i is field i
+};
+
+class Problems {
+ public:
+  void Add(const std::string& Text) {
+    if (shown_.size() < ProblemsShown) shown_.push_back(Text);
+    ++count_;
+  }
+  int64_t Count() const { return count_; }
+  void Print(const std::string& File, const std::string& Table) const {
+    std::fprintf(stderr, "rovana: %s: %lld %s, nothing imported into %s:\n", File.c_str(),
+                 static_cast<long long>(count_), count_ == 1 ? "problem" : "problems", Table.c_str());
+    for (const std::string& p : shown_) std::fprintf(stderr, "  %s\n", p.c_str());
+    if (count_ > static_cast<int64_t>(shown_.size()))
+      std::fprintf(stderr, "  ... and %lld more\n", static_cast<long long>(count_ - static_cast<int64_t>(shown_.size())));
+  }
+
+ private:
+  std::vector<std::string> shown_;
+  int64_t count_ = 0;
+};
+
+// The file to read, from its start; standard input is first kept in a
+// scratch file, since the rows are read twice.
+class ImportInput {
+ public:
+  explicit ImportInput(const std::string& File) : file_(File) {}
+  ~ImportInput() {
+    if (in_) std::fclose(in_);
+  }
+  bool Open(std::string& Problem) {
+    if (file_ != "-") {
+      in_ = std::fopen(NativePath(file_).c_str(), "rb");
+      if (!in_) Problem = file_ + ": " + std::strerror(errno);
+      return in_ != nullptr;
+    }
+    in_ = std::tmpfile();
+    if (!in_) {
+      Problem = std::string("a scratch file for standard input: ") + std::strerror(errno);
+      return false;
+    }
+    char bytes[1 << 16];
+    for (std::size_t n; (n = std::fread(bytes, 1, sizeof bytes, stdin)) > 0;)
+      if (std::fwrite(bytes, 1, n, in_) != n) {
+        Problem = std::string("a scratch file for standard input: ") + std::strerror(errno);
+        return false;
+      }
+    return true;
+  }
+  std::FILE* Rewound() {
+    std::rewind(in_);
+    return in_;
+  }
+
+ private:
+  std::string file_;
+  std::FILE* in_ = nullptr;
+};
+
+std::string Where(const ImportSource& Source, bool Json, std::size_t Column) {
+  std::string w = "line " + std::to_string(Source.Line);
+  if (Column < Source.Columns.size())
+    w += Json ? ", " + Source.Columns[Column] : ", column " + std::to_string(Column + 1) + " (" + Source.Columns[Column] + ")";
+  return w;
+}
+
+// The check's progress, one line on standard error when it is a terminal:
+// the rows checked so far (how many there are is known only at the end).
+class CheckProgress {
+ public:
+  explicit CheckProgress(const std::string& File) : file_(File), terminal_(isatty(STDERR_FILENO) == 1) {
+    if (terminal_) pace_.Start(SteadyMilliseconds());
+  }
+  void Row(int64_t N) {
+    if (terminal_ && pace_.DrawDue() && pace_.ShowDue(SteadyMilliseconds())) Show("row " + std::to_string(N));
+  }
+  void Done(int64_t Rows) {
+    if (!terminal_) return;
+    Show(std::to_string(Rows) + (Rows == 1 ? " row" : " rows"));
+    std::fputc('\n', stderr);
+  }
+
+ private:
+  void Show(const std::string& Text) {
+    std::fprintf(stderr, "\rChecking %s: %s\x1b[K", file_.c_str(), Text.c_str());
+    std::fflush(stderr);
+  }
+  std::string file_;
+  bool terminal_;
+  ProgressPace pace_;
+};
+
+// A row that could not be read whole: where, and what is wrong.
+std::string RowProblem(const ImportSource& Source) {
+  std::string w = "line " + std::to_string(Source.Line);
+  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
+  return w + ": " + Source.Problem;
+}
+
+// The columns not matched yet (JSON Lines adds columns as keys are met)
+// matched to the fields: by name as stored, else whatever the case of A-Z;
+// by position for a structure chosen from the columns themselves.
+void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& Page, Mapping& Map) {
+  for (std::size_t c = Map.FieldOf.size(); c < Source.Columns.size(); ++c) {
+    const std::string& column = Source.Columns[c];
+    int field = NoField;
+    if (SameIgnoringCase(column, DeletedColumn)) {
+      field = DeletionColumn;
+    } else if (Map.Positional) {
+      field = static_cast<int>(c - static_cast<std::size_t>(std::count(Map.FieldOf.begin(), Map.FieldOf.end(), DeletionColumn)));
+    } else {
+      std::string name, why;
+      ToCodePage(column, Page, false, name, why);
+      for (std::size_t f = 0; f < Into.Names.size() && field == NoField; ++f)
+        if (Into.Names[f] == name) field = static_cast<int>(f);
+      for (std::size_t f = 0; f < Into.Names.size() && field == NoField; ++f)
+        if (SameIgnoringCase(Into.Names[f], name)) field = static_cast<int>(f);
+    }
+    for (std::size_t k = 0; k < c && field >= 0; ++k)
+      if (Map.FieldOf[k] == field) field = NoField;  // a second column for one field
+    if (field == NoField) Map.Extra.push_back(column);
+    Map.FieldOf.push_back(field);
+  }
+}
+
+// Every row checked and, while none has a problem, put into Out as a
+// record; the columns' mapping made on the way. The number of rows.
+int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& Page, Mapping& Map,
+                  Problems& Found, std::string& HeaderProblem, Spool& Out, CheckProgress& Progress) {
+  auto source = MakeImportSource(In, Json);
+  int64_t rows = 0;
+  std::string stored, problem;
+  std::vector<uint8_t> record(Into.RecordLength);
+  std::vector<std::string> memos(Into.Fields.size());
+  if (!source->HeaderProblem.empty()) {
+    HeaderProblem = source->HeaderProblem;
+    return 0;
+  }
+  MapColumns(*source, Into, Page, Map);
+  while (source->Next()) {
+    Progress.Row(++rows);
+    if (!source->Problem.empty()) {
+      Found.Add(RowProblem(*source));
+      continue;
+    }
+    MapColumns(*source, Into, Page, Map);
+    std::fill(record.begin(), record.end(), ' ');
+    for (std::string& m : memos) m.clear();
+    for (std::size_t c = 0; c < source->Values.size(); ++c) {
+      const int f = Map.FieldOf[c];
+      if (f == NoField) continue;
+      char letter = ' ';
+      if (f == DeletionColumn) {
+        if (LogicalValue(source->Values[c], letter)) record[0] = letter == 'T' ? '*' : ' ';
+        else if (!source->Values[c].empty())
+          Found.Add(Where(*source, Json, c) + ": \"" + source->Values[c] + "\" is not a logical (true or false)");
+        continue;
+      }
+      const auto i = static_cast<std::size_t>(f);
+      if (!ImportValue(Into.Fields[i], source->Values[c], Page, stored, problem)) {
+        Found.Add(Where(*source, Json, c) + ": " + problem);
+      } else if (Into.Fields[i].Type == 'M') {
+        memos[i] = stored;
+      } else {
+        CopyBytes(record.data() + Into.Offsets[i], stored.data(),
+                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+      }
+    }
+    if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
+    Out.Put(record.data(), record.size());
+    for (std::size_t i = 0; i < Into.Fields.size(); ++i)
+      if (Into.Fields[i].Type == 'M') Out.PutText(memos[i]);
+  }
+  if (source->ReadFailed()) HeaderProblem = "the file could not be read to its end";
+  return rows;
+}
+
+// The columns and fields that do not meet, in one message; empty when they all do.
+std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra) {
+  std::string missing;
+  for (std::size_t f = 0; f < Into.Names.size(); ++f) {
+    bool found = false;
+    for (int g : Map.FieldOf) found = found || g == static_cast<int>(f);
+    if (found) continue;
+    if (!missing.empty()) missing += ", ";
+    AppendAsUtf8(missing, Into.Names[f], Page);
+  }
+  std::string extra;
+  if (!IgnoreExtra)
+    for (const std::string& e : Map.Extra) extra += (extra.empty() ? "" : ", ") + e;
+  std::string text;
+  if (!extra.empty()) text = "columns without a field: " + extra;
+  if (!missing.empty()) text += (text.empty() ? "" : "; ") + std::string("fields without a column: ") + missing;
+  if (!extra.empty()) text += " (--ignore-extra passes over the columns without a field)";
+  return text;
+}
+
+// The records kept by the check appended, their memos first. False when a
+// write failed.
+bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total) {
+  const auto size = static_cast<std::size_t>(Table.RecordLength);
+  std::vector<uint8_t> chunk;
+  chunk.reserve(ChunkBytes + size);
+  std::string memo;
+  int32_t rows = 0;
+  const auto flush = [&] {
+    const bool ok = RecordsAppend(Table, chunk.data(), static_cast<int32_t>(chunk.size() / size));
+    chunk.clear();
+    return ok;
+  };
+  From.Rewind();
+  Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
+  for (int64_t n = 0; n < Total; ++n) {
+    const std::size_t at = chunk.size();
+    chunk.resize(at + size);
+    if (!From.Get(chunk.data() + at, size)) return false;
+    for (std::size_t i = 0; i < Into.Fields.size(); ++i) {
+      if (Into.Fields[i].Type != 'M') continue;
+      if (!From.GetText(memo)) return false;
+      if (memo.empty()) continue;  // no text, no memo: the field stays blank
+      const auto length = static_cast<std::size_t>(Into.Fields[i].Length);
+      std::string block = MemoFieldText(MemoBlockNumber(MemoAppend(Table, memo)), length);
+      block.resize(length, ' ');
+      std::memcpy(chunk.data() + at + Into.Offsets[i], block.data(), length);
+    }
+    Table.ReportProgress(1, ++rows, 0);
+    if (chunk.size() >= ChunkBytes && !flush()) return false;
+  }
+  const bool ok = chunk.empty() || flush();
+  Table.ReportProgress(0, 0, 0);
+  return ok;
+}
+
+Target TargetOf(const dBaseFile& Table) {
+  Target t;
+  for (int16_t n = 1; n <= Table.FieldCount; ++n) {
+    const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(n - 1)];
+    t.Fields.push_back({d.FieldType, d.FieldLength, d.FieldDecimals});
+    t.Names.push_back(Table.FieldNames[static_cast<std::size_t>(n - 1)]);
+    t.Offsets.push_back(Table.PlaceOf(n).From);
+  }
+  t.RecordLength = static_cast<std::size_t>(Table.RecordLength);
+  return t;
+}
+
+Target TargetOf(const std::vector<FieldDefinition>& Fields) {
+  Target t;
+  for (const FieldDefinition& f : Fields) {
+    const int fixed = FixedWidthOf(f.Type);
+    t.Fields.push_back({f.Type, fixed > 0 ? fixed : f.Length, f.Decimals});
+    t.Names.push_back(f.Name);
+    t.Offsets.push_back(t.RecordLength);
+    t.RecordLength += static_cast<std::size_t>(t.Fields.back().Length);
+  }
+  return t;
+}
+
+// The structure chosen from the rows; false, after the problems, when the
+// file cannot be read as rows.
+bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector<FieldDefinition>& Fields,
+                     Problems& Found, std::string& HeaderProblem) {
+  auto source = MakeImportSource(In, Json);
+  if (!source->HeaderProblem.empty()) {
+    HeaderProblem = source->HeaderProblem;
+    return false;
+  }
+  std::vector<ColumnGuess> guesses(source->Columns.size());
+  while (source->Next()) {
+    if (!source->Problem.empty()) {
+      Found.Add(RowProblem(*source));
+      continue;
+    }
+    guesses.resize(source->Columns.size());
+    for (std::size_t c = 0; c < source->Values.size(); ++c) guesses[c].See(source->Values[c], Page);
+  }
+  std::vector<std::string> columns;
+  std::vector<std::size_t> used;
+  for (std::size_t c = 0; c < source->Columns.size(); ++c)
+    if (!SameIgnoringCase(source->Columns[c], DeletedColumn)) columns.push_back(source->Columns[c]), used.push_back(c);
+  const std::vector<std::string> names = FieldNamesFor(columns);
+  Fields.clear();
+  for (std::size_t i = 0; i < used.size(); ++i) Fields.push_back(guesses[used[i]].Field(names[i]));
+  if (Fields.empty()) HeaderProblem = "no columns to make fields of";
+  return Found.Count() == 0 && HeaderProblem.empty();
+}
+
+}  // namespace
+
+int ImportCommand(const DataCommand& Command) {
+  const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
+  const std::string dataName = Command.Table + Command.TableExtension;
+  const std::string tableFile = BaseNameOf(ResolveExisting(dataName));
+  const std::string file = Command.File == "-" ? "standard input" : Command.File;
+  const bool exists = TheFileEnv().Exists(ResolveExisting(dataName));
+  if (!exists && !Command.CreateTable) return DataFail(tableFile + " does not exist (--create makes it)");
+
+  ImportInput input(Command.File);
+  std::string problem;
+  if (!input.Open(problem)) return DataFail(problem);
+  Problems found;
+  std::string headerProblem;
+
+  // A new table: its structure from the data, made only once every row fits it.
+  std::vector<FieldDefinition> structure;
+  std::unique_ptr<BatchReports> reports;
+  std::unique_ptr<BatchTable> table;
+  CodePage page;
+  Target into;
+  Mapping map;
+  if (!exists) {
+    page = Command.CodePage.empty() ? CodePage() : *CodePage::Named(Command.CodePage);
+    if (!ChooseStructure(input.Rewound(), json, page, structure, found, headerProblem)) {
+      if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
+      found.Print(file, tableFile);
+      return 1;
+    }
+    problem = CheckFieldList(structure);
+    if (!problem.empty()) return DataFail(file + ": no table can be made of its columns: " + problem);
+    std::printf("%s: %s\n", tableFile.c_str(), StructureText(structure).c_str());
+    into = TargetOf(structure);
+    map.Positional = true;
+  } else {
+    reports = std::make_unique<BatchReports>();
+    table = std::make_unique<BatchTable>(Command.Table, Command.TableExtension);
+    page = DataCodePage(Command.CodePage, Command.Table, *table);
+    into = TargetOf(*table);
+    for (const InField& f : into.Fields)
+      if (f.Type == 'M' && !table->HasMemo)
+        return DataFail(tableFile + " has a memo field but no memo file (version byte 03h); nothing imported");
+  }
+
+  Spool spool(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
+  CheckProgress progress(file);
+  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, spool, progress);
+  progress.Done(rows);
+  if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
+  const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
+  if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
+  if (found.Count() > 0) {
+    found.Print(file, tableFile);
+    return 1;
+  }
+
+  if (!exists) {
+    problem = CreateTableFiles(Command.Table, Command.TableExtension, structure, Command.CodePage);
+    if (!problem.empty()) return DataFail(problem);
+    reports = std::make_unique<BatchReports>();
+    table = std::make_unique<BatchTable>(Command.Table, Command.TableExtension);
+  }
+  SetTextCodePage(page);
+  table->TableOpen();
+  if (!Command.Indexes.empty()) {
+    table->IndexAttachFiles(Command.Indexes);
+    std::size_t attached = 0;
+    for (const auto& slot : table->IndexList) attached += slot ? 1 : 0;
+    if (attached != Command.Indexes.size()) return DataFail(tableFile + ": an index did not open; nothing imported");
+  }
+  if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
+  const int32_t before = table->RecordCount;
+  if (!spool.Ok()) return DataFail("a scratch file for the checked rows could not be written; nothing imported");
+  const bool appended = AppendRows(spool, into, *table, rows);
+  const int32_t added = table->RecordCount - before;
+  table->TableClose();
+  if (!appended || reports->Failures() > 0)
+    return DataFail(file + ": the import stopped after " + std::to_string(added) + " of " + std::to_string(rows) +
+                    " records appended to " + tableFile);
+  std::printf("%s: %d %s appended to %s\n", file.c_str(), added, added == 1 ? "record" : "records", tableFile.c_str());
+  return 0;
+}
