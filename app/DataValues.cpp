@@ -70,52 +70,13 @@ void Pad(std::string& Stored, int Length) {
   if (static_cast<int>(Stored.size()) < Length) Stored.append(static_cast<std::size_t>(Length) - Stored.size(), ' ');
 }
 
-// A number for a field of Length and Decimals. A plain decimal is taken
-// digit for digit, rounded half away from zero on its decimal digits where it
-// has more decimals than the field (never through a binary fraction, which
-// would store 12.345 as 12.34); only exponent forms are read as a double.
+// A number for a field of Length and Decimals, as a typed number is stored:
+// digit for digit, rounded half away from zero on its decimal digits, never
+// through a binary fraction.
 bool NumberText(std::string_view Value, int Length, int Decimals, std::string& Stored) {
-  int whole = 0, fraction = 0;
-  if (!PlainDecimal(Value, whole, fraction)) {
-    const auto number = DecimalNumber(std::string(Value));
-    if (!number) return false;
-    Stored = TrimLeft(FixedNumber(*number, 0, Decimals));
-  } else if (whole + Decimals + 3 > 64) {
-    return false;  // wider than any field
-  } else {
-    const bool negative = Value[0] == '-';
-    const std::size_t sign = Value[0] == '-' || Value[0] == '+' ? 1 : 0;
-    const std::string_view w = Value.substr(sign, static_cast<std::size_t>(whole));
-    const std::string_view f = Value.substr(sign + static_cast<std::size_t>(whole) + (fraction > 0 ? 1 : 0));
-    // The digits with the point dropped, Decimals of them after it, with one
-    // place in front for a carry of the rounding.
-    char digits[64];
-    std::size_t n = 0;
-    digits[n++] = '0';
-    for (char c : w) digits[n++] = c;
-    for (int i = 0; i < Decimals; ++i) digits[n++] = i < fraction ? f[static_cast<std::size_t>(i)] : '0';
-    if (fraction > Decimals && f[static_cast<std::size_t>(Decimals)] >= '5') {
-      std::size_t i = n;
-      while (digits[i - 1] == '9') digits[--i] = '0';
-      ++digits[i - 1];
-    }
-    const std::size_t point = n - static_cast<std::size_t>(Decimals);  // digits before the point
-    std::size_t first = 0;
-    while (first + 1 < point && digits[first] == '0') ++first;
-    bool zero = true;
-    for (std::size_t i = first; i < n; ++i) zero = zero && digits[i] == '0';
-    char text[72];
-    std::size_t t = 0;
-    if (negative && !zero) text[t++] = '-';
-    for (std::size_t i = first; i < point; ++i) text[t++] = digits[i];
-    if (Decimals > 0) {
-      text[t++] = '.';
-      for (std::size_t i = point; i < n; ++i) text[t++] = digits[i];
-    }
-    Stored.assign(text, t);
-  }
-  if (static_cast<int>(Stored.size()) > Length) return false;
-  Stored.insert(0, static_cast<std::size_t>(Length) - Stored.size(), ' ');
+  const auto fitted = FittedNumber(std::string(Value), Length, Decimals);
+  if (!fitted) return false;
+  Stored = *fitted;
   return true;
 }
 
