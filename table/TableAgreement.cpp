@@ -102,15 +102,15 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
 std::string DisagreementMessage(const dBaseFile& T) {
   // The whole message shows in the error window, the file's name first and
   // what mends the table last: when the list is too long for the window, its
-  // last phrases give way to "...", whole (a phrase cut in the middle could
-  // say something else); only a name too long for the window is cut.
+  // last phrases give way, whole, to "and N more" (a phrase cut in the middle
+  // could say something else); only a name too long for the window is cut.
   const std::string head = BaseNameOf(T.FileName) + ": ";
   const std::string tail = ". Opened read-only; rovana --repair mends it.";
   const std::vector<std::string>& list = T.Disagreements;
   for (std::size_t n = list.size(); n > 0; --n) {
     std::string text = head;
     for (std::size_t i = 0; i < n; ++i) text += (i > 0 ? "; " : "") + list[i];
-    if (n < list.size()) text += "; ...";
+    if (n < list.size()) text += "; and " + std::to_string(list.size() - n) + " more";
     if (FitsErrorWindow(DisagreementCode, text + tail)) return text + tail;
   }
   std::string text = head + (list.empty() ? std::string() : list.front());

@@ -63,7 +63,7 @@ TEST_F(ReadOnlyTableTest, EveryDamageOpensReadOnlyAndNothingIsWritten) {
 // The message at open shows whole in the error window, also for four kinds
 // of damage in a table of a long name (as GIS exports are named): the name
 // and what mends the table stay, whole phrases of the list give way to
-// "...", and the list keeps as many as the window has room for.
+// "and N more", and the list keeps as many as the window has room for.
 TEST_F(ReadOnlyTableTest, TheMessageAtOpenFitsTheErrorWindow) {
   const auto& k = Damaged::Kinds();
   const Damaged::Case four{"four", {&k[0], &k[3], &k[4], &k[5]}};
@@ -91,7 +91,7 @@ TEST_F(ReadOnlyTableTest, TheMessageAtOpenFitsTheErrorWindow) {
       EXPECT_EQ(shown, 4u) << message;
     } else {
       EXPECT_GE(shown, 2u) << message;
-      EXPECT_NE(message.find("; ..." + tail), std::string::npos) << message;
+      EXPECT_NE(message.find("; and " + std::to_string(4 - shown) + " more" + tail), std::string::npos) << message;
     }
   }
   errors.Clear();
