@@ -99,13 +99,19 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   return found;
 }
 
+std::string MendingHint(const dBaseFile& T) {
+  if (!MemoFileMissing(T)) return "rovana --repair mends it";
+  return T.Disagreements.size() > 1 ? "rovana --repair mends all but the missing memo file"
+                                    : "only the memo file put back mends it";
+}
+
 std::string DisagreementMessage(const dBaseFile& T) {
   // The whole message shows in the error window, the file's name first and
   // what mends the table last: when the list is too long for the window, its
   // last phrases give way, whole, to "and N more" (a phrase cut in the middle
   // could say something else); only a name too long for the window is cut.
   const std::string head = BaseNameOf(T.FileName) + ": ";
-  const std::string tail = ". Opened read-only; rovana --repair mends it.";
+  const std::string tail = ". Opened read-only; " + MendingHint(T) + ".";
   const std::vector<std::string>& list = T.Disagreements;
   for (std::size_t n = list.size(); n > 0; --n) {
     std::string text = head;

@@ -48,10 +48,15 @@ TEST_F(ReadOnlyTableTest, EveryDamageOpensReadOnlyAndNothingIsWritten) {
     const std::string& message = errors.Errors[0].Text;
     EXPECT_EQ(message.rfind("t.dbf: ", 0), 0u) << message;
     for (const Damaged::Kind* kind : c.Kinds) EXPECT_NE(message.find(kind->Phrase), std::string::npos) << message;
-    EXPECT_NE(message.find("Opened read-only; rovana --repair mends it."), std::string::npos) << message;
+    // What mends it: the repair, save for a missing memo file, which only
+    // the file put back mends (the repair reports it and leaves it).
+    const std::string hint = c.Mendable()          ? "rovana --repair mends it"
+                             : c.Kinds.size() == 1 ? "only the memo file put back mends it"
+                                                   : "rovana --repair mends all but the missing memo file";
+    EXPECT_NE(message.find("Opened read-only; " + hint + "."), std::string::npos) << message;
     for (std::size_t i = 1; i < 4; ++i) {
       EXPECT_EQ(errors.Errors[i].Code, 5);
-      EXPECT_EQ(errors.Errors[i].Text, "t.dbf is read-only: its header and files disagree; rovana --repair mends it");
+      EXPECT_EQ(errors.Errors[i].Text, "t.dbf is read-only: its header and files disagree; " + hint);
     }
     EXPECT_EQ(FileBytes("t.dbf"), files.Dbf);
     if (files.HasDbt) EXPECT_EQ(FileBytes("t.dbt"), files.Dbt);
