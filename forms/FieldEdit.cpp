@@ -5,11 +5,14 @@
 // (FieldTyped) stored.
 #include <cstring>
 
+#include "files/PlatformFile.h"
 #include "forms/FieldText.h"
 #include "forms/PassKey.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/ErrorReport.h"
 #include "screen/Windows.h"
+#include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
@@ -137,6 +140,12 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   if (!OneOf(answer, "TYty")) return Value;
   MoveOnAfterMemo();
   if (!Table.HasMemo) return Value;  // a memo field without a memo file: nothing to edit
+  if (MemoFileMissing(Table)) {
+    // The table opened read-only for it; an empty editor would show a memo
+    // that is not there.
+    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " is missing: its memos cannot be shown"));
+    return Value;
+  }
   const std::string saved = Value;
   Table.MemoGet(Value);
   const std::string before = MemoLines(Table.MemoText);

@@ -387,6 +387,24 @@ TEST_F(RecordFormMemoTest, AMemoLeftAsItWasReadIsNotWrittenAgain) {
   EXPECT_EQ(Dbt().substr(512, 4), "New ");
 }
 
+// A table whose memo file is missing opens read-only; Y on its memo field
+// says the memo file is missing instead of opening an empty editor (or
+// reporting "Error 103" with the bare file name), and the form goes on.
+TEST_F(RecordFormMemoTest, AMissingMemoFileIsNamedWhenAMemoIsAskedFor) {
+  table->TableClose();
+  ::unlink(dir.Path("T.DBT").c_str());
+  table->TableOpen();
+  ASSERT_TRUE(table->ReadOnly);
+  keys.Then("{Enter}y").Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+  EXPECT_FALSE(EditRecord(1));
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Code, 2);
+  EXPECT_EQ(errors.Errors[0].Text, "T.DBT is missing: its memos cannot be shown");
+  errors.Clear();
+  EXPECT_EQ(table->FieldGetN(2), "         1");
+  EXPECT_FALSE(table->RecordChanged);
+}
+
 TEST_F(RecordFormMemoTest, AMemoThatMovesChangesTheField) {
   std::string words;
   for (int i = 0; i < 60; ++i) words += "walking ";
