@@ -302,7 +302,19 @@ bool MatchList::PickMatch() {
     AppendChosen = true;
   } else {
     const uint8_t* entry = MatchItems.get() + static_cast<std::size_t>(sel - 1) * MatchItemSize;
-    MatchTable->RecordGet(static_cast<int32_t>(GetLE32(entry + MatchItemSize - RecordNumberBytes)));
+    const auto number = static_cast<int32_t>(GetLE32(entry + MatchItemSize - RecordNumberBytes));
+    MatchTable->RecordGet(number);
+    if (MatchTable->RecordNumber != number) {
+      // The master index has no entry for the record (an index another
+      // program did not keep up to date, or the records past a header's
+      // count): the record found is read in file order all the same, so that
+      // the record edited is the one chosen, not the one in hand before. A
+      // write gives the index its entry.
+      const bool indexActive = MatchTable->IndexActive;
+      MatchTable->IndexActive = false;
+      MatchTable->RecordGet(number);
+      MatchTable->IndexActive = indexActive;
+    }
   }
   MatchChoice = sel;
   return true;

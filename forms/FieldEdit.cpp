@@ -5,11 +5,14 @@
 // (FieldTyped) stored.
 #include <cstring>
 
+#include "files/PlatformFile.h"
 #include "forms/FieldText.h"
 #include "forms/PassKey.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/ErrorReport.h"
 #include "screen/Windows.h"
+#include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
@@ -106,10 +109,15 @@ void MoveOnAfterMemo() {
   ExtendedKey = false;
 }
 
-// The memo's lines with their line ends, to tell whether it was changed.
+// The memo's text as the user wrote it, to tell whether it was changed:
+// its lines with their hard returns; where the editor wrapped a line (a soft
+// return) the text runs on, so that wrapping alone is no change.
 std::string MemoLines(const MemoEditor& Memo) {
   std::string text;
-  for (const LineNode* line = Memo.FirstLine; line; line = line->Next) text += line->Text + static_cast<char>(line->LineEnd);
+  for (const LineNode* line = Memo.FirstLine; line; line = line->Next) {
+    text += line->Text;
+    if (line->LineEnd != SoftReturn) text += static_cast<char>(line->LineEnd);
+  }
   return text;
 }
 
@@ -132,13 +140,22 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   if (!OneOf(answer, "TYty")) return Value;
   MoveOnAfterMemo();
   if (!Table.HasMemo) return Value;  // a memo field without a memo file: nothing to edit
+  if (MemoFileMissing(Table)) {
+    // The table opened read-only for it; an empty editor would show a memo
+    // that is not there.
+    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " is missing: its memos cannot be shown"));
+    return Value;
+  }
   const std::string saved = Value;
   Table.MemoGet(Value);
-  const std::string before = Table.ReadOnly ? MemoLines(Table.MemoText) : std::string();
+  const std::string before = MemoLines(Table.MemoText);
   Table.MemoText.Edit();
   MoveOnAfterMemo();
-  // A memo of a read-only table may be read; only a changed one is refused.
-  if (Table.ReadOnly && !EscapePressed && MemoLines(Table.MemoText) == before) EscapePressed = true;
+  // A memo left as it was read is not written again: written, it would take
+  // the editor's line breaks (soft returns where it wrapped a long line) and
+  // its blocks' padding, bytes the user did not change. So a memo may also be
+  // read in a read-only table; only a changed one is refused there.
+  if (!EscapePressed && MemoLines(Table.MemoText) == before) return Value;
   if (EscapePressed) {  // abandoned: the edited lines are dropped
     EscapePressed = false;
     Table.MemoGet(Value);

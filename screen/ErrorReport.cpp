@@ -32,7 +32,7 @@ ScreenWindow ErrorWindow;
 bool defined_ = false;
 ErrorHandler handler_;
 
-constexpr std::size_t WindowColumns = 64;
+constexpr std::size_t WindowColumns = 64, WindowRows = 5;
 
 // Text in lines of the window's width, broken at the last blank that fits
 // (a word longer than a line is cut); the blank at a break is dropped.
@@ -52,6 +52,13 @@ std::vector<std::string> WindowLines(const std::string& Text) {
 }
 
 }  // namespace
+
+bool FitsErrorWindow(int16_t Code, const std::string& Text) {
+  const std::size_t rows = WindowRows - 1 - (ErrorTableText(Code).empty() ? 0 : 1);
+  const std::vector<std::string> lines = WindowLines(Capped(Text));
+  // A last line of the full width moves the cursor on to a row of its own.
+  return lines.size() + (lines.back().size() == WindowColumns ? 1 : 0) <= rows;
+}
 
 void ErrorReportStart() {
   // Interior 64 x 5: yellow on black, the frame in yellow, highlight inverse.

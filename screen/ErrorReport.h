@@ -9,6 +9,10 @@ void ErrorReportStart();  // start-up: defines the error window
 void ReportError(int16_t Code, const std::string& Text);
 // The ErrorTable text of a code, empty when it has none.
 std::string ErrorTableText(int16_t Code);
+// Whether the report of Code with Text shows whole in the error window: the
+// text broken between words into the rows left under the code line (and the
+// code's table line), so that nothing scrolls out of view.
+bool FitsErrorWindow(int16_t Code, const std::string& Text);
 
 // Tests (and the engines' own tools) may take the reports instead of the
 // window: while a handler is set, ReportError calls it and shows nothing.

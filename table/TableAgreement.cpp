@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/PlatformFile.h"
+#include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
 #include "table/dBaseFile.h"
@@ -98,13 +99,27 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   return found;
 }
 
+std::string MendingHint(const dBaseFile& T) {
+  if (!MemoFileMissing(T)) return "rovana --repair mends it";
+  return T.Disagreements.size() > 1 ? "rovana --repair mends all but the missing memo file"
+                                    : "only the memo file put back mends it";
+}
+
 std::string DisagreementMessage(const dBaseFile& T) {
-  // The whole message fits the error window's 255 characters; what is cut
-  // is the list, never what to do about it.
-  constexpr std::size_t Room = 255;
-  const std::string tail = ". Opened read-only; rovana --repair mends it.";
-  std::string text = BaseNameOf(T.FileName) + ": ";
-  for (std::size_t i = 0; i < T.Disagreements.size(); ++i) text += (i > 0 ? "; " : "") + T.Disagreements[i];
-  if (text.size() + tail.size() > Room) text = text.substr(0, Room - tail.size() - 3) + "...";
-  return text + tail;
+  // The whole message shows in the error window, the file's name first and
+  // what mends the table last: when the list is too long for the window, its
+  // last phrases give way, whole, to "and N more" (a phrase cut in the middle
+  // could say something else); only a name too long for the window is cut.
+  const std::string head = BaseNameOf(T.FileName) + ": ";
+  const std::string tail = ". Opened read-only; " + MendingHint(T) + ".";
+  const std::vector<std::string>& list = T.Disagreements;
+  for (std::size_t n = list.size(); n > 0; --n) {
+    std::string text = head;
+    for (std::size_t i = 0; i < n; ++i) text += (i > 0 ? "; " : "") + list[i];
+    if (n < list.size()) text += "; and " + std::to_string(list.size() - n) + " more";
+    if (FitsErrorWindow(DisagreementCode, text + tail)) return text + tail;
+  }
+  std::string text = head + (list.empty() ? std::string() : list.front());
+  while (!text.empty() && !FitsErrorWindow(DisagreementCode, text + "..." + tail)) text.pop_back();
+  return text + "..." + tail;
 }

@@ -38,5 +38,8 @@ bool MemoFileMissing(const dBaseFile& T);
 // follows the file's name ("the header says 45 records, the file holds 50").
 // RecordCount becomes the whole records the file holds.
 std::vector<std::string> FindDisagreements(dBaseFile& T);
+// What mends an open table's disagreements: `rovana --repair`, save for a
+// missing memo file, which no repair can make ("rovana --repair mends it").
+std::string MendingHint(const dBaseFile& T);
 // The one message at open: the file, what disagrees, what mends it.
 std::string DisagreementMessage(const dBaseFile& T);

@@ -210,7 +210,7 @@ void dBaseFile::TableOpen() {
 
 bool dBaseFile::WriteRefused() {
   if (!ReadOnly) return false;
-  ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; rovana --repair mends it"));
+  ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Select through the menu: the field chooser, the search text, the sorted
 // list with its "- APPEND -" entry, editing a match and coming back to it.
 #include "AppSession.h"
+#include "index/NdxCheck.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -156,6 +157,38 @@ TEST_F(SelectCommandTest, WithAnIndexTheSearchIsPhysicalAndTheTableEndsOnTheInde
   });
   Exit();
   EXPECT_EQ(Run({dir.Path("T"), dir.Path("NAMES")}), 0);
+}
+
+// An index that lacks a record (built before another program appended it):
+// Select finds the record in the file, and choosing it edits that record,
+// not the one the table stood on; storing it gives the index its entry.
+TEST_F(SelectCommandTest, ARecordTheIndexLacksIsTheOneEdited) {
+  MakeTable({{"SMITH", " 30"}, {"ASMUS", " 41"}, {"Smythe", " 52"}});
+  {
+    dBaseFile table(dir.Path("T"));
+    table.TableOpen();
+    table.IndexOn(dir.Path("NAMES"), "NAME");
+    table.TableClose();
+  }
+  MakeTable({{"SMITH", " 30"}, {"ASMUS", " 41"}, {"Smythe", " 52"}, {"Jones", " 63"}});
+  ASSERT_EQ(NdxCheck(dir.Path("NAMES.NDX")).Entries.size(), 3u);
+  StartSelect();
+  keys.Then("{Enter}").Then("j{Enter}");
+  keys.Then("{Enter}", Lists({"Jones", "- APPEND"})).Then("Jonas{F10}", [] {
+    EXPECT_EQ(FormField(1), "Jones");
+    EXPECT_EQ(FormStatus(), "Update 4/4");
+  });
+  keys.Then("{Esc}");
+  Exit();
+  EXPECT_EQ(Run({dir.Path("T"), dir.Path("NAMES")}), 0);
+  EXPECT_TRUE(keys.Done());
+  const std::vector<std::string> records = Records();
+  EXPECT_EQ(records[1], " ASMUS    41");  // the record the table stood on
+  EXPECT_EQ(records[3], " Jonas    63");
+  const NdxCheckResult index = NdxCheck(dir.Path("NAMES.NDX"), 4);
+  EXPECT_EQ(index.Problems, "");
+  ASSERT_EQ(index.Entries.size(), 4u);
+  EXPECT_EQ(index.Entries[1].Record, 4);  // ASMUS, Jonas, SMITH, Smythe
 }
 
 TEST_F(SelectCommandTest, MemoFieldsAreNotOffered) {

@@ -277,6 +277,11 @@ class RecordFormMemoTest : public RecordFormTest {
     Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "1", "Oslo"}}, {table_memo_});
   }
   std::string Dbt() { return ReadFileBytes(dir.Path("T.DBT")); }
+  void Reopen(const std::string& NewDbt) {
+    WriteFileBytes(dir.Path("T.DBT"), NewDbt);
+    table->TableClose();
+    table->TableOpen();
+  }
   std::string table_memo_;
 };
 
@@ -343,6 +348,61 @@ TEST_F(RecordFormMemoTest, AMemoOfAReadOnlyTableIsReadAndOnlyAChangeIsRefused) {
   EXPECT_EQ(table->FieldGetN(2), "         1");
   EXPECT_FALSE(table->RecordChanged);
   EXPECT_EQ(Dbt(), dbt);
+}
+
+// Another program's memo: one line longer than the editor's margin (shown
+// wrapped, with a soft return the file does not hold) and a memo file that
+// ends inside its last block. Read and left with Ctrl-End, even after the
+// cursor went through it and a letter was typed and taken back, it is not
+// written again: the memo file stays byte for byte.
+TEST_F(RecordFormMemoTest, AMemoLeftAsItWasReadIsNotWrittenAgain) {
+  std::string line;
+  for (int i = 0; i < 12; ++i) line += "memo text " + std::to_string(i) + " ";
+  table->TableClose();
+  Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "1", "Oslo"}},
+       {MemoBytes({line, "second line"})});
+  std::string dbt = Dbt();
+  dbt.resize(512 + line.size() + 15);  // no padding after the memo's end
+  Reopen(dbt);
+  for (const std::string& walk : {std::string("{CtrlEnd}"), std::string("{Down}{Down}{End}x{BS}{CtrlEnd}")}) {
+    keys.Then("{Enter}y").Then(walk).Then("{Esc}");
+    EXPECT_FALSE(EditRecord(1));
+    EXPECT_EQ(table->FieldGetN(2), "         1");
+    EXPECT_FALSE(table->RecordChanged);
+    EXPECT_EQ(Dbt(), dbt);
+  }
+  // So in a read-only table it is read and left without a word.
+  std::string readOnly = dbt;
+  readOnly[0] = 1;
+  Reopen(readOnly);
+  ASSERT_TRUE(table->ReadOnly);
+  keys.Then("{Enter}y").Then("{Down}{CtrlEnd}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_EQ(Dbt(), readOnly);
+  Reopen(dbt);
+  // A changed memo is still written.
+  keys.Then("{Enter}y").Then("New {CtrlEnd}").Then("{Esc}");
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_EQ(Dbt().substr(512, 4), "New ");
+}
+
+// A table whose memo file is missing opens read-only; Y on its memo field
+// says the memo file is missing instead of opening an empty editor (or
+// reporting "Error 103" with the bare file name), and the form goes on.
+TEST_F(RecordFormMemoTest, AMissingMemoFileIsNamedWhenAMemoIsAskedFor) {
+  table->TableClose();
+  ::unlink(dir.Path("T.DBT").c_str());
+  table->TableOpen();
+  ASSERT_TRUE(table->ReadOnly);
+  keys.Then("{Enter}y").Then("{Esc}", [] { EXPECT_EQ(CurrentField(), "CITY"); });
+  EXPECT_FALSE(EditRecord(1));
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Code, 2);
+  EXPECT_EQ(errors.Errors[0].Text, "T.DBT is missing: its memos cannot be shown");
+  errors.Clear();
+  EXPECT_EQ(table->FieldGetN(2), "         1");
+  EXPECT_FALSE(table->RecordChanged);
 }
 
 TEST_F(RecordFormMemoTest, AMemoThatMovesChangesTheField) {

@@ -106,6 +106,44 @@ TEST_F(ErrorReportTest, LinesBreakBetweenWords) {
   EXPECT_EQ(Line(full, 5), Padded("z"));
 }
 
+// FitsErrorWindow says of a text what the window shows: when it fits, the
+// code line stays in view and the text's last word is on the last row it
+// takes; when it does not, something scrolled out of view.
+TEST_F(ErrorReportTest, FitsErrorWindowTellsWhatTheWindowShowsWhole) {
+  auto words = [](int Lines, std::size_t Width) {
+    std::string text;
+    for (int i = 0; i < Lines; ++i) text += (i ? " " : "") + std::string(Width - 1, 'a' + i) + "z";
+    return text;
+  };
+  const struct {
+    int16_t Code;
+    std::string Text;
+    bool Fits;
+  } cases[] = {
+      {100, "short", true},
+      {100, words(4, 63), true},
+      {100, words(4, 50) + " " + std::string(14, 'x'), false},  // a fifth row
+      {100, words(5, 40), false},
+      {602, words(3, 63), true},   // the table line takes a row
+      {602, words(3, 64), false},  // the last row filled to its last column scrolls
+      {602, words(4, 30), true},   // two words a row
+      {2, std::string(255, 'n'), true},  // one word cut into rows of 64
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FitsErrorWindow(c.Code, c.Text), c.Fits);
+    const CellImage shown = ReportAndCapture(c.Code, c.Text);
+    const std::string code = "Error " + std::to_string(c.Code);
+    const bool whole = Line(shown, 1) == Padded(code);
+    EXPECT_EQ(whole, c.Fits) << Line(shown, 1);
+    if (!c.Fits) continue;
+    std::string rows;
+    for (int r = 1; r <= 5; ++r) rows += Line(shown, r);
+    const std::string last = c.Text.substr(c.Text.rfind(' ') + 1);
+    EXPECT_NE(rows.find(last.substr(last.size() > 64 ? last.size() - 64 : 0)), std::string::npos);
+  }
+}
+
 TEST_F(ErrorReportTest, ScreenUnderTheWindowIsRestoredAfterTheKey) {
   ScreenWindow w;
   DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "", true, w);
