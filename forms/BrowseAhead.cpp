@@ -44,7 +44,9 @@ const uint8_t* RecordsAhead::At(dBaseFile& Table, const RecordList& List, int64_
 }
 
 // The records the stretch held before keep their copies; the others are
-// read by file offset.
+// read by file offset past the file layer's buffer (FileReadDetached: the
+// buffer stays as the table's walks left it). Writes go to the file at
+// once, so the file's bytes are the table's.
 bool RecordsAhead::Load(dBaseFile& Table, const RecordList& List, int64_t From, int64_t Count) {
   const auto length = static_cast<std::size_t>(Table.RecordLength);
   const auto n = static_cast<std::size_t>(Count);
