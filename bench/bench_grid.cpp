@@ -11,6 +11,7 @@
 // by NAME (F5) and filtered on it (F6), beside those in the table's order.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
@@ -20,6 +21,7 @@
 #include "LargeTable.h"
 #include "app/AppWindows.h"
 #include "app/RecordCommands.h"
+#include "files/PlatformFile.h"
 #include "platform/Keyboard.h"
 #include "screen/ErrorReport.h"
 #include "screen/ScreenKit.h"
@@ -33,18 +35,40 @@ int32_t records = 1000000;
 constexpr int GridRows = 20;  // MainWindow: 22 rows, less the header and status lines
 constexpr int KeyCount = 15;
 
-// The counting terminal, with the time each key byte was asked for.
+// The system's file reads, counted: calls and bytes.
+class CountingFiles : public FileEnv {
+ public:
+  CountingFiles() { InstallFileEnv(this); }
+  ~CountingFiles() override { InstallFileEnv(nullptr); }
+  int Read(int Handle, int64_t Offset, void* Destination, std::size_t Count, std::size_t& Done) override {
+    ++Reads;
+    const int code = FileEnv::Read(Handle, Offset, Destination, Count, Done);
+    Bytes += Done;
+    return code;
+  }
+  int64_t Reads = 0;
+  int64_t Bytes = 0;
+};
+CountingFiles* files = nullptr;
+
+// The counting terminal, with the time each key byte was asked for and the
+// file reads made until then.
 class KeyClock : public CountingTerminal {
  public:
   uint8_t ReadKey() override {
     Stamps.push_back(std::chrono::steady_clock::now());
+    Reads.push_back(files ? files->Reads : 0);
+    ReadBytes.push_back(files ? files->Bytes : 0);
     return CountingTerminal::ReadKey();
   }
   void Start() {
     Stamps.clear();
+    Reads.clear();
+    ReadBytes.clear();
     PresentBytes.clear();
   }
   std::vector<std::chrono::steady_clock::time_point> Stamps;
+  std::vector<int64_t> Reads, ReadBytes;
 };
 
 enum class Where { First, Last };
@@ -59,7 +83,9 @@ void Position(dBaseFile& Table, Where At, int Room) {
 
 struct KeyCost {
   double Seconds = 0;
-  double Bytes = 0;
+  double Bytes = 0;      // sent to the terminal
+  double Reads = 0;      // file reads made
+  double ReadBytes = 0;  // bytes they read
 };
 
 // From byte First of the script come KeyCount measured keys, each
@@ -74,6 +100,8 @@ KeyCost Measure(const KeyClock& Clock, std::size_t First) {
                                                    Clock.PresentBytes.begin() + static_cast<long>(last) + 1,
                                                    std::size_t{0})) /
                KeyCount;
+  cost.Reads = static_cast<double>(Clock.Reads[last] - Clock.Reads[First]) / KeyCount;
+  cost.ReadBytes = static_cast<double>(Clock.ReadBytes[last] - Clock.ReadBytes[First]) / KeyCount;
   return cost;
 }
 
@@ -123,7 +151,28 @@ KeyCost FormKeys(KeyClock& Clock, dBaseFile& Table, Where At) {
 
 enum class Move { Bar, Scroll, Page, Form };
 
-void BM_Key(benchmark::State& State, Move What, bool Indexed, View In) {
+KeyCost KeysOf(KeyClock& Clock, dBaseFile& Table, Move What, Where At, View In) {
+  switch (What) {
+    case Move::Bar:  // from the first row: the bar stays inside the window
+      return GridKeys(Clock, Table, Keys::Down, 0, At, In);
+    case Move::Scroll:  // from the last row: each key scrolls by one
+      return GridKeys(Clock, Table, Keys::Down, GridRows - 1, At, In);
+    case Move::Page:
+      return GridKeys(Clock, Table, Keys::PgDn, 0, At, In);
+    case Move::Form:
+      break;
+  }
+  return FormKeys(Clock, Table, At);
+}
+
+double Median(std::vector<double> Values) {
+  if (Values.empty()) return -1;
+  std::sort(Values.begin(), Values.end());
+  const std::size_t n = Values.size();
+  return n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
+void BM_Key(benchmark::State& State, Move What, bool Indexed) {
   KeyClock clock;
   dBaseFile table(base);
   table.TableOpen();
@@ -132,24 +181,7 @@ void BM_Key(benchmark::State& State, Move What, bool Indexed, View In) {
   if (Indexed) WarmFile(base + "_NAME.NDX");
   KeyCost first, last;
   for (auto _ : State) {
-    for (Where at : {Where::First, Where::Last}) {
-      KeyCost cost;
-      switch (What) {
-        case Move::Bar:  // from the first row: the bar stays inside the window
-          cost = GridKeys(clock, table, Keys::Down, 0, at, In);
-          break;
-        case Move::Scroll:  // from the last row: each key scrolls by one
-          cost = GridKeys(clock, table, Keys::Down, GridRows - 1, at, In);
-          break;
-        case Move::Page:
-          cost = GridKeys(clock, table, Keys::PgDn, 0, at, In);
-          break;
-        case Move::Form:
-          cost = FormKeys(clock, table, at);
-          break;
-      }
-      (at == Where::First ? first : last) = cost;
-    }
+    for (Where at : {Where::First, Where::Last}) (at == Where::First ? first : last) = KeysOf(clock, table, What, at, View::Table);
     State.SetIterationTime(last.Seconds);
   }
   State.counters["us_first"] = first.Seconds * 1e6;
@@ -157,8 +189,59 @@ void BM_Key(benchmark::State& State, Move What, bool Indexed, View In) {
   State.counters["size_ratio"] = first.Seconds > 0 ? last.Seconds / first.Seconds : -1;
   State.counters["bytes_first"] = first.Bytes;
   State.counters["bytes_last"] = last.Bytes;
+  State.counters["reads_per_key"] = last.Reads;
   const std::size_t row = 78 + std::string("\x1b[22;11H").size() + AttributeSgr(0x71, 3, false).size();
   State.counters["two_rows_bytes"] = static_cast<double>(2 * row);
+  table.TableClose();
+}
+
+// A sorted or filtered grid's keys, each measured beside the same keys in
+// the table's order in the same iteration (which of the two goes first
+// alternates), so that the machine's load weighs on both alike. The
+// figures are medians over the iterations; ratio_* is the view's time over
+// the table order's, iteration by iteration.
+void BM_ViewKey(benchmark::State& State, Move What, View In) {
+  KeyClock clock;
+  dBaseFile table(base);
+  table.TableOpen();
+  WarmFile(base + ".DBF");
+  std::vector<double> us[2], tableUs[2], ratio[2];
+  KeyCost seen, tableSeen;
+  int round = 0;
+  for (auto _ : State) {
+    double spent = 0;
+    for (Where at : {Where::First, Where::Last}) {
+      const int w = at == Where::First ? 0 : 1;
+      KeyCost view, plain;
+      if (round % 2 == 0) {
+        plain = KeysOf(clock, table, What, at, View::Table);
+        view = KeysOf(clock, table, What, at, In);
+      } else {
+        view = KeysOf(clock, table, What, at, In);
+        plain = KeysOf(clock, table, What, at, View::Table);
+      }
+      us[w].push_back(view.Seconds * 1e6);
+      tableUs[w].push_back(plain.Seconds * 1e6);
+      ratio[w].push_back(plain.Seconds > 0 ? view.Seconds / plain.Seconds : -1);
+      spent += view.Seconds;
+      seen = view;
+      tableSeen = plain;
+    }
+    ++round;
+    State.SetIterationTime(spent / 2);
+  }
+  State.counters["us_first"] = Median(us[0]);
+  State.counters["us_last"] = Median(us[1]);
+  State.counters["table_us_first"] = Median(tableUs[0]);
+  State.counters["table_us_last"] = Median(tableUs[1]);
+  State.counters["ratio_first"] = Median(ratio[0]);
+  State.counters["ratio_last"] = Median(ratio[1]);
+  State.counters["ratio_max"] = std::max(*std::max_element(ratio[0].begin(), ratio[0].end()),
+                                         *std::max_element(ratio[1].begin(), ratio[1].end()));
+  State.counters["reads_per_key"] = seen.Reads;
+  State.counters["read_bytes_per_key"] = seen.ReadBytes;
+  State.counters["table_reads_per_key"] = tableSeen.Reads;
+  State.counters["bytes_last"] = seen.Bytes;
   table.TableClose();
 }
 
@@ -169,6 +252,8 @@ int main(int argc, char** argv) {
   ReportErrorsToStandardError();
   ScreenKitStart();
   DefineAppWindows();
+  CountingFiles counting;
+  files = &counting;
   BenchDirectory dir("bench-grid");
   base = dir.Path("LARGE");
   if (!MakeBenchTableWithNameIndex(base, records)) return 1;
@@ -179,22 +264,22 @@ int main(int argc, char** argv) {
   for (bool indexed : {false, true}) {
     for (const auto& m : moves) {
       const std::string name = std::string("Grid/") + m.Name + (indexed ? "/NameIndex" : "/Plain");
-      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, indexed, View::Table)
+      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, indexed)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(20);
     }
   }
   // The same keys in a sorted and in a filtered grid (each iteration sorts
-  // or filters anew, so fewer of them), to set beside the table's order.
+  // or filters anew, so fewer of them), beside those in the table's order.
   for (const View in : {View::Sorted, View::Filtered}) {
     for (const auto& m : moves) {
       if (m.What == Move::Form) continue;
       const std::string name = std::string("Grid/") + m.Name + (in == View::Sorted ? "/SortedByName" : "/FilteredOnName");
-      benchmark::RegisterBenchmark(name.c_str(), BM_Key, m.What, false, in)
+      benchmark::RegisterBenchmark(name.c_str(), BM_ViewKey, m.What, in)
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond)
-          ->Iterations(5);
+          ->Iterations(7);
     }
   }
   benchmark::Initialize(&argc, argv);

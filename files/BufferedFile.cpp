@@ -44,6 +44,7 @@ bool Open(BufferedFile& F, uint16_t RecordSize, OpenKind Kind) {
   F.Path = Kind == OpenKind::CreateExclusive ? NativePath(F.Name) : ResolveExisting(F.Name);
   F.RecordSize = RecordSize == 0 ? 1 : RecordSize;
   F.PlatformPosition = 0;
+  ++F.Writes;
   if (F.IsOpen()) TheFileEnv().Close(F.Handle);
   const int code = TheFileEnv().Open(F.Path, Kind, F.Handle);
   if (code != 0) {
@@ -143,6 +144,7 @@ uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t
 
 uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   if (!CheckOpen(F)) return 0;
+  ++F.Writes;
   const int64_t size = F.RecordSize;
   const int64_t at = Position >= 0 ? Position * size : F.PlatformPosition;
   const int64_t n = static_cast<int64_t>(Count) * size;
@@ -182,6 +184,7 @@ void FileReportFailure(const BufferedFile& F, int Code) { Report(F, Code); }
 
 void FileTruncateAt(BufferedFile& F, int64_t Position) {
   if (!CheckOpen(F)) return;
+  ++F.Writes;
   if (Position != CurrentPosition) {
     if (Position < 0) {
       Report(F, DosError::SeekFault);
@@ -216,6 +219,7 @@ bool FileSync(BufferedFile& F) {
 }
 
 void FileClose(BufferedFile& F) {
+  ++F.Writes;
   const int handle = F.Handle;
   F.Handle = -1;
   F.BufferData.reset();

@@ -41,6 +41,10 @@ struct BufferedFile {
   uint32_t LastFill = 0;         // bytes the last fill asked for
   int64_t PlatformPosition = 0;  // byte position after the last platform transfer
   uint32_t LastReadBytes = 0;    // bytes the last FileRead delivered (a partial last record included)
+  // Counts the writes, truncations, opens and closes made through F: a
+  // reader that keeps copies of the file's bytes of its own reads them anew
+  // when it has changed.
+  uint64_t Writes = 0;
 
   bool IsOpen() const { return Handle >= 0; }
 };

@@ -44,6 +44,17 @@ void BrowseView::Read(int32_t N) {
   t_.IndexActive = active;
 }
 
+void BrowseView::ReadListed(bool Forward, bool Back) {
+  const RecordList& list = Shown();
+  const int32_t n = list[static_cast<std::size_t>(pos_)];
+  const uint8_t* bytes = ahead_.At(t_, list, pos_, Forward, Back);
+  if (bytes == nullptr) return Read(n);
+  std::copy_n(bytes, t_.RecordLength, t_.RecordBuffer.begin());
+  t_.RecordNumber = n;
+  t_.Deleted = bytes[0] == Dbf::DeletedFlag;
+  t_.AtEnd = false;
+}
+
 void BrowseView::Restore(const std::vector<uint8_t>& Buffer, int32_t Number, bool Deleted) {
   if (Number >= 1) t_.RecordGet(Number);  // the index back on the record
   t_.RecordBuffer = Buffer;
@@ -81,14 +92,14 @@ void BrowseView::Go(int32_t Code) {
     return;
   }
   pos_ = target;
-  Read(list[static_cast<std::size_t>(pos_)]);
+  ReadListed(Code == NextRecord, Code == PrevRecord);
 }
 
 void BrowseView::Seek(int64_t Place) {
   if (!listed_) return t_.RecordGet(static_cast<int32_t>(Place));
-  const RecordList& list = Shown();
-  pos_ = std::clamp<int64_t>(Place, 0, static_cast<int64_t>(list.size()) - 1);
-  Read(list[static_cast<std::size_t>(pos_)]);
+  const int64_t from = pos_;
+  pos_ = std::clamp<int64_t>(Place, 0, static_cast<int64_t>(Shown().size()) - 1);
+  ReadListed(pos_ > from, pos_ < from);
 }
 
 bool BrowseView::Indexed() const { return t_.IndexActive && t_.IndexList[0] != nullptr; }
@@ -116,6 +127,7 @@ std::vector<uint64_t> BrowseView::Bits(const std::function<bool(const uint8_t*)>
 }
 
 bool BrowseView::Rebuild() {
+  ahead_.Clear();
   const std::vector<uint8_t> buffer = t_.RecordBuffer;
   const int32_t current = t_.RecordNumber;
   const bool deleted = t_.Deleted;

@@ -1,16 +1,17 @@
 // The records the grid walks through: the table's own order (the master
 // index's when one is active), or, while a sort or a filter is in force, a
 // list of record numbers in memory made for it. The list is made once, when
-// the order or the filter changes; walking it reads each record by number,
-// so a move of the bar costs what it costs in the table's order. A record
-// changed meanwhile keeps its place in the list until the list is made
-// again.
+// the order or the filter changes; walking it reads the records of a
+// stretch of it ahead of the bar (RecordsAhead), so a move of the bar costs
+// what it costs in the table's order. A record changed meanwhile keeps its
+// place in the list until the list is made again.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "forms/BrowseAhead.h"
 #include "forms/BrowseMatch.h"
 #include "forms/BrowseOrder.h"
 
@@ -64,6 +65,9 @@ class BrowseView {
   bool Rebuild();
   bool Indexed() const;  // the table's order is the master index's
   void Read(int32_t N);
+  // The record at pos_ of the list shown, the bar going forward, back or
+  // (both false) elsewhere.
+  void ReadListed(bool Forward, bool Back);
   // One bit per record, set for those Test (or Match) passes (bit N - 1 for
   // record N).
   std::vector<uint64_t> Bits(const std::function<bool(const uint8_t*)>& Test);
@@ -82,6 +86,7 @@ class BrowseView {
   bool listed_ = false;
   RecordList list_;  // the records that pass the filters, in the order in force
   int64_t pos_ = 0;  // of the current record in Shown()
+  RecordsAhead ahead_;  // records of Shown() around pos_
   // What the grid walks when listed: the filtered list, or the sort's order
   // itself when nothing is filtered.
   const RecordList& Shown() const { return Filtered() ? list_ : sorted_; }
