@@ -34,7 +34,7 @@ struct Piece {
   void Reserve(std::size_t Bytes) {
     if (Bytes <= Capacity) return;
     auto grown = std::make_unique_for_overwrite<char[]>(Bytes);
-    std::memcpy(grown.get(), Text.get(), Size);
+    if (Size > 0) std::memcpy(grown.get(), Text.get(), Size);
     Text = std::move(grown);
     Capacity = Bytes;
   }
