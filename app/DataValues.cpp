@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Cp437.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -363,6 +367,24 @@ bool StoredFormNumber(std::string_view V, const InField& F, char* Out) {
   return true;
 }
 
+// Every byte of T printable ASCII (20h to 7Eh), the same in every page;
+// sixteen bytes a step where the processor compares them at once.
+bool PrintableAscii(std::string_view T) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= T.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T.data() + i));
+    // Signed: the bytes from 80h on are below 1Fh.
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    if (_mm_movemask_epi8(in) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < T.size(); ++i)
+    if (static_cast<unsigned char>(T[i]) < 0x20 || static_cast<unsigned char>(T[i]) >= 0x7F) return false;
+  return true;
+}
+
 bool IsoDate(std::string_view V, char* Out) {
   if (V.size() != 10 || V[4] != '-' || V[7] != '-') return false;
   constexpr std::size_t digits[] = {0, 1, 2, 3, 5, 6, 8, 9};
@@ -383,10 +405,7 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
   switch (F.Type) {
     case 'C': {
       const std::string_view t = TrimRightBlanks(Value);
-      if (t.size() > length) break;
-      bool plain = true;
-      for (char c : t) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
-      if (!plain) break;
+      if (t.size() > length || !PrintableAscii(t)) break;
       std::fill(std::copy(t.begin(), t.end(), Out), Out + length, ' ');
       return true;
     }

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr std::size_t ReadBufferSize = 1 << 20;
 constexpr int End = -1;
@@ -29,6 +33,24 @@ struct PlainStops {
   PlainStops() { Stop[','] = Stop['\r'] = Stop['\n'] = Stop['"'] = true; }
 };
 const PlainStops plainStops;
+
+// Where the value not in quotes that begins at T[I] ends: at the first
+// comma, CR, LF or quote, or at N. Sixteen bytes a step where the processor
+// compares them at once.
+std::size_t PlainEnd(const char* T, std::size_t I, std::size_t N) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"');
+  for (; I + 16 <= N; I += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, quote)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return I + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (I < N && !plainStops.Stop[static_cast<unsigned char>(T[I])]) ++I;
+  return I;
+}
 }  // namespace
 
 CsvSplit CsvSplitRecord(std::string_view Text, std::size_t& At, std::vector<std::string_view>& Values,
@@ -71,8 +93,7 @@ CsvSplit CsvSplitRecord(std::string_view Text, std::size_t& At, std::vector<std:
       next = i + 1;
       if (next < n && t[next] != ',' && t[next] != '\r' && t[next] != '\n') return CsvSplit::Broken;
     } else {
-      std::size_t i = At;
-      while (i < n && !plainStops.Stop[static_cast<unsigned char>(t[i])]) ++i;
+      const std::size_t i = PlainEnd(t, At, n);
       if (i < n && t[i] == '"') return CsvSplit::Broken;
       Values.emplace_back(t + At, i - At);
       next = i;

@@ -135,13 +135,16 @@ TEST(DataValues, ValuesComeInCheckedAsTypedEntryChecksThem) {
 // them: the edges of those forms, and many made at random.
 TEST(DataValues, ValuesWrittenInPlaceAsImportValueStoresThem) {
   const InField fields[] = {{'N', 5, 2}, {'N', 4, 0}, {'N', 1, 0}, {'N', 10, 2}, {'F', 6, 3},
-                            {'D', 8, 0}, {'L', 1, 0}, {'C', 3, 0}};
+                            {'D', 8, 0}, {'L', 1, 0}, {'C', 3, 0}, {'C', 40, 0}};
   std::vector<std::string> values = {"0",    "-0",   "-0.00", "007",  "12.",   "5.",    "-1.5",  "12345",
                                      "99.99", "-9.99", "-99.99", "0.001", "1.2345", "00",   "-",     ".",
                                      "1e2",  "+5",   " 5",    "5 ",   "9",     "-9",    "10",    "0.0",
                                      "2024-13-01", "2024-02-29", "1900-02-29", "2000-02-29", "0000-01-01",
                                      "T",    "f",    "",      "?",    "true",  "false", "TRUE",  "x",
-                                     "Ann",  "Ann  ", "Anna", " A",   "a\tb", "\xC3\xBC"};
+                                     "Ann",  "Ann  ", "Anna", " A",   "a\tb", "\xC3\xBC",
+                                     "a longer name, and more text~", "a longer name, and more text\x7F",
+                                     "a longer name and \xC3\xBC more", "seventeen bytes..\x01", std::string(41, 'x'),
+                                     std::string(40, 'x') + "   "};
   uint32_t seed = 12345;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   const char alphabet[] = "0123456789-.+ e0-";

@@ -115,10 +115,10 @@ TEST(Csv, RecordsSplitInMemoryAsTheReaderReadsThem) {
                                     "a,\"open\r\nnext\r\n"};
   uint32_t seed = 99;
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  const char alphabet[] = "ab,\"\r\n,a\"";
+  const char alphabet[] = "ab,\"\r\n,a\"bbbbbbbbbbbbbbbbbb";
   for (int i = 0; i < 20000; ++i) {
     std::string t;
-    for (uint32_t n = next() % 14; n > 0; --n) t += alphabet[next() % (sizeof alphabet - 1)];
+    for (uint32_t n = next() % (i % 2 ? 14 : 60); n > 0; --n) t += alphabet[next() % (sizeof alphabet - 1)];
     texts.push_back(t);
   }
   for (const std::string& t : texts) {
