@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Cp437.h"
+#include "util/Bytes.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
 #include "util/Strings.h"
@@ -322,5 +327,111 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
     return false;
   }
   Pad(Stored, F.Length);
+  return true;
+}
+
+namespace {
+
+// A plain decimal number as FittedNumber stores it, when it is written as
+// the field stores it already: an optional "-", digits without a leading
+// zero (or one zero), and when the field has decimals, a point and at most
+// that many. False for every other text (FittedNumber decides those).
+bool StoredFormNumber(std::string_view V, const InField& F, char* Out) {
+  const std::size_t n = V.size();
+  std::size_t i = V.front() == '-' ? 1 : 0;
+  const std::size_t whole = i;
+  bool nonzero = false;
+  while (i < n && IsDigit(V[i])) nonzero = V[i++] != '0' || nonzero;
+  const std::size_t wholeDigits = i - whole;
+  if (wholeDigits == 0 || (wholeDigits > 1 && V[whole] == '0')) return false;
+  std::size_t fraction = i, fractionDigits = 0;
+  if (i < n) {
+    if (V[i] != '.' || F.Decimals == 0) return false;
+    fraction = ++i;
+    while (i < n && IsDigit(V[i])) nonzero = V[i++] != '0' || nonzero;
+    fractionDigits = i - fraction;
+    if (i != n || fractionDigits > static_cast<std::size_t>(F.Decimals)) return false;
+  }
+  if (whole == 1 && !nonzero) return false;  // "-0": stored without its sign
+  const auto decimals = static_cast<std::size_t>(std::max(F.Decimals, 0));
+  const std::size_t size = whole + wholeDigits + (decimals > 0 ? 1 + decimals : 0);
+  if (size > static_cast<std::size_t>(F.Length)) return false;
+  char* o = Out + (static_cast<std::size_t>(F.Length) - size);
+  std::fill(Out, o, ' ');
+  o = std::copy(V.data(), V.data() + whole + wholeDigits, o);
+  if (decimals > 0) {
+    *o++ = '.';
+    o = std::copy(V.data() + fraction, V.data() + fraction + fractionDigits, o);
+    std::fill(o, o + (decimals - fractionDigits), '0');
+  }
+  return true;
+}
+
+// Every byte of T printable ASCII (20h to 7Eh), the same in every page;
+// sixteen bytes a step where the processor compares them at once.
+bool PrintableAscii(std::string_view T) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= T.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T.data() + i));
+    // Signed: the bytes from 80h on are below 1Fh.
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    if (_mm_movemask_epi8(in) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < T.size(); ++i)
+    if (static_cast<unsigned char>(T[i]) < 0x20 || static_cast<unsigned char>(T[i]) >= 0x7F) return false;
+  return true;
+}
+
+bool IsoDate(std::string_view V, char* Out) {
+  if (V.size() != 10 || V[4] != '-' || V[7] != '-') return false;
+  constexpr std::size_t digits[] = {0, 1, 2, 3, 5, 6, 8, 9};
+  for (std::size_t i : digits)
+    if (!IsDigit(V[i])) return false;
+  if (!IsValidDate(DigitsValue(V, 5, 2), DigitsValue(V, 8, 2), DigitsValue(V, 0, 4))) return false;
+  std::copy(V.data(), V.data() + 4, Out);
+  std::copy(V.data() + 5, V.data() + 7, Out + 4);
+  std::copy(V.data() + 8, V.data() + 10, Out + 6);
+  return true;
+}
+
+}  // namespace
+
+bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& Page, char* Out, std::string& Stored,
+                     std::string& Problem) {
+  const auto length = static_cast<std::size_t>(F.Length);
+  switch (F.Type) {
+    case 'C': {
+      const std::string_view t = TrimRightBlanks(Value);
+      if (t.size() > length || !PrintableAscii(t)) break;
+      std::fill(std::copy(t.begin(), t.end(), Out), Out + length, ' ');
+      return true;
+    }
+    case 'N':
+    case 'F':
+      if (Value.empty()) {
+        std::fill(Out, Out + length, ' ');
+        return true;
+      }
+      if (StoredFormNumber(Value, F, Out)) return true;
+      break;
+    case 'D':
+      if (length == 8 && IsoDate(Value, Out)) return true;
+      break;
+    case 'L':
+      if (length == 1 && Value.size() <= 1) {
+        char letter = ' ';
+        if (Value.empty() || LogicalValue(Value, letter)) return *Out = letter, true;
+      }
+      if (length == 1 && (Value == "true" || Value == "false")) return *Out = Value[0] == 't' ? 'T' : 'F', true;
+      break;
+    default:
+      break;
+  }
+  if (!ImportValue(F, Value, Page, Stored, Problem)) return false;
+  CopyBytes(Out, Stored.data(), std::min(Stored.size(), length));
+  if (Stored.size() < length) std::fill(Out + Stored.size(), Out + length, ' ');
   return true;
 }

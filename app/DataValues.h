@@ -48,6 +48,12 @@ struct InField {
 bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page, std::string& Stored,
                  std::string& Problem);
 
+// The same as ImportValue for a field that is not M, written straight into
+// Out (F.Length bytes); the usual values (ASCII text, plain numbers, ISO
+// dates, logicals) without a text in between. Stored is room for the rest.
+bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& Page, char* Out, std::string& Stored,
+                     std::string& Problem);
+
 // Text (UTF-8) in the page; false with Problem naming the first character
 // the page lacks (or bytes that are no UTF-8). Line ends (LF, CR LF) become
 // CR LF when LineEnds, else any control character is refused.

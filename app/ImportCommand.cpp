@@ -12,6 +12,7 @@
 #include "app/CreateCommand.h"
 #include "app/DataTable.h"
 #include "app/DataValues.h"
+#include "app/ImportPieces.h"
 #include "app/ImportSource.h"
 #include "app/ImportStructure.h"
 #include "app/ProgressPace.h"
@@ -41,11 +42,13 @@ struct Target {
   std::size_t RecordLength = 1;
 };
 
-// The checked rows as records, kept in a scratch file between the check and
-// the append, so that each row is read and converted once: each record's
-// bytes (memo fields blank), then for each memo field the length of its text
-// (4 bytes) and the text. The file lies beside the table (the disk that is
-// to take the records anyway) and has no name once it is open.
+// The checked rows as records when they are read one by one (JSON Lines, a
+// table with memo fields, a file with problems), kept in a scratch file
+// between the check and the append, so that each row is read and converted
+// once: each record's bytes (memo fields blank), then for each memo field
+// the length of its text (4 bytes) and the text. The file lies beside the
+// table (the disk that is to take the records anyway) and has no name once
+// it is open.
 class Spool {
  public:
   explicit Spool(const std::string& Path) {
@@ -191,9 +194,9 @@ std::string RowProblem(const ImportSource& Source) {
 // The columns not matched yet (JSON Lines adds columns as keys are met)
 // matched to the fields: by name as stored, else whatever the case of A-Z;
 // by position for a structure chosen from the columns themselves.
-void MapColumns(const ImportSource& Source, const Target& Into, const CodePage& Page, Mapping& Map) {
-  for (std::size_t c = Map.FieldOf.size(); c < Source.Columns.size(); ++c) {
-    const std::string& column = Source.Columns[c];
+void MapColumns(const std::vector<std::string>& Columns, const Target& Into, const CodePage& Page, Mapping& Map) {
+  for (std::size_t c = Map.FieldOf.size(); c < Columns.size(); ++c) {
+    const std::string& column = Columns[c];
     int field = NoField;
     if (SameIgnoringCase(column, DeletedColumn)) {
       field = DeletionColumn;
@@ -227,14 +230,14 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
     HeaderProblem = source->HeaderProblem;
     return 0;
   }
-  MapColumns(*source, Into, Page, Map);
+  MapColumns(source->Columns, Into, Page, Map);
   while (source->Next()) {
     Progress.Row(++rows);
     if (!source->Problem.empty()) {
       Found.Add(RowProblem(*source));
       continue;
     }
-    MapColumns(*source, Into, Page, Map);
+    MapColumns(source->Columns, Into, Page, Map);
     std::fill(record.begin(), record.end(), ' ');
     for (std::string& m : memos) m.clear();
     for (std::size_t c = 0; c < source->Values.size(); ++c) {
@@ -320,6 +323,43 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
   const bool ok = chunk.empty() || flush();
   Table.ReportProgress(0, 0, 0);
   return ok;
+}
+
+// The way on worker threads (app/ImportPieces) for In, when it can take
+// it: a CSV file whose header row reads cleanly and whose columns meet the
+// fields, a table without memo fields. Otherwise, or at any problem of a
+// row, the rows are read one by one and the problems worded.
+bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra,
+                PieceTarget& Plan, int64_t& From) {
+  for (const InField& f : Into.Fields)
+    if (f.Type == 'M') return false;
+  std::vector<std::string> columns;
+  if (!CsvHeaderRow(In, columns, From)) return false;
+  Mapping map = Map;
+  MapColumns(columns, Into, Page, map);
+  if (!MismatchText(Into, map, Page, IgnoreExtra).empty()) return false;
+  Plan.Fields = Into.Fields;
+  Plan.Offsets = Into.Offsets;
+  Plan.RecordLength = Into.RecordLength;
+  Plan.FieldOf.clear();
+  for (int f : map.FieldOf) Plan.FieldOf.push_back(f == DeletionColumn ? PieceTarget::DeletedMark : f < 0 ? PieceTarget::NoField : f);
+  Map = map;
+  return true;
+}
+
+// The records made anew from the checked file, appended piece by piece.
+// False when a write failed or the file no longer gives the rows checked.
+bool AppendPieces(std::FILE* In, int64_t From, const PieceTarget& Plan, const CodePage& Page, dBaseFile& Table,
+                  int64_t Total) {
+  int64_t done = 0;
+  Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
+  const bool ok = ImportPiecesRun(In, From, Plan, Page, [&](const uint8_t* Records, int32_t Count) {
+    if (done + Count > Total || !RecordsAppend(Table, Records, Count)) return false;
+    for (int32_t i = 0; i < Count; ++i) Table.ReportProgress(1, static_cast<int32_t>(++done), 0);
+    return true;
+  });
+  Table.ReportProgress(0, 0, 0);
+  return ok && done == Total;
 }
 
 Target TargetOf(const dBaseFile& Table) {
@@ -420,9 +460,21 @@ int ImportCommand(const DataCommand& Command) {
         return DataFail(tableFile + " has a memo field but no memo file (version byte 03h); nothing imported");
   }
 
-  Spool spool(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
   CheckProgress progress(file);
-  const int64_t rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, spool, progress);
+  PieceTarget plan;
+  int64_t from = 0, rows = 0;
+  bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
+  if (pieces)
+    pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](const uint8_t*, int32_t Count) {
+      progress.Row(rows += Count);
+      return true;
+    });
+  std::unique_ptr<Spool> spool;
+  if (!pieces) {
+    map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
+    spool = std::make_unique<Spool>(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
+    rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
+  }
   progress.Done(rows);
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
@@ -448,8 +500,10 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   const int32_t before = table->RecordCount;
-  if (!spool.Ok()) return DataFail("a scratch file for the checked rows could not be written; nothing imported");
-  const bool appended = AppendRows(spool, into, *table, rows);
+  if (spool && !spool->Ok())
+    return DataFail("a scratch file for the checked rows could not be written; nothing imported");
+  const bool appended =
+      pieces ? AppendPieces(input.Rewound(), from, plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
   table->TableClose();
   if (!appended || reports->Failures() > 0)

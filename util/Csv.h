@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,16 @@
 
 // Appends Value to Out, in quotes when it needs them.
 void CsvAppendValue(std::string& Out, std::string_view Value);
+
+// One record of Text, from At (at the start of a record, or of empty lines
+// before one), read by the rules of CsvReader; At moves past its line end.
+// Values are views into Text, but a quoted value with doubled quotes, which
+// is put together in one of Scratch's strings. End: nothing but empty lines
+// left; Broken: the record's quoting is wrong, or a quoted value is not
+// closed within Text (the end of Text is taken as the end of the file).
+enum class CsvSplit { Record, End, Broken };
+CsvSplit CsvSplitRecord(std::string_view Text, std::size_t& At, std::vector<std::string_view>& Values,
+                        std::deque<std::string>& Scratch);
 
 // Reads the records of a CSV file one by one, with a buffer of its own: the
 // file is never held whole. Accepts what RFC 4180 allows and the usual

@@ -2,6 +2,9 @@
 // and page by page, and the structure chosen from data for a new table.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/DataValues.h"
 #include "app/ImportStructure.h"
 
@@ -118,7 +121,47 @@ TEST(DataValues, ValuesComeInCheckedAsTypedEntryChecksThem) {
     } else {
       EXPECT_EQ(problem, c.problem) << c.field.Type << " " << c.value;
     }
+    if (c.field.Type == 'M') continue;
+    // Written in place, the same bytes and the same problem.
+    std::string into(static_cast<std::size_t>(c.field.Length), '#'), scratch, why;
+    EXPECT_EQ(ImportValueInto(c.field, c.value, Page(c.page), into.data(), scratch, why), ok) << c.value;
+    if (c.stored) EXPECT_EQ(into, c.stored) << c.field.Type << " " << c.value;
+    else EXPECT_EQ(why, c.problem) << c.field.Type << " " << c.value;
   }
+}
+
+// The values written in place without a text in between (plain numbers,
+// ISO dates, ASCII text, logicals) stored exactly as ImportValue stores
+// them: the edges of those forms, and many made at random.
+TEST(DataValues, ValuesWrittenInPlaceAsImportValueStoresThem) {
+  const InField fields[] = {{'N', 5, 2}, {'N', 4, 0}, {'N', 1, 0}, {'N', 10, 2}, {'F', 6, 3},
+                            {'D', 8, 0}, {'L', 1, 0}, {'C', 3, 0}, {'C', 40, 0}};
+  std::vector<std::string> values = {"0",    "-0",   "-0.00", "007",  "12.",   "5.",    "-1.5",  "12345",
+                                     "99.99", "-9.99", "-99.99", "0.001", "1.2345", "00",   "-",     ".",
+                                     "1e2",  "+5",   " 5",    "5 ",   "9",     "-9",    "10",    "0.0",
+                                     "2024-13-01", "2024-02-29", "1900-02-29", "2000-02-29", "0000-01-01",
+                                     "T",    "f",    "",      "?",    "true",  "false", "TRUE",  "x",
+                                     "Ann",  "Ann  ", "Anna", " A",   "a\tb", "\xC3\xBC",
+                                     "a longer name, and more text~", "a longer name, and more text\x7F",
+                                     "a longer name and \xC3\xBC more", "seventeen bytes..\x01", std::string(41, 'x'),
+                                     std::string(40, 'x') + "   "};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const char alphabet[] = "0123456789-.+ e0-";
+  for (int i = 0; i < 20000; ++i) {
+    std::string v;
+    for (uint32_t n = next() % 9; n > 0; --n) v += alphabet[next() % (sizeof alphabet - 1)];
+    values.push_back(v);
+  }
+  for (const char* page : {"CP437", "UTF-8"})
+    for (const InField& f : fields)
+      for (const std::string& v : values) {
+        std::string stored, problem, into(static_cast<std::size_t>(f.Length), '#'), scratch, why;
+        const bool ok = ImportValue(f, v, Page(page), stored, problem);
+        ASSERT_EQ(ImportValueInto(f, v, Page(page), into.data(), scratch, why), ok) << f.Type << f.Length << " " << v;
+        if (ok) EXPECT_EQ(into, stored) << f.Type << f.Length << "," << f.Decimals << " \"" << v << "\"";
+        else EXPECT_EQ(why, problem) << v;
+      }
 }
 
 TEST(DataValues, WhatGoesOutComesBackAsStored) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,47 @@ TEST(Csv, LongValuesCrossTheBuffer) {
   const auto r = ReadAll("a,b\r\n\"" + big + "\"," + big + "\r\n");
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1].values, (V{big, big}));
+}
+
+// A record split from text in memory (the pieces of an import) as the
+// reader reads it from a file: the same values for text that reads
+// cleanly, Broken where the reader finds a problem; many texts made at
+// random from the bytes that matter.
+TEST(Csv, RecordsSplitInMemoryAsTheReaderReadsThem) {
+  std::vector<std::string> texts = {"a,b,c\r\n1,\"x\r\ny\",3\n\n\r\n4,,\"\"\r5,6,7",
+                                    "a,\"b\"\"c\",d\n",
+                                    "\"\"\"\"\n,\n,,\r\n",
+                                    "x,\"y\"",
+                                    "x,",
+                                    "a,\"b\"c,d\r\nnext\r\n",
+                                    "a,b\"c\r\n",
+                                    "a,\"open\r\nnext\r\n"};
+  uint32_t seed = 99;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  const char alphabet[] = "ab,\"\r\n,a\"bbbbbbbbbbbbbbbbbb";
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    for (uint32_t n = next() % (i % 2 ? 14 : 60); n > 0; --n) t += alphabet[next() % (sizeof alphabet - 1)];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const auto read = ReadAll(t);
+    bool clean = true;
+    for (const auto& r : read) clean = clean && r.problem.empty();
+    std::vector<V> split;
+    std::vector<std::string_view> values;
+    std::deque<std::string> scratch;
+    CsvSplit s = CsvSplit::Record;
+    for (std::size_t at = 0; (s = CsvSplitRecord(t, at, values, scratch)) == CsvSplit::Record;)
+      split.emplace_back(values.begin(), values.end());
+    if (!clean) {
+      EXPECT_EQ(s, CsvSplit::Broken) << t;
+      continue;
+    }
+    EXPECT_EQ(s, CsvSplit::End) << t;
+    ASSERT_EQ(split.size(), read.size()) << t;
+    for (std::size_t i = 0; i < split.size(); ++i) EXPECT_EQ(split[i], read[i].values) << t;
+  }
 }
 
 }  // namespace
