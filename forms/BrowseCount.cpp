@@ -22,7 +22,7 @@ std::string FilterText(dBaseFile& T, int16_t Field) {
   std::string text = TrimRight(TrimLeft(T.FieldGetN(Field)));
   if (T.FieldList[static_cast<std::size_t>(Field - 1)].FieldType == 'D') {
     const int32_t day = DateToDayNumber(text);
-    if (day >= 0) text = DisplayDateText(day);
+    if (day >= 0) text = ShownDateText(day);
   }
   return text;
 }

@@ -140,7 +140,7 @@ const std::string& FieldMatch::Value(const uint8_t* Record) {
   } else if (type_ == 'D') {
     // As the date shows; a blank or broken date as it is stored.
     const int32_t day = DateToDayNumber(value_);
-    if (day >= 0) value_ = DisplayDateText(day);
+    if (day >= 0) value_ = ShownDateText(day);
   }
   return value_;
 }

@@ -5,6 +5,7 @@
 #include "BrowseFixture.h"
 #include "index/NdxIndex.h"
 #include "support/CodePageInUse.h"
+#include "support/DateRulesInUse.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ class BrowseFindTest : public BrowseTest {
     }
     return names;
   }
-  // The status line after the record's place.
   // The order and filter text after the record's place.
   static std::string Extra() {
     const std::string line = WithoutKeyHelp(StatusLine());
@@ -115,6 +115,20 @@ TEST_F(BrowseFindTest, SearchFindsTheTextAnywhereWithoutCaseOnAndBack) {
   keys.Then("{Left}{F3}01/05/90{Enter}", [] { EXPECT_EQ(Place(), 1); });  // across the memo's line end
   keys.Then("{F4}", [] { EXPECT_EQ(Place(), 5); });
   keys.Then("{Esc}", [] { EXPECT_EQ(Extra(), "Nothing more found"); });
+  EXPECT_FALSE(EditRecord(1));
+}
+
+// With --century a date column is searched and counted as it then shows,
+// MM/DD/YYYY.
+TEST_F(BrowseFindTest, DatesAreSearchedAsTheyShowWithFourDigitYears) {
+  const DateRulesInUse century({1930, true});
+  keys.Then("{F2}").Then("{End}{Left}{F3}/1999{Enter}");
+  keys.Then("{F7}", [] { EXPECT_EQ(Place(), 7) << StatusLine(); });
+  keys.Then("{Esc}{Esc}", [] {
+    std::string shown;
+    for (int r = 0; r < 24; ++r) shown += FormRow(r) + "\n";
+    EXPECT_NE(shown.find("01/05/1990"), std::string::npos) << shown;
+  });
   EXPECT_FALSE(EditRecord(1));
 }
 
