@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // splitmix64: the same numbers on every platform and compiler.
@@ -102,7 +104,12 @@ class Output {
   void Write(const void* Data, std::size_t Size) {
     if (file_ && std::fwrite(Data, 1, Size, file_) != Size) ok_ = false;
   }
+  // The file goes to stable storage before it is closed: the system's
+  // write-back of a table just made (5 GB at 64,000,000 records) would
+  // otherwise run on into the first timed runs and take the disk from them.
   bool Close() {
+    const bool synced = file_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+    ok_ = ok_ && synced;
     const bool closed = file_ && std::fclose(file_) == 0;
     file_ = nullptr;
     return closed && ok_;

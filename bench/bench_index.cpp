@@ -40,7 +40,7 @@ std::unique_ptr<dBaseFile> OpenTable() {
 // index's size: the two alternate on the same warm table.
 void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
   WarmFile(base + ".DBF");
-  double total = 0, floor = 0;
+  double total = 0, floor = 0, best = 0, bestFloor = 0;
   int64_t peak = 0;
   for (auto _ : State) {
     auto t = OpenTable();
@@ -52,12 +52,16 @@ void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
     State.SetIterationTime(seconds);
     total += seconds;
     t->TableClose();
-    floor += ReadWriteFloorSeconds(base, static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
+    const double floorSeconds = ReadWriteFloorSeconds(base, static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
+    floor += floorSeconds;
+    if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
   }
   const double n = static_cast<double>(State.iterations());
   State.counters["floor_s"] = floor / n;
   State.counters["floor_ratio"] = total / floor;
   State.counters["us_per_record"] = total / n / records * 1e6;
+  State.counters["best_us_per_record"] = best / records * 1e6;
+  State.counters["best_floor_ratio"] = best / bestFloor;
   State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
 }
 

@@ -53,7 +53,7 @@ void BM_TablePack(benchmark::State& State, const Variant& V) {
     if (!MakeVariant(V)) return State.SkipWithError("cannot write the table");
     made.push_back(V.Pristine);
   }
-  double floor = 0, pack = 0;
+  double floor = 0, pack = 0, best = 0, bestFloor = 0;
   int64_t peak = 0;
   int32_t live = 0;
   for (auto _ : State) {
@@ -61,7 +61,8 @@ void BM_TablePack(benchmark::State& State, const Variant& V) {
     auto start = std::chrono::steady_clock::now();
     for (const std::string& e : V.Extensions)
       if (!CopyWholeFile(V.Pristine + e, work + e, V.WithIndex)) State.SkipWithError("cannot copy the table");
-    floor += Since(start);
+    const double floorSeconds = Since(start);
+    floor += floorSeconds;
     dBaseFile table(work);
     table.TableOpen();
     if (V.WithIndex) table.IndexAttach(work + "_NAME");
@@ -78,12 +79,15 @@ void BM_TablePack(benchmark::State& State, const Variant& V) {
     live = table.RecordCount;
     table.TableClose();
     pack += seconds;
+    if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
     State.SetIterationTime(seconds);
   }
   const auto n = static_cast<double>(State.iterations());
   State.counters["floor_ms"] = floor / n * 1e3;
   State.counters["floor_ratio"] = pack / floor;
   State.counters["us_per_record"] = pack / n / records * 1e6;
+  State.counters["best_us_per_record"] = best / records * 1e6;
+  State.counters["best_floor_ratio"] = best / bestFloor;
   State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
   State.counters["live_records"] = live;
 }

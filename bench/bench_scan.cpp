@@ -33,17 +33,19 @@ void BM_SelectScan(benchmark::State& State) {
   std::string key = SearchText;
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  double floor = 0, scan = 0;
+  double floor = 0, scan = 0, best = 0, bestFloor = 0;
   int64_t floorFound = 0;
   for (auto _ : State) {
     auto start = std::chrono::steady_clock::now();
     floorFound = FloorPrefixScan(base + ".DBF", table, key);
-    floor += Since(start);
+    const double floorSeconds = Since(start);
+    floor += floorSeconds;
     machine.Key(Keys::Esc);  // leaves the list at once
     start = std::chrono::steady_clock::now();
     Matches.BuildMatches("NAME", SearchText, "NAME");
     const double seconds = Since(start);
     scan += seconds;
+    if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
     State.SetIterationTime(seconds);
   }
   Matches.ClearMatches();
@@ -52,6 +54,8 @@ void BM_SelectScan(benchmark::State& State) {
   State.counters["floor_ratio"] = scan / floor;
   State.counters["matches"] = static_cast<double>(floorFound);
   State.counters["ns_per_record"] = scan / n / records * 1e9;
+  State.counters["best_ns_per_record"] = best / records * 1e9;
+  State.counters["best_floor_ratio"] = best / bestFloor;
   table.TableClose();
 }
 
