@@ -253,10 +253,11 @@ bool DateValue(std::string_view Value, std::string& Stored) {
     return true;
   }
   if (t.find('/') == std::string_view::npos) return false;
-  // The typed form MM/DD/YYYY, read as typed entry reads it.
+  // The typed form MM/DD/YYYY, read as typed entry reads it into a blank
+  // field: a two-digit year in the 100 years from the epoch (1930-2029).
   for (char c : t)
     if (!IsDigit(c) && c != '/') return false;
-  const int32_t day = DateToDayNumber(std::string(t));
+  const int32_t day = TypedDateToDayNumber(std::string(t), -1);
   if (day < 0) return false;
   Stored = StoredDateText(day);
   return true;

@@ -97,6 +97,9 @@ TEST(DataValues, ValuesComeInCheckedAsTypedEntryChecksThem) {
       {{'D', 8, 0}, "2024-02-29", "CP437", "20240229", ""},
       {{'D', 8, 0}, "02/29/2024", "CP437", "20240229", ""},
       {{'D', 8, 0}, "20240229", "CP437", "20240229", ""},
+      // A two-digit year as typed into a blank field: 1930-2029.
+      {{'D', 8, 0}, "12/20/26", "CP437", "20261220", ""},
+      {{'D', 8, 0}, "07/04/65", "CP437", "19650704", ""},
       {{'D', 8, 0}, "", "CP437", "        ", ""},
       {{'D', 8, 0}, "2023-02-29", "CP437", nullptr, "\"2023-02-29\" is not a date (YYYY-MM-DD or MM/DD/YYYY)"},
       {{'D', 8, 0}, "2024/02/29", "CP437", nullptr, "\"2024/02/29\" is not a date (YYYY-MM-DD or MM/DD/YYYY)"},
