@@ -66,6 +66,14 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
   if (!keyParsed_ || !SameText(Expression, keyExpression_)) ParseKey(Expression);
   const std::vector<KeyTerm>& terms = keyTerms_;
   auto field = [&](const KeyTerm& t, bool Append) {
+    if (!FieldIsStoredText(*this, t.Field)) {
+      // A value of another type: its value text.
+      const std::string text = FieldValueText(*this, t.Field);
+      if (Append) Key += text;
+      else Key = text;
+      KeyType = FieldKeyType(*this, t.Field);
+      return;
+    }
     const FieldPlace place = PlaceOf(t.Field);
     const char* bytes = reinterpret_cast<const char*>(RecordBuffer.data()) + place.From;
     const std::size_t at = Append ? Key.size() : 0;

@@ -8,6 +8,7 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/TableDialect.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -101,6 +102,9 @@ bool dBaseFile::AppendRecord() {
     ReportError(OutOfRangeCode, Capped("Record " + std::to_string(RecordCount) + " Out of Range for File " + FileName, 80));
     return false;
   }
+  // The counters move on first: a crash after it leaves a value unused,
+  // never one given twice.
+  if (!AssignAutoIncrement(*this)) return false;
   const int64_t at = HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength;
   std::vector<uint8_t> bytes(RecordBuffer);
   bytes.push_back(Dbf::EndMarker);
@@ -131,6 +135,7 @@ void dBaseFile::RecordPut(int32_t N) {
     ReportError(DosError::FileNotOpen, Capped(FileName, 64));
     return;
   }
+  if (!TableWritable(*this)) return;
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
     if (!AppendRecord()) return;
@@ -176,7 +181,10 @@ void dBaseFile::UpdateIndexes(int32_t N, int32_t Given) {
   }
 }
 
-void dBaseFile::RecordBlank() { std::fill(RecordBuffer.begin(), RecordBuffer.end(), Dbf::LiveFlag); }
+void dBaseFile::RecordBlank() {
+  std::fill(RecordBuffer.begin(), RecordBuffer.end(), Dbf::LiveFlag);
+  BlankTypedFields(*this);
+}
 
 void dBaseFile::RecordDelete() {
   Deleted = true;
@@ -203,6 +211,8 @@ void dBaseFile::DeleteToggle() {
     // A record not yet stored: the mark changes in memory only.
     RecordBuffer[0] = Deleted ? Dbf::LiveFlag : Dbf::DeletedFlag;
     Deleted = !Deleted;
+  } else if (!TableWritable(*this)) {
+    return;
   } else if (Deleted) {
     RecordUndelete();
   } else {
@@ -211,7 +221,12 @@ void dBaseFile::DeleteToggle() {
 }
 
 void dBaseFile::KeyHook() {
-  if (KeyCode == Keys::F9) {
+  if (KeyCode == Keys::CtrlN && !ExtendedKey && DeleteKeyActive && FieldNumber > 0 && FieldNumber <= FieldCount &&
+      FieldMayBeNull(*this, FieldNumber)) {
+    // The null key: the field being edited becomes .NULL. (FieldEntryStore).
+    NullAsked = true;
+    KeyCode = Keys::Enter;
+  } else if (KeyCode == Keys::F9) {
     if (!DeleteKeyActive) return KeyInput::KeyHook();
     DeleteToggle();
     KeyCode = Keys::Enter;

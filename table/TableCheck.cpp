@@ -11,6 +11,7 @@
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -66,12 +67,24 @@ std::string FieldFault(char Type, const std::string& Text) {
     case 'D':
       if (!AllBlank(Text) && !ValidDate(Text)) return Quoted(Text) + " is not a date (YYYYMMDD)";
       return {};
+    case 'T':
+      if (!Text.empty() && Text[0] == '?') return Quoted(Text.substr(1)) + " is not a date and time (day, milliseconds)";
+      return {};
     case 'L':
       if (std::string(" ?TtFfYyNn").find(Text[0]) == std::string::npos) return Quoted(Text) + " is not a logical value";
       return {};
     default:
       return {};
   }
+}
+
+// The type letters of the table's dialect.
+bool KnownFieldType(const dBaseFile& T, char Type) {
+  if (Type == '\0') return false;
+  std::string known = "CNFDLM";
+  if (T.TableDialect->VisualFoxPro) known += "IYTBVQGWP";
+  if (T.TableDialect->DescriptorSize == 48) known += "IO@+BG";
+  return known.find(Type) != std::string::npos;
 }
 
 struct MemoUse {
@@ -93,42 +106,30 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
     FileRead(T.DataFile, end, &marker, 1);
     if (marker != Dbf::EndMarker) Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
   }
-  const int64_t terminator = Dbf::HeaderSize + static_cast<int64_t>(T.FieldCount) * Dbf::DescriptorSize;
+  const int64_t terminator = T.TableDialect->HeaderSize + static_cast<int64_t>(T.DescriptorCount) * T.TableDialect->DescriptorSize;
   uint8_t byte = 0;
   FileRead(T.DataFile, terminator, &byte, 1);
   if (terminator >= T.HeaderLength || byte != Dbf::HeaderTerminator)
     Out.Add("header: no 0Dh after the field descriptors");
-  int32_t fieldBytes = 1;
+  int32_t fieldBytes = 1 + T.HiddenFieldBytes;
   for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
     const FieldDescriptor& f = T.FieldList[i];
     fieldBytes += f.FieldLength;
-    if (std::string("CNFDLM").find(f.FieldType) == std::string::npos || f.FieldType == '\0')
+    if (!KnownFieldType(T, f.FieldType))
       Out.Add("field " + T.FieldNames[i] + ": type " + Hex(static_cast<uint8_t>(f.FieldType)));
     if (f.FieldLength == 0) Out.Add("field " + T.FieldNames[i] + ": length 0");
-    if (f.FieldType == 'M' && !T.HasMemo) Out.Add("field " + T.FieldNames[i] + ": a memo field, but the table has no memo file");
+    if (FieldIsMemo(T, static_cast<int16_t>(i + 1)) && !T.HasMemo) Out.Add("field " + T.FieldNames[i] + ": a memo field, but the table has no memo file");
   }
   if (fieldBytes != T.RecordLength)
     Out.Add("header: record length " + std::to_string(T.RecordLength) + ", the fields take " + std::to_string(fieldBytes));
 }
 
-// Follows one memo from First: the blocks it takes up to the one with its
-// 1Ah; 0 when it runs to the end of the file without one.
-int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
-  uint8_t block[Dbf::MemoBlockSize];
-  for (int32_t b = First; b < FileBlocks; ++b) {
-    FileRead(Memo, b, block, 1);
-    if (std::memchr(block, Dbf::EndMarker, Memo.LastReadBytes) != nullptr) return b - First + 1;
-    if (Memo.LastReadBytes < Dbf::MemoBlockSize) break;
-  }
-  return 0;
-}
 
 void CheckMemos(dBaseFile& T, std::vector<MemoUse>& Uses, Findings& Out) {
-  if (!T.MemoFile.IsOpen()) return;
-  uint8_t head[Dbf::MemoBlockSize] = {};
-  FileRead(T.MemoFile, 0, head, 1);
-  const int32_t next = static_cast<int32_t>(GetLE32(head));
-  const int32_t fileBlocks = MemoEndBlock(T.MemoFile);
+  if (!T.MemoFile.IsOpen() || !T.Memos) return;
+  MemoStore& store = *T.Memos;
+  const int32_t next = store.NextFree(T.MemoFile);
+  const int32_t fileBlocks = store.EndBlock(T.MemoFile);
   if (next < fileBlocks)
     Out.Add("memo file: next free block " + std::to_string(next) + " inside its " + std::to_string(fileBlocks) +
             " blocks");
@@ -141,9 +142,10 @@ void CheckMemos(dBaseFile& T, std::vector<MemoUse>& Uses, Findings& Out) {
       Out.Add(outside, where + " outside the memo file's " + std::to_string(fileBlocks) + " blocks");
       continue;
     }
-    u.Blocks = MemoBlocks(T.MemoFile, u.First, fileBlocks);
+    u.Blocks = u.First < store.FirstBlock() ? 0 : store.Extent(T.MemoFile, u.First);
     if (u.Blocks == 0) {
-      Out.Add(open, where + ": no 1Ah before the end of the memo file");
+      Out.Add(open, where + (store.TextEndsAtMarker() ? ": no 1Ah before the end of the memo file"
+                                                      : ": not a whole memo of the memo file"));
       u.Blocks = fileBlocks - u.First;
     }
     if (reach && u.First < reach->First + reach->Blocks)
@@ -171,9 +173,13 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
     for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
       const FieldDescriptor& f = T.FieldList[i];
       if (f.FieldLength == 0) continue;
-      const std::string text(reinterpret_cast<const char*>(T.RecordBuffer.data()) + f.FieldOffset, f.FieldLength);
+      const auto number = static_cast<int16_t>(i + 1);
+      const std::string text = FieldBytesAreText(T, number)
+          ? std::string(reinterpret_cast<const char*>(T.RecordBuffer.data()) + f.FieldOffset, f.FieldLength)
+          : FieldValueText(T, number);
       const std::string where = "record " + std::to_string(n) + " field " + T.FieldNames[i] + ": ";
-      if (f.FieldType != 'M') {
+      if (!FieldIsMemo(T, number)) {
+        if (FieldIsNull(T, number)) continue;
         const std::string fault = FieldFault(f.FieldType, text);
         if (!fault.empty()) out.Add(texts, where + fault);
         continue;

@@ -8,6 +8,9 @@
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/Dialect.h"
+#include "table/MemoStore.h"
+#include "table/TableDialect.h"
 #include "table/PackRecovery.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -31,15 +34,34 @@ PackFiles TableFiles(const std::string& Data, const std::string& Memo) {
 }  // namespace
 
 namespace {
+// The version byte of the table's data file (of its pack backup while a pack
+// was interrupted halfway), read before anything else: it decides the memo
+// file's name, which the recovery of a pack needs. 0 when there is none.
+uint8_t PeekVersion(const std::string& Data) {
+  for (const std::string& path : {ResolveExisting(Data), SideName(FollowLinks(ResolveExisting(Data)), PackBackupSuffix)}) {
+    if (TheFileEnv().KindOf(path) != FileEnv::Kind::File) continue;
+    int handle = -1;
+    if (TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) continue;
+    uint8_t version = 0;
+    std::size_t done = 0;
+    TheFileEnv().Read(handle, 0, &version, 1, done);
+    TheFileEnv().Close(handle);
+    if (done == 1) return version;
+  }
+  return 0;
+}
+
 // The memo file's extension in the case of the data file's.
-std::string MemoExtension(const std::string& DataExtension) {
+std::string MemoExtension(const std::string& Data, const std::string& DataExtension) {
+  const Dialect* dialect = DialectOf(PeekVersion(Data));
+  if (dialect) return dialect->MemoExtension(DataExtension);
   return DataExtension == ".dbf" ? ".dbt" : ".DBT";
 }
 }  // namespace
 
 dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   FileName = Name + Extension;
-  const std::string memoName = Name + MemoExtension(Extension);
+  const std::string memoName = Name + MemoExtension(FileName, Extension);
   const PackFiles files = TableFiles(FileName, memoName);
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
@@ -81,6 +103,7 @@ void dBaseFile::Refuse(const std::string& Reason) {
   ReportError(RefusedCode, text);
   Refused = true;
   HasMemo = false;
+  Memos.reset();
   RecordCount = 0;
   HeaderLength = Dbf::MinHeaderLength;
   RecordLength = 1;
@@ -98,28 +121,31 @@ void dBaseFile::HeaderRead() {
     std::memset(HeaderImage, 0, sizeof HeaderImage);
     return Refuse(DataFile.IsOpen() ? "shorter than its header" : "");
   }
-  const uint8_t version = HeaderImage[0];
-  if (version != Dbf::VersionPlain && version != Dbf::VersionMemo) {
-    const char* known = Dbf::KnownVersionName(version);
+  TableDialect = DialectOf(HeaderImage[0]);
+  if (!TableDialect) {
+    const char* known = Dbf::KnownVersionName(HeaderImage[0]);
     if (!known) return Refuse("");
     char byte[4];
-    std::snprintf(byte, sizeof byte, "%02Xh", version);
+    std::snprintf(byte, sizeof byte, "%02Xh", HeaderImage[0]);
     return Refuse(std::string(known) + " (version byte " + byte + ")");
   }
-  HasMemo = version == Dbf::VersionMemo;
 
   const uint32_t count = GetLE32(HeaderImage + Dbf::OffsetCount);
   const uint16_t headerLength = GetLE16(HeaderImage + Dbf::OffsetHeaderLength);
   const uint16_t recordLength = GetLE16(HeaderImage + Dbf::OffsetRecordLength);
   // Any lengths the two 16-bit header fields can hold are read, as long as
   // they agree with the field list and the file (checked below).
-  if (headerLength < Dbf::MinHeaderLength) return Refuse("header length " + std::to_string(headerLength));
+  if (headerLength < TableDialect->HeaderSize + 1) return Refuse("header length " + std::to_string(headerLength));
   if (recordLength == 0) return Refuse("record length 0");
   HeaderLength = headerLength;
   RecordLength = recordLength;
 
   // The descriptors: (HeaderLength - 33) div 32 of them, ending early at a
   // 0Dh terminator where a writer left spare header bytes.
+  std::string problem;
+  if (TableDialect->DescriptorSize != Dbf::DescriptorSize) {
+    if (!ReadDbase7Fields(*this, problem)) return Refuse(problem);
+  } else {
   int fields = (HeaderLength - Dbf::MinHeaderLength) / Dbf::DescriptorSize;
   FieldList.assign(static_cast<std::size_t>(fields), FieldDescriptor{});
   if (fields > 0) {
@@ -134,17 +160,20 @@ void dBaseFile::HeaderRead() {
       break;
     }
   FieldCount = static_cast<int16_t>(fields);
-
   FieldNames.clear();
+  for (FieldDescriptor& field : FieldList) FieldNames.push_back(TrimRight(CharsToText(field.FieldName, sizeof field.FieldName)));
+  }
+
   uint32_t offset = 1;
   for (FieldDescriptor& field : FieldList) {
     field.FieldOffset = offset;
     offset += field.FieldLength;
-    FieldNames.push_back(TrimRight(CharsToText(field.FieldName, sizeof field.FieldName)));
   }
   if (offset > recordLength)
     return Refuse("record length " + std::to_string(recordLength) + " smaller than its fields (" +
                   std::to_string(offset) + ")");
+
+  SettleDialect(*this);
 
   // The records the file really holds decide; a larger count in the header
   // (the mark of an interrupted write) is reported once.
@@ -178,7 +207,7 @@ void dBaseFile::TableOpen() {
   FileState = 1;
   if (HasMemo) {
     if (!MemoFile.BufferData) FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
-    FileReset(MemoFile, Dbf::MemoBlockSize);
+    Memos->Open(MemoFile);
   }
   RecordNumber = 0;
   RecordBlank();

@@ -9,6 +9,8 @@
 #include "files/BlockWriter.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
+#include "table/TableDialect.h"
 #include "table/PackRecovery.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -46,11 +48,11 @@ bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) 
 }  // namespace
 
 void dBaseFile::TablePack() {
-  if (FileState == 0) return;
+  if (FileState == 0 || !TableWritable(*this)) return;
   ReportProgress(-1, PackKind, RecordCount);
   IndexCloseAll();
   auto finish = [this] { ReportProgress(0, 0, 0); };
-  if (HasMemo && !MemoFile.IsOpen()) {
+  if (HasMemo && (!MemoFile.IsOpen() || !Memos)) {
     // Without the memo file its memos could not be copied: nothing is packed.
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return finish();
@@ -66,7 +68,7 @@ void dBaseFile::TablePack() {
   // can take the table in between.
   TableLock newLock;
   if (ok) newLock.Acquire(files.DataNew);
-  if (ok && HasMemo) ok = FileCreateFresh(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+  if (ok && HasMemo) ok = FileCreateFresh(newMemo, files.MemoNew, Memos->BlockSize(), MemoBufferSize);
 
   std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
   if (ok) {
@@ -74,8 +76,8 @@ void dBaseFile::TablePack() {
     ok = DataFile.LastReadBytes == header.size() && Put(newData, 0, header.data(), static_cast<uint16_t>(HeaderLength));
   }
   const int64_t oldMemoBytes = HasMemo && ok ? FileByteSizeGet(MemoFile) : 0;
-  int32_t nextBlock = 1;
-  if (ok && HasMemo) WriteMemoHeader(newMemo, nextBlock);
+  int32_t nextBlock = HasMemo ? Memos->FirstBlock() : 1;
+  if (ok && HasMemo) ok = Memos->WriteNewHeader(MemoFile, newMemo, nextBlock);
 
   int32_t live = 0;
   const int32_t count = RecordCount;
@@ -105,8 +107,7 @@ void dBaseFile::TablePack() {
     ok = Put(newData, Dbf::OffsetCount, liveCount, 4);
   }
   if (ok && HasMemo) {
-    WriteMemoHeader(newMemo, nextBlock);
-    ok = FileSizeGet(newMemo) == nextBlock;
+    ok = Memos->WriteNextFree(newMemo, nextBlock) && FileSizeGet(newMemo) == nextBlock;
   }
   if (ok) {
     TheFileEnv().CopyPermissions(DataFile.Handle, newData.Handle);
@@ -135,13 +136,13 @@ void dBaseFile::TablePack() {
 // Copies the memos named by the record in RecordBuffer to the end of Target
 // and renumbers the memo fields. A field names a memo exactly when the memo
 // reader takes it to (MemoBlockNumber); any other field is kept as it is. A
-// memo ends where the reader stops: at its first 1Ah, at a 00h or at the end
-// of the old file; its copy ends in 1Ah 1Ah, with 00h after.
+// memo is copied as its store reads it (a dBase III memo ends where the
+// reader stops: at its first 1Ah, at a 00h or at the end of the old file;
+// its copy ends in 1Ah 1Ah, with 00h after).
 bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes) {
-  uint8_t block[Dbf::MemoBlockSize];
   for (int16_t f = 1; f <= FieldCount; ++f) {
     const FieldDescriptor& field = FieldList[static_cast<std::size_t>(f - 1)];
-    if (field.FieldType != 'M') continue;
+    if (!FieldIsMemo(*this, f)) continue;
     const std::string text = FieldGetN(f);
     const int32_t first = MemoBlockNumber(text);
     if (first == 0) {
@@ -152,7 +153,7 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
         ReportError(NotNumericCode, Capped("Not a valid memo block number in TablePack - " + value));
       continue;
     }
-    if (static_cast<int64_t>(first) * Dbf::MemoBlockSize >= OldBytes) {
+    if (static_cast<int64_t>(first) * Memos->BlockSize() >= OldBytes || first < Memos->FirstBlock()) {
       // No memo can be found there: the field is cleared so that it never
       // names a memo of the new file.
       ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
@@ -160,37 +161,15 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
       FieldPutN(f, "");
       continue;
     }
-    const std::string newText = MemoFieldText(NextBlock, field.FieldLength);
+    const std::string newText = FieldBytesAreText(*this, f) ? MemoFieldText(NextBlock, field.FieldLength)
+                                                            : std::to_string(NextBlock);
     if (newText.empty()) {
       ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + std::to_string(NextBlock) + " does not fit field " +
                                               FieldNames[static_cast<std::size_t>(f - 1)], 80));
       return false;
     }
     FieldPutN(f, newText);
-
-    bool ended = false;
-    for (int64_t n = 0; !ended; ++n) {
-      FileRead(MemoFile, first + n, block, 1);
-      const uint32_t held = MemoFile.LastReadBytes;
-      std::memset(block + held, 0, Dbf::MemoBlockSize - held);
-      // Where the terminator goes: after the text, which ends at the first
-      // 1Ah or 00h, or at the last byte of a memo that runs to the end of the file.
-      uint32_t end = 0;
-      while (end < held && block[end] != Dbf::EndMarker && block[end] != 0) ++end;
-      if (end < Dbf::MemoBlockSize) {
-        ended = true;
-        std::memset(block + end, 0, Dbf::MemoBlockSize - end);
-        block[end] = Dbf::EndMarker;
-        if (end + 1 < Dbf::MemoBlockSize) block[end + 1] = Dbf::EndMarker;
-      }
-      if (!Target.Put(NextBlock++, block, 1)) return false;
-      if (ended && end + 1 == Dbf::MemoBlockSize) {
-        // The first 1Ah is the block's last byte: the second needs a block.
-        std::memset(block, 0, sizeof block);
-        block[0] = Dbf::EndMarker;
-        if (!Target.Put(NextBlock++, block, 1)) return false;
-      }
-    }
+    if (!Memos->Copy(MemoFile, first, Target, NextBlock)) return false;
   }
   return true;
 }
@@ -217,7 +196,7 @@ bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, Buffer
   FileReset(DataFile, 1);
   if (HasMemo) {
     FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
-    FileReset(MemoFile, Dbf::MemoBlockSize);
+    Memos->Open(MemoFile);
   }
   return switched;
 }

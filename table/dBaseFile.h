@@ -15,10 +15,13 @@
 #include "input/KeyInput.h"
 #include "memo/MemoEditor.h"
 #include "files/BufferedFile.h"
+#include "table/Dialect.h"
+#include "table/FieldTypes.h"
 #include "table/TableLock.h"
 
 struct NdxIndex;
 struct PackFiles;
+class MemoStore;
 class BlockWriter;
 
 // Navigation codes given to RecordGet in place of a record number.
@@ -202,6 +205,19 @@ class dBaseFile : public KeyInput {
   bool DeleteKeyActive = false;
   // Held from construction until TableClose (taken again by TableOpen).
   TableLock Lock;
+
+  // The dialect, decided when the header is read (table/TableDialect.cpp).
+  const Dialect* TableDialect = nullptr;
+  std::unique_ptr<MemoStore> Memos;      // the memo file's layout; null without one
+  std::vector<FieldExtra> FieldExtras;   // [0] is field 1
+  FieldPlace NullFlagsPlace{0, 0};       // Visual FoxPro's hidden _NullFlags field in a record
+  int16_t DescriptorCount = 0;           // descriptors in the header, hidden ones included
+  int32_t HiddenFieldBytes = 0;          // bytes of the hidden fields in a record
+  // The table is shown but never written: why, for the message of a write.
+  bool ReadOnly = false;
+  std::string ReadOnlyReason;
+  // The null key was pressed in the field being edited (FieldStore.cpp).
+  bool NullAsked = false;
 
  private:
   // One term of a key expression as KeyEvaluate found it.
