@@ -17,6 +17,14 @@ namespace {
 // the screen's last cell.
 const std::string BrowseHelp = " F2 Browse";
 
+// The second part of the key help; a table with fields that may be null
+// names the null key (Ctrl-N) too, in the same room.
+std::string KeyHelp(const dBaseFile& Table) {
+  for (int16_t n = 1; n <= Table.FieldCount; ++n)
+    if (FieldMayBeNull(Table, n)) return "  F9 Del/Undel" + BrowseHelp + " ^N .NULL.";
+  return "  F9 to Delete/Undelete" + BrowseHelp;
+}
+
 void CloseForm() {
   CloseWindow(MainWindow);
   CloseWindow(StatusWindow);
@@ -56,7 +64,7 @@ bool AskSave(dBaseFile& Table) {
 }
 
 void EditCommand(dBaseFile& Table) {
-  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
+  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", KeyHelp(Table));
   OpenWindow(MainWindow);
   // A record read before is shown again as the file holds it.
   Table.RecordGet(Table.RecordNumber < 1 ? TopRecord : Table.RecordNumber);
@@ -71,7 +79,7 @@ void EditCommand(dBaseFile& Table) {
 }
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
-  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", "  F9 to Delete/Undelete" + BrowseHelp);
+  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", KeyHelp(Table));
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);
   bool first = true;
@@ -85,7 +93,7 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
 }
 
 void EditSelected(dBaseFile& Table, MatchList& Matches) {
-  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", "  F9 to Delete/Undelete" + BrowseHelp);
+  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", KeyHelp(Table));
   OpenWindow(MainWindow);
   ClearArea();
   if (Matches.AppendChosen) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "forms/FieldText.h"
+#include "forms/FieldTyped.h"
 #include "forms/PassKey.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
@@ -146,7 +147,11 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
   WriteInRow(Label);
   const int c = CursorColumn();
   FieldTyped = false;
+  NullAsked = false;
   const std::string value = TrimRight(FieldGet(Name));
+  if (FieldNumber > 0 && IsTypedField(*this, FieldNumber)) return TypedFieldEdit(*this, FieldNumber, value, c, Y);
+  const bool wasNull = FieldNumber > 0 && FieldIsNull(*this, FieldNumber);
+  const std::string result = [&] {
   switch (FieldType) {
     case 'C':
       return TextEntry(*this, value, c, Y, FieldLength);
@@ -162,4 +167,15 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
     default:
       return PassOver(*this, value);
   }
+  }();
+  // A null field passed over shows .NULL. again.
+  if (wasNull && !FieldTyped && !EscapePressed) {
+    MoveCursor(c, Y);
+    WriteShownValue(TypedShownValue(*this, FieldNumber, value));
+  }
+  return result;
+}
+
+std::string FieldTextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, int Width) {
+  return TextEntry(Table, Value, C, Y, Width);
 }

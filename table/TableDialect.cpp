@@ -81,10 +81,24 @@ void SettleDialect(dBaseFile& T) {
     T.FieldCount = static_cast<int16_t>(T.FieldList.size());
     // One bit for each field that may be null and, for V and Q, one more,
     // its varying bit, in field order, from the low bit of the first byte.
+    // Some writers (python's dbf) give every field the bit of its place
+    // instead, and size _NullFlags for all fields: a _NullFlags longer than
+    // the bits in order need is read that way.
+    int16_t bits = 0;
+    for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
+      const char type = T.FieldList[i].FieldType;
+      bits = static_cast<int16_t>(bits + (type == 'V' || type == 'Q') + ((T.FieldExtras[i].Flags & FieldFlag::Nullable) != 0));
+    }
+    const bool byPlace = T.NullFlagsPlace.Length > static_cast<std::size_t>((bits + 7) / 8) &&
+                         T.NullFlagsPlace.Length * 8 >= T.FieldList.size();
     int16_t bit = 0;
     for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
       FieldExtra& e = T.FieldExtras[i];
       const char type = T.FieldList[i].FieldType;
+      if (byPlace) {
+        if (e.Flags & FieldFlag::Nullable) e.NullBit = static_cast<int16_t>(i);
+        continue;
+      }
       if (type == 'V' || type == 'Q') e.VaryingBit = bit++;
       if (e.Flags & FieldFlag::Nullable) e.NullBit = bit++;
     }
