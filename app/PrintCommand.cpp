@@ -8,6 +8,7 @@
 
 #include "app/AppWindows.h"
 #include "app/ChooseField.h"
+#include "forms/FieldTyped.h"
 #include "platform/Keyboard.h"
 #include "platform/CodePage.h"
 #include "platform/LocaleText.h"
@@ -63,7 +64,8 @@ struct Listing {
       const std::string value = Table.FieldGetN(c.Number);
       Line += value;
       const std::size_t chars = page.CharCount(value);
-      const std::size_t wide = std::max(page.IsUtf8() ? value.size() : chars, c.Name.size());
+      const std::size_t wide =
+          std::max({page.IsUtf8() ? value.size() : chars, c.Name.size(), static_cast<std::size_t>(c.Width)});
       if (chars < wide) Line.append(wide - chars, ' ');
       Line += ' ';
     }
@@ -86,7 +88,9 @@ void ChooseColumns(dBaseFile& Table, std::vector<PrintColumn>& Columns) {
     Write(name + " ");  // in PrintFieldsWindow, so that the names line up there
     int16_t number = 0;
     Table.FieldLocate(chosen, number);  // by the whole name: one of 11 characters is shown cut
-    Columns.push_back({name, number, Table.FieldLength});
+    // A value of a type kept in binary is as wide as its text can be.
+    const int width = number > 0 && IsTypedField(Table, number) ? TypedShownWidth(Table, number) : Table.FieldLength;
+    Columns.push_back({name, number, static_cast<int16_t>(width)});
   }
 }
 

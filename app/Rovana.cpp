@@ -1,6 +1,7 @@
 #include "app/Rovana.h"
 
 #include "app/AppTable.h"
+#include "table/TableDialect.h"
 #include "app/AppWindows.h"
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
@@ -72,6 +73,7 @@ int RovanaMain(int argc, const char* const* argv) {
 
   AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
+  ReportOpenNotice(table);  // a table opened read-only says why
   UseTableCodePage(line.CodePage, table);
   table.TableOpen();
   running_ = &table;

@@ -66,8 +66,9 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
   if (!keyParsed_ || !SameText(Expression, keyExpression_)) ParseKey(Expression);
   const std::vector<KeyTerm>& terms = keyTerms_;
   auto field = [&](const KeyTerm& t, bool Append) {
-    if (!FieldIsStoredText(*this, t.Field)) {
-      // A value of another type: its value text.
+    if (!FieldBytesAreText(*this, t.Field)) {
+      // A value of another type: its value text (a null text field keeps
+      // its bytes, as the index builds take them).
       const std::string text = FieldValueText(*this, t.Field);
       if (Append) Key += text;
       else Key = text;

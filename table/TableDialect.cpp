@@ -114,22 +114,26 @@ void SettleDialect(dBaseFile& T) {
 
   T.ReadOnly = false;
   T.ReadOnlyReason.clear();
+  T.OpenNotice.clear();
   if (dialect.ReadOnly) {
     T.ReadOnly = true;
     T.ReadOnlyReason = "a " + std::string(dialect.Name) + " table, shown read-only";
-    ReportError(ReadOnlyCode, Capped(T.FileName + " is " + T.ReadOnlyReason));
+    T.OpenNotice = T.FileName + " is " + T.ReadOnlyReason;
   } else if (T.HeaderImage[TableFlags::Offset] & TableFlags::StructuralIndex) {
     const std::string index = IndexFileKind(T);
     if (!ignoreStructuralIndex_) {
       T.ReadOnly = true;
       T.ReadOnlyReason = "read-only: its structural index (" + index + ") would go stale; --ignore-structural-index writes";
-      ReportError(ReadOnlyCode, Capped(T.FileName + " has a structural index (" + index +
-                                       ") that this program does not keep: opened read-only"));
+      T.OpenNotice = T.FileName + " has a structural index (" + index + ") that this program does not keep: opened read-only";
     } else {
-      ReportError(ReadOnlyCode, Capped(T.FileName + " opened for writing: its structural index (" + index +
-                                       ") is not kept, the program that made it must rebuild it"));
+      T.OpenNotice = T.FileName + " opened for writing: its structural index (" + index +
+                     ") is not kept, the program that made it must rebuild it";
     }
   }
+}
+
+void ReportOpenNotice(const dBaseFile& T) {
+  if (!T.OpenNotice.empty()) ReportError(ReadOnlyCode, Capped(T.OpenNotice));
 }
 
 bool TableWritable(dBaseFile& T) {

@@ -20,6 +20,10 @@ bool ReadDbase7Fields(dBaseFile& T, std::string& Problem);
 // table made read-only (with its message) where its dialect or a structural
 // index asks for it.
 void SettleDialect(dBaseFile& T);
+// The notice of a table opened read-only (or written although its
+// structural index is not kept), for the program on the terminal; the batch
+// commands meet the read-only state at their first write.
+void ReportOpenNotice(const dBaseFile& T);
 // Refuses a write to a read-only table with its message; true when writes
 // may go on.
 bool TableWritable(dBaseFile& T);

@@ -216,6 +216,7 @@ class dBaseFile : public KeyInput {
   // The table is shown but never written: why, for the message of a write.
   bool ReadOnly = false;
   std::string ReadOnlyReason;
+  std::string OpenNotice;  // what the open has to say about it (ReportOpenNotice)
   // The null key was pressed in the field being edited (FieldStore.cpp).
   bool NullAsked = false;
 
