@@ -57,10 +57,11 @@ uint64_t GetBE(const uint8_t* P, int Count) {
   return v;
 }
 
-// The shortest text that reads back as the same double.
+// The shortest text that reads back as the same double; with the field's
+// decimals where it has them and the value is not too large for them.
 std::string DoubleText(double V, int Decimals) {
   if (!std::isfinite(V)) return std::isnan(V) ? "NaN" : (V < 0 ? "-Inf" : "Inf");
-  if (Decimals > 0) return TrimLeft(FixedNumber(V, 1, Decimals));
+  if (Decimals > 0 && std::fabs(V) < 1e15) return TrimLeft(FixedNumber(V, 1, Decimals));
   char text[32];
   const auto r = std::to_chars(text, text + sizeof text, V);
   return std::string(text, r.ptr);
