@@ -98,8 +98,9 @@ void ReportErrorsToStandardError() {
   SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
 }
 
-bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, bool WithDeleted) {
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, bool WithDeleted, bool VisualFoxPro) {
   LargeTableOptions options;
+  options.VisualFoxPro = VisualFoxPro;
   options.Records = Records;
   options.WithMemo = WithMemo;
   options.WithDeleted = WithDeleted;

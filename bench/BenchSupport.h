@@ -18,7 +18,8 @@ class dBaseFile;
 void ReportErrorsToStandardError();
 // The generated table (LargeTable.h) at Base; false, with a message, when it
 // cannot be written.
-bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo = false, bool WithDeleted = false);
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo = false, bool WithDeleted = false,
+                    bool VisualFoxPro = false);
 // The generated table with its NAME index at Base + "_NAME".
 bool MakeBenchTableWithNameIndex(const std::string& Base, int32_t Records);
 // The Select command's list on Table, defined as the program's start-up does.

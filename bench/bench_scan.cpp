@@ -3,9 +3,12 @@
 // with the search text) against its floor measured in the same run: the DBF
 // read whole with a 1 MB buffer and the same prefix test on every record.
 // The two are timed alternately on the same warm file; floor_ratio is the
-// scan's time over the floor's.
+// scan's time over the floor's. SelectScan/NAME/Memo and /VisualFoxProMemo:
+// the same scan of the dBase III table with its memo field and of the same
+// records as a Visual FoxPro table (binary ID and memo pointers, an FPT).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,11 +27,11 @@ std::string base;
 // Few names begin so: the list to sort stays small and the scan is what is timed.
 const std::string SearchText = "zelmor";
 
-// The floor: every record of NAME C(30) (field offset 9) tested in place.
-int64_t FloorScan(const dBaseFile& layout, const std::string& Key) {
+// The floor: every record of NAME C(30) tested in place.
+int64_t FloorScan(const dBaseFile& layout, const std::string& Base, const std::string& Key) {
   const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
   const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
-  const std::size_t offset = 9;
+  const std::size_t offset = layout.PlaceOf(layout.FieldNumberOf("NAME")).From;
   std::vector<char> carry;
   std::size_t skip = header;
   int64_t found = 0;
@@ -41,7 +44,7 @@ int64_t FloorScan(const dBaseFile& layout, const std::string& Key) {
     }
     found += i == Key.size();
   };
-  ReadWholeFile(base + ".DBF", [&](const char* Bytes, std::size_t Count) {
+  ReadWholeFile(Base + ".DBF", [&](const char* Bytes, std::size_t Count) {
     std::size_t at = 0;
     if (skip > 0) {
       at = std::min(skip, Count);
@@ -61,12 +64,12 @@ int64_t FloorScan(const dBaseFile& layout, const std::string& Key) {
   return found;
 }
 
-void BM_SelectScan(benchmark::State& State) {
+void BM_SelectScan(benchmark::State& State, const std::string& Base) {
   CountingTerminal machine;
-  dBaseFile table(base);
+  dBaseFile table(Base);
   table.TableOpen();
   StartMatchList(table);
-  WarmFile(base + ".DBF");
+  WarmFile(Base + ".DBF");
   std::string key = SearchText;
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -74,7 +77,7 @@ void BM_SelectScan(benchmark::State& State) {
   int64_t floorFound = 0;
   for (auto _ : State) {
     auto start = std::chrono::steady_clock::now();
-    floorFound = FloorScan(table, key);
+    floorFound = FloorScan(table, Base, key);
     floor += Since(start);
     machine.Key(Keys::Esc);  // leaves the list at once
     start = std::chrono::steady_clock::now();
@@ -101,7 +104,20 @@ int main(int argc, char** argv) {
   BenchDirectory dir("bench-scan");
   base = dir.Path("LARGE");
   if (!MakeBenchTable(base, records)) return 1;
-  benchmark::RegisterBenchmark("SelectScan/NAME", BM_SelectScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  benchmark::RegisterBenchmark("SelectScan/NAME", BM_SelectScan, base)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  // The dialects side by side: each table is made only when its benchmark runs.
+  for (const bool fox : {false, true}) {
+    const std::string name = fox ? "VisualFoxProMemo" : "Memo";
+    const std::string path = dir.Path(fox ? "VFPMEMO" : "MEMO");
+    benchmark::RegisterBenchmark(("SelectScan/NAME/" + name).c_str(), [path, fox](benchmark::State& State) {
+      static std::vector<std::string> made;  // one closure type for both: the tables made so far
+      if (std::find(made.begin(), made.end(), path) == made.end()) {
+        if (!MakeBenchTable(path, records, true, false, fox)) return State.SkipWithError("cannot write the table");
+        made.push_back(path);
+      }
+      BM_SelectScan(State, path);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

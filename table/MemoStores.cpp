@@ -16,6 +16,7 @@ constexpr int MemoHeadBytes = 8;  // dBase IV: signature and length; FPT: type a
 // A memo's length is trusted no further than this (the format's own limit
 // is the file's size, checked too).
 constexpr uint32_t MostMemoBytes = 0x7FFFFFF0u;
+constexpr uint32_t LargeMemo = 1u << 20;
 
 uint32_t GetBE32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -37,9 +38,12 @@ int32_t MemoStore::EndBlock(BufferedFile& F) const {
 }
 
 std::size_t MemoStore::ReadBytes(BufferedFile& F, int64_t At, uint8_t* Out, std::size_t Count) {
+  // Bytes the file layer's buffer holds are copied from it (a pack reads the
+  // memos in the order of the file: most of them are there).
+  if (FileCopyHeld(F, At, Out, static_cast<int64_t>(Count))) return Count;
   const int64_t size = F.RecordSize;
   std::size_t got = 0;
-  std::vector<uint8_t> chunk;
+  thread_local std::vector<uint8_t> chunk;  // whole records around the bytes wanted
   while (got < Count) {
     const int64_t at = At + static_cast<int64_t>(got);
     const int64_t first = at / size;
@@ -198,32 +202,45 @@ class LengthStore : public MemoStore {
  public:
   bool Read(BufferedFile& F, int32_t First, Memo& Out) override {
     Out = Memo{};
-    if (First < FirstBlock()) return false;
-    const int64_t at = static_cast<int64_t>(First) * blockSize_;
-    const int64_t size = FileByteSizeGet(F);
-    uint8_t head[MemoHeadBytes];
-    if (at >= size || ReadBytes(F, at, head, MemoHeadBytes) < MemoHeadBytes) return false;
     uint32_t length = 0;
-    if (!DataLength(head, length)) {
+    const int state = Head(F, First, length);
+    if (state < 0) return false;
+    if (state == 0) {
       // Not a memo of this layout: nothing is taken from it.
       Out.Blocks = 1;
       return true;
     }
-    const int64_t room = size - at - MemoHeadBytes;
-    const auto taken = static_cast<std::size_t>(std::min<int64_t>(std::min(length, MostMemoBytes), room));
-    Out.Whole = taken == length;
-    Out.Bytes.resize(taken);
-    Out.Bytes.resize(ReadBytes(F, at + MemoHeadBytes, reinterpret_cast<uint8_t*>(Out.Bytes.data()), taken));
-    Out.Blocks = static_cast<int32_t>(std::max<int64_t>(1, Blocks(MemoHeadBytes + static_cast<int64_t>(taken), blockSize_)));
+    Out.Bytes.resize(length);
+    const std::size_t got = ReadBytes(F, static_cast<int64_t>(First) * blockSize_ + MemoHeadBytes,
+                                      reinterpret_cast<uint8_t*>(Out.Bytes.data()), length);
+    Out.Bytes.resize(got);
+    Out.Whole = state == 1 && got == length;
+    Out.Blocks = static_cast<int32_t>(std::max<int64_t>(1, Blocks(MemoHeadBytes + static_cast<int64_t>(got), blockSize_)));
+    return true;
+  }
+
+  // The copy of a whole memo is its bytes as they are (its type or
+  // signature, its length, its data), 00h to the end of its last block.
+  bool Copy(BufferedFile& Old, int32_t First, BlockWriter& Target, int32_t& Next) override {
+    uint32_t length = 0;
+    if (Head(Old, First, length) != 1) return MemoStore::Copy(Old, First, Target, Next);
+    const std::size_t total = MemoHeadBytes + static_cast<std::size_t>(length);
+    const auto blocks = static_cast<std::size_t>(Blocks(static_cast<int64_t>(total), blockSize_));
+    copy_.assign(blocks * blockSize_, 0);
+    if (ReadBytes(Old, static_cast<int64_t>(First) * blockSize_, copy_.data(), total) < total)
+      return MemoStore::Copy(Old, First, Target, Next);  // cut short: what it holds
+    for (std::size_t done = 0; done < blocks;) {
+      const auto count = static_cast<uint16_t>(std::min<std::size_t>(blocks - done, MostReadPerCall));
+      if (!Target.Put(Next, copy_.data() + done * blockSize_, count)) return false;
+      Next += count;
+      done += count;
+    }
     return true;
   }
 
   bool HoldsData(BufferedFile& F, int32_t First) override {
-    uint8_t head[MemoHeadBytes];
     uint32_t length = 0;
-    if (First < FirstBlock()) return false;
-    return ReadBytes(F, static_cast<int64_t>(First) * blockSize_, head, MemoHeadBytes) == MemoHeadBytes &&
-           DataLength(head, length) && length > 0;
+    return Head(F, First, length) > 0 && length > 0;
   }
 
   std::vector<uint8_t> Image(const std::string& Bytes) const override {
@@ -250,10 +267,34 @@ class LengthStore : public MemoStore {
   }
 
  protected:
+  // The head of the memo at First: -1 when First lies outside the file or in
+  // its header, 0 when the bytes there are no memo of this layout, 1 with
+  // the length of its data, 2 with the length cut to what the file holds.
+  int Head(BufferedFile& F, int32_t First, uint32_t& Length) {
+    if (First < FirstBlock()) return -1;
+    const int64_t at = static_cast<int64_t>(First) * blockSize_;
+    uint8_t head[MemoHeadBytes];
+    if (ReadBytes(F, at, head, MemoHeadBytes) < MemoHeadBytes) return -1;
+    if (!DataLength(head, Length)) return 0;
+    // A length read from the file is trusted no further than the file goes;
+    // the file's size is asked for only when the length is large.
+    if (Length > LargeMemo) {
+      const int64_t room = std::max<int64_t>(0, FileByteSizeGet(F) - at - MemoHeadBytes);
+      const auto cut = static_cast<uint32_t>(std::min<int64_t>({Length, room, MostMemoBytes}));
+      if (cut < Length) {
+        Length = cut;
+        return 2;
+      }
+    }
+    return 1;
+  }
   virtual bool DataLength(const uint8_t* Head, uint32_t& Length) const = 0;
   virtual void Head(uint8_t* Head, uint32_t Length) const = 0;
   virtual uint32_t GetNext(const uint8_t* P) const = 0;
   virtual void PutNext(uint8_t* P, uint32_t V) const = 0;
+
+ private:
+  std::vector<uint8_t> copy_;  // one memo's blocks in the pack, its room reused
 };
 
 class Dbt4Store final : public LengthStore {
