@@ -151,7 +151,9 @@ bool IsTypedEntryType(char Type) { return Type == 'I' || Type == 'Y' || Type == 
 bool FieldIsMemo(const dBaseFile& T, int16_t N) {
   const char type = Descriptor(T, N).FieldType;
   if (type == 'M') return true;
-  if (Vfp(T)) return type == 'G' || type == 'W' || type == 'P';
+  // FoxPro's general and picture fields keep their data in the FPT too.
+  if (T.TableDialect && T.TableDialect->Memo == MemoKind::Fpt && (type == 'G' || type == 'P')) return true;
+  if (Vfp(T)) return type == 'W';
   if (Dbase7(T)) return type == 'B' || type == 'G';
   return false;
 }
@@ -310,7 +312,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
   if (FieldIsNull(T, N)) return NullText;
   const char type = Descriptor(T, N).FieldType;
   const char* kind = type == 'G' ? "general" : type == 'W' ? "blob" : type == 'P' ? "picture"
-                     : type == 'Q' ? "varbinary" : type == 'M' ? "binary memo" : "binary";
+                     : type == 'Q' ? "varbinary" : type == 'M' ? "binary memo" : type == '@' ? "timestamp" : "binary";
   if (FieldIsMemo(T, N)) {
     const int32_t block = MemoBlockNumber(FieldValueText(T, N));
     MemoStore::Memo memo;
@@ -320,7 +322,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
   }
   const FieldExtra* e = Extra(T, N);
   if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return FieldValueText(T, N);
-  if (type != 'C' && type != 'V' && type != 'Q') return FieldValueText(T, N);
+  if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
 

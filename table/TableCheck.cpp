@@ -82,7 +82,8 @@ std::string FieldFault(char Type, const std::string& Text) {
 bool KnownFieldType(const dBaseFile& T, char Type) {
   if (Type == '\0') return false;
   std::string known = "CNFDLM";
-  if (T.TableDialect->VisualFoxPro) known += "IYTBVQGWP";
+  if (T.TableDialect->Memo == MemoKind::Fpt) known += "GP";
+  if (T.TableDialect->VisualFoxPro) known += "IYTBVQW";
   if (T.TableDialect->DescriptorSize == 48) known += "IO@+BG";
   return known.find(Type) != std::string::npos;
 }
