@@ -179,6 +179,17 @@ bool FieldIsStoredText(const dBaseFile& T, int16_t N) {
   return FieldBytesAreText(T, N);
 }
 
+std::string FieldKeyText(const dBaseFile& T, int16_t N) {
+  std::string text = FieldValueText(T, N);
+  const char type = Descriptor(T, N).FieldType;
+  std::size_t width = std::max<std::size_t>(Size(T, N), std::strlen(NullText));
+  if (Vfp(T) && IsTypedEntryType(type) && type != 'V') width = static_cast<std::size_t>(TypedEntryWidth(T, N));
+  if (Dbase7(T) && (type == 'I' || type == '+' || type == 'O')) width = 20;
+  if (IsBinaryMemoPointer(T, N)) width = 10;
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
 char FieldKeyType(const dBaseFile& T, int16_t N) {
   switch (Descriptor(T, N).FieldType) {
     case 'I': case 'Y': case 'B': case 'O': case '+': return 'N';

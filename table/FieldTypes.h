@@ -85,5 +85,10 @@ bool AssignAutoIncrement(dBaseFile& T);
 // Whether field N's type keeps its value as text in the record (C, N, F, D,
 // L, dBase III memo pointers), null or not: a scan may test its bytes in place.
 bool FieldBytesAreText(const dBaseFile& T, int16_t N);
+// The value text of field N as a key expression takes it: padded with blanks
+// to the same width in every record (the match list and character index
+// keys have one length), left-aligned so that a search by its beginning
+// finds it.
+std::string FieldKeyText(const dBaseFile& T, int16_t N);
 // The key type a field's value text gives: N for the number types, C else.
 char FieldKeyType(const dBaseFile& T, int16_t N);

@@ -69,7 +69,7 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
     if (!FieldBytesAreText(*this, t.Field)) {
       // A value of another type: its value text (a null text field keeps
       // its bytes, as the index builds take them).
-      const std::string text = FieldValueText(*this, t.Field);
+      const std::string text = FieldKeyText(*this, t.Field);
       if (Append) Key += text;
       else Key = text;
       KeyType = FieldKeyType(*this, t.Field);

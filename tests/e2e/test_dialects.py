@@ -219,6 +219,46 @@ def test_visual_foxpro_of_python_dbf(program, directory):
     assert ogr_count(path) == 3
 
 
+def test_select_and_print_read_the_visual_foxpro_values(program, directory):
+    path = python_dbf_table(directory, "vfp", VFP_FIELDS, VFP_ROWS, "vfp")
+    before = files(path)
+    out = os.path.join(directory, "out.lst")
+    with Terminal(program, [path], env={"ROVANA_PRINTER": out}) as t:
+        past_banner(t)
+        # Select on CUR, a currency kept in binary: its value text is searched.
+        t.press("Right", "Right", "Enter")
+        t.wait_for("FIELD SELECT", row=2)
+        t.press("Down", "Down", "Enter")
+        t.wait_for("Enter select criteria:")
+        t.type("12.5")
+        t.press("Enter")
+        t.wait_for("12.5000", row=3)
+        assert "1.0000" not in t.screen_text()
+        t.press("Enter")
+        t.wait_for("      NAME: Ann", row=2)
+        t.press("Esc")
+        t.wait_for("[ ITEMS ]", row=2)
+        t.press("Esc")
+        t.wait_for(" Edit      Append", row=25)
+        # Print NUM, CUR and NAME (null in record 2); the bar stands on Select,
+        # a field chosen leaves the list.
+        t.press("Right", "Enter")
+        t.wait_for("FIELD SELECT", row=2)
+        t.press("Down", "Enter", "Down", "Down", "Enter", "Home", "Enter", "Esc")
+        t.wait_for("Do you want to print this?")
+        t.press("y")
+        t.wait_for(" Listing printed to ", row=25)
+        t.press("x")
+        exit_from_menu(t)
+    listing = open(out, "rb").read().decode().split("\r\n")
+    assert listing[0].split() == ["NUM", "CUR", "NAME"], listing
+    assert listing[2].split() == ["5", "12.5000", "Ann"], listing
+    assert listing[3].split() == ["-7", "1.0000", ".NULL."], listing
+    assert listing[4].split() == ["100000", "-3.0001", "Cid"], listing
+    assert len({len(line) for line in listing[2:5]}) == 1, listing  # the columns stand under their names
+    assert without_date(files(path)) == without_date(before)
+
+
 def test_foxpro_of_python_dbf(program, directory):
     path = python_dbf_table(directory, "fox", FOX_FIELDS, FOX_ROWS, "fp")
     before = files(path)
