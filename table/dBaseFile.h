@@ -2,7 +2,8 @@
 // key expressions and index builds over the NDX engine.
 // May use: files/, index/, input/, memo/, screen/, platform/, util/.
 //
-// The table object: one dBase III table (DBF, optional DBT) with up to 16
+// The table object: one table (DBF, optional DBT or FPT) of any dialect it
+// reads (table/Dialect.h) with up to 16
 // attached NDX indexes. Derives from KeyInput so that the record form runs
 // its field input through the table, whose key hook adds F9 and F10.
 #pragma once
