@@ -149,7 +149,8 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
   FieldTyped = false;
   NullAsked = false;
   const std::string value = TrimRight(FieldGet(Name));
-  if (FieldNumber > 0 && IsTypedField(*this, FieldNumber)) return TypedFieldEdit(*this, FieldNumber, value, c, Y);
+  if (FieldNumber > 0 && (ReadOnly || IsTypedField(*this, FieldNumber)))
+    return TypedFieldEdit(*this, FieldNumber, value, c, Y);
   const bool wasNull = FieldNumber > 0 && FieldIsNull(*this, FieldNumber);
   const std::string result = [&] {
   switch (FieldType) {

@@ -40,7 +40,7 @@ int TypedShownWidth(const dBaseFile& Table, int16_t N) {
 }
 
 std::string TypedFieldEdit(dBaseFile& Table, int16_t N, const std::string& Value, int C, int Y) {
-  if (FieldIsReadOnly(Table, N)) {
+  if (Table.ReadOnly || FieldIsReadOnly(Table, N)) {
     // Shown as it is; one key moves on (ESC and F10 leave the form, F9 marks).
     PassKey(Table);
     return Value;

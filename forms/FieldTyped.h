@@ -14,7 +14,8 @@ class dBaseFile;
 ShownValue TypedShownValue(dBaseFile& Table, int16_t N, const std::string& Value);
 // The columns the grid gives field N of such a type.
 int TypedShownWidth(const dBaseFile& Table, int16_t N);
-// Whether FieldEdit hands field N to TypedFieldEdit.
+// Whether FieldEdit hands field N to TypedFieldEdit (it also takes every
+// field of a read-only table, which it passes over).
 bool IsTypedField(const dBaseFile& Table, int16_t N);
 // Edits field N at column C, row Y: the value text to store when the user
 // typed one (FieldTyped), else Value.

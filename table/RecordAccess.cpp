@@ -135,7 +135,12 @@ void dBaseFile::RecordPut(int32_t N) {
     ReportError(DosError::FileNotOpen, Capped(FileName, 64));
     return;
   }
-  if (!TableWritable(*this)) return;
+  if (ReadOnly) {
+    // A record walked over unchanged needs no write; a change or a new record
+    // is refused with the reason.
+    if (RecordChanged || N < 1 || N > RecordCount) TableWritable(*this);
+    return;
+  }
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
     if (!AppendRecord()) return;

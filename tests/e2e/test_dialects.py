@@ -418,8 +418,11 @@ def test_a_structural_index_opens_read_only(program, directory):
         past_message(t, "structural index (.CDX) that this program does not keep: opened read-only")
         t.press("Enter")
         t.wait_for("Update 1/3", row=23)
-        t.type("Zed")
-        t.press("F10")
+        t.type("Zed")            # nothing is typed: each key moves on
+        t.wait_for("      NAME: Ann ", row=2)
+        t.press("F10")           # a record walked over is not written
+        t.wait_for("Update 2/3", row=23)
+        t.press("F9")            # a change is refused with the reason
         t.wait_for("Error 5")
         assert "is read-only" in message(t), message(t)
         t.press("x")
@@ -447,10 +450,11 @@ def test_dbase7_is_shown_read_only(program, directory):
         t.wait_for("Update 1/2", row=23)
         t.wait_for("CUSTOMER_N: Ann", row=2)
         t.wait_for("5", row=3)
-        t.press("F10")
+        t.press("F9")
         t.wait_for("Error 5")
         t.wait_for("shown read-")
         t.press("x")
+        t.press("F10")
         t.wait_for("CUSTOMER_N: Bob", row=2)
         t.wait_for("-3", row=3)
         t.press("Esc")

@@ -130,7 +130,9 @@ TEST_F(FieldTypes, EntriesFollowTheirTypesRules) {
     std::string value;
     const bool ok = TypedEntryValue(*t, n, c.typed, value);
     EXPECT_EQ(ok, c.value != nullptr) << c.field << " " << c.typed;
-    if (ok && c.value) EXPECT_EQ(value, c.value) << c.field << " " << c.typed;
+    if (ok && c.value) {
+      EXPECT_EQ(value, c.value) << c.field << " " << c.typed;
+    }
   }
   // I: the whole int32 range, nothing beyond it; the autoincrement field is
   // never edited.
