@@ -179,21 +179,29 @@ bool FieldIsStoredText(const dBaseFile& T, int16_t N) {
   return FieldBytesAreText(T, N);
 }
 
-std::string FieldKeyText(const dBaseFile& T, int16_t N) {
-  std::string text = FieldValueText(T, N);
+int FieldKeyWidth(const dBaseFile& T, int16_t N) {
+  if (FieldBytesAreText(T, N)) return Descriptor(T, N).FieldLength;
   const char type = Descriptor(T, N).FieldType;
-  std::size_t width = std::max<std::size_t>(Size(T, N), std::strlen(NullText));
-  if (Vfp(T) && IsTypedEntryType(type) && type != 'V') width = static_cast<std::size_t>(TypedEntryWidth(T, N));
+  int width = std::max<int>(static_cast<int>(Size(T, N)), static_cast<int>(std::strlen(NullText)));
+  if (Vfp(T) && IsTypedEntryType(type) && type != 'V') width = TypedEntryWidth(T, N);
   if (Dbase7(T) && (type == 'I' || type == '+' || type == 'O')) width = 20;
   if (IsBinaryMemoPointer(T, N)) width = 10;
-  if (text.size() < width) text.append(width - text.size(), ' ');
+  return width;
+}
+
+std::string FieldKeyText(const dBaseFile& T, int16_t N) {
+  std::string text = FieldValueText(T, N);
+  const auto width = static_cast<std::size_t>(FieldKeyWidth(T, N));
+  // Numbers right-aligned, as an N field holds them (a numeric index reads
+  // them so); other texts left-aligned.
+  if (text.size() < width) text.insert(FieldKeyType(T, N) == 'N' ? 0 : text.size(), width - text.size(), ' ');
   return text;
 }
 
 char FieldKeyType(const dBaseFile& T, int16_t N) {
+  if (FieldBytesAreText(T, N)) return Descriptor(T, N).FieldType;
   switch (Descriptor(T, N).FieldType) {
     case 'I': case 'Y': case 'B': case 'O': case '+': return 'N';
-    case 'N': case 'F': case 'D': case 'L': return Descriptor(T, N).FieldType;
     default: return 'C';
   }
 }

@@ -87,8 +87,11 @@ bool AssignAutoIncrement(dBaseFile& T);
 bool FieldBytesAreText(const dBaseFile& T, int16_t N);
 // The value text of field N as a key expression takes it: padded with blanks
 // to the same width in every record (the match list and character index
-// keys have one length), left-aligned so that a search by its beginning
-// finds it.
+// keys have one length): numbers right-aligned as N fields hold them, other
+// texts left-aligned.
 std::string FieldKeyText(const dBaseFile& T, int16_t N);
-// The key type a field's value text gives: N for the number types, C else.
+// That width (a text field's length).
+int FieldKeyWidth(const dBaseFile& T, int16_t N);
+// The key type a field's value text gives: a text field's own letter, N for
+// the number types kept in binary, C for the others.
 char FieldKeyType(const dBaseFile& T, int16_t N);

@@ -225,15 +225,15 @@ def test_select_and_print_read_the_visual_foxpro_values(program, directory):
     out = os.path.join(directory, "out.lst")
     with Terminal(program, [path], env={"ROVANA_PRINTER": out}) as t:
         past_banner(t)
-        # Select on CUR, a currency kept in binary: its value text is searched.
+        # Select on TS, a date and time kept in binary: its value text is searched.
         t.press("Right", "Right", "Enter")
         t.wait_for("FIELD SELECT", row=2)
-        t.press("Down", "Down", "Enter")
+        t.press("Down", "Down", "Down", "Enter")
         t.wait_for("Enter select criteria:")
-        t.type("12.5")
+        t.type("2024")
         t.press("Enter")
-        t.wait_for("12.5000", row=3)
-        assert "1.0000" not in t.screen_text()
+        t.wait_for("20240304050607", row=3)
+        assert "1999" not in t.screen_text()
         t.press("Enter")
         t.wait_for("      NAME: Ann", row=2)
         t.press("Esc")
@@ -461,6 +461,41 @@ def test_dbase7_is_shown_read_only(program, directory):
         exit_from_menu(t)
     # Neither python3-dbfread nor GDAL reads dBase 7: the bytes are the check.
     assert files(path) == before
+
+
+def test_check_and_index_over_every_dialect(program, directory):
+    tables = [python_dbf_table(directory, "vfp", VFP_FIELDS, VFP_ROWS, "vfp"),
+              python_dbf_table(directory, "fox", FOX_FIELDS, FOX_ROWS, "fp"),
+              dbase4_table(directory), vfp_varchar_table(directory), dbase7_table(directory)]
+    for path in tables:
+        before = files(path)
+        out = subprocess.run([program, "--check", path], capture_output=True, text=True)
+        assert out.returncode == 0 and "no problems" in out.stdout, (path, out.stdout, out.stderr)
+        assert files(path) == before, path
+    # An NDX on a Visual FoxPro integer (a numeric key) and on a text field
+    # that may be null, built and checked; and kept up to date by an edit.
+    vfp = tables[0]
+    for field in ("NUM", "NAME"):
+        out = subprocess.run([program, "--index", vfp, field, vfp + field], capture_output=True, text=True)
+        assert out.returncode == 0, out.stderr
+        out = subprocess.run([program, "--check", vfp, vfp + field], capture_output=True, text=True)
+        assert out.returncode == 0 and "no problems" in out.stdout, (field, out.stdout, out.stderr)
+    with Terminal(program, [vfp, vfp + "NUM"]) as t:
+        past_banner(t)
+        t.press("Enter")
+        t.wait_for("Update 2/3", row=23)   # the index's order: -7 (record 2), 5, 100000
+        t.wait_for("       NUM:          -7", row=3)
+        t.press("Down")
+        t.type("6")
+        t.press("Enter", "F10")
+        t.wait_for("Update 3/3", row=23)   # 5, 6, 100000: after 6 comes record 3
+        t.press("Esc")
+        exit_from_menu(t)
+    out = subprocess.run([program, "--check", vfp, vfp + "NUM"], capture_output=True, text=True)
+    assert out.returncode == 0 and "no problems" in out.stdout, (out.stdout, out.stderr)
+    # A dBase 7 table is never written: the pack is refused.
+    out = subprocess.run([program, "--pack", tables[4]], capture_output=True, text=True)
+    assert out.returncode != 0 and "shown read-only" in out.stderr, out.stderr
 
 
 if __name__ == "__main__":
