@@ -104,9 +104,13 @@ void SettleDialect(dBaseFile& T) {
     }
   }
 
+  // A dBase III or dBase IV version byte says the table has a memo file; a
+  // FoxPro table has one when it has a memo field (FoxBASE's FBh and
+  // Visual FoxPro's bytes are the same with and without), or when Visual
+  // FoxPro's flag says so.
   bool memo = dialect.Memo != MemoKind::None;
-  if (dialect.VisualFoxPro) {
-    memo = (T.HeaderImage[TableFlags::Offset] & TableFlags::HasMemo) != 0;
+  if (dialect.Memo == MemoKind::Fpt) {
+    memo = dialect.VisualFoxPro && (T.HeaderImage[TableFlags::Offset] & TableFlags::HasMemo) != 0;
     for (int16_t n = 1; n <= T.FieldCount; ++n) memo = memo || FieldIsMemo(T, n);
   }
   T.HasMemo = memo;
