@@ -16,14 +16,11 @@ bool IsTypedField(const dBaseFile& Table, int16_t N) {
 
 ShownValue TypedShownValue(dBaseFile& Table, int16_t N, const std::string& Value) {
   if (FieldIsNull(Table, N)) return {NullText};
+  // Numbers right-aligned, also those the program fills (autoincrement) or
+  // only shows (dBase 7).
+  if (FieldKeyType(Table, N) == 'N' && !FieldBytesAreText(Table, N)) return {ShownNumber(Value, TypedShownWidth(Table, N))};
   if (FieldIsReadOnly(Table, N)) return {BinaryShownText(Table, N)};
   switch (Table.FieldList[static_cast<std::size_t>(N - 1)].FieldType) {
-    case 'I':
-    case 'Y':
-    case 'B':
-    case 'O':
-    case '+':
-      return {ShownNumber(Value, TypedShownWidth(Table, N))};
     case 'T':
       return {TypedEntryText(Table, N, Value)};
     default:
