@@ -115,7 +115,7 @@ void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
 
 double dBaseFile::NumberGetN(int16_t N) {
   const std::string stored = TrimRight(FieldGetN(N));
-  if (stored.empty()) return 0;
+  if (stored.empty() || (FieldNumber == N && FieldIsNull(*this, N))) return 0;  // .NULL. counts as 0
   const auto value = DecimalNumber(stored);
   if (!value) {
     ReportError(NotNumericCode, Capped("Not a valid numeric field in NumberGetN - " + stored));
