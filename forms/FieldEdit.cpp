@@ -149,7 +149,9 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
   FieldTyped = false;
   NullAsked = false;
   const std::string value = TrimRight(FieldGet(Name));
-  if (FieldNumber > 0 && (ReadOnly || IsTypedField(*this, FieldNumber)))
+  // A read-only table's fields are passed over, but its memos may be read.
+  const bool readOnly = ReadOnly && FieldType != 'M';
+  if (FieldNumber > 0 && (readOnly || IsTypedField(*this, FieldNumber)))
     return TypedFieldEdit(*this, FieldNumber, value, c, Y);
   const bool wasNull = FieldNumber > 0 && FieldIsNull(*this, FieldNumber);
   const std::string result = [&] {

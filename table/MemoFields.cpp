@@ -138,7 +138,6 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
 }
 
 std::string dBaseFile::MemoPut() {
-  if (!TableWritable(*this)) return MemoBlockText(MemoBlock);
   if (!MemoFile.IsOpen() || !Memos) {
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return MemoBlockText(MemoBlock);
@@ -164,6 +163,14 @@ std::string dBaseFile::MemoPut() {
       text += static_cast<char>(line->Next ? line->LineEnd : HardReturn);
       text += static_cast<char>(LineFeed);
     }
+  }
+  if (ReadOnly) {
+    // A memo read and kept as it was is no change; any other is refused.
+    MemoStore::Memo stored;
+    if (MemoBlock == 0 ? text.empty() : Memos->Read(MemoFile, MemoBlock, stored) && stored.Bytes == text)
+      return MemoBlockText(MemoBlock);
+    TableWritable(*this);
+    return MemoBlockText(MemoBlock);
   }
   const std::vector<uint8_t> bytes = Memos->Image(text);
   const uint16_t blockSize = Memos->BlockSize();

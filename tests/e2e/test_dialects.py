@@ -418,8 +418,16 @@ def test_a_structural_index_opens_read_only(program, directory):
         past_message(t, "structural index (.CDX) that this program does not keep: opened read-only")
         t.press("Enter")
         t.wait_for("Update 1/3", row=23)
-        t.type("Zed")            # nothing is typed: each key moves on
-        t.wait_for("      NAME: Ann ", row=2)
+        t.type("Z")              # nothing is typed: the key moves on
+        t.wait_for("  Edit ? N", row=3)
+        assert t.row(2).startswith("│      NAME: Ann "), t.row(2)
+        # The memo may be read, and left as it was.
+        t.press("y")
+        t.wait_for("CTRL-END to Quit", row=24)
+        t.wait_for("Ann's memo", row=1)
+        t.press("CtrlEnd")
+        t.wait_for("     NOTES: ---memo---", row=3)
+        assert "Error" not in t.screen_text()
         t.press("F10")           # a record walked over is not written
         t.wait_for("Update 2/3", row=23)
         t.press("F9")            # a change is refused with the reason
