@@ -1,9 +1,5 @@
 #include "table/MemoBlocks.h"
 
-#include <algorithm>
-
-#include "table/DbfFormat.h"
-#include "util/Bytes.h"
 #include "util/Strings.h"
 
 int32_t MemoBlockNumber(const std::string& FieldText) {
@@ -27,16 +23,4 @@ std::string MemoFieldText(int32_t Block, std::size_t Length) {
   const std::string digits = std::to_string(Block);
   if (digits.size() > Length) return {};
   return std::string(Length - digits.size(), ' ') + digits;
-}
-
-int32_t MemoEndBlock(BufferedFile& Memo) {
-  const int64_t bytes = FileByteSizeGet(Memo);
-  const int64_t blocks = (bytes + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
-  return static_cast<int32_t>(std::clamp<int64_t>(blocks, 1, INT32_MAX));
-}
-
-void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock) {
-  uint8_t block[Dbf::MemoBlockSize] = {};
-  PutLE32(block, static_cast<uint32_t>(NextFreeBlock));
-  FileWrite(Memo, 0, block, 1);
 }

@@ -1,9 +1,8 @@
-// Small pieces of the DBT format shared by the memo fields and the pack.
+// How a memo field holds its block number as text (dBase III, dBase IV,
+// FoxPro 2.x), shared by the memo fields, the types and the pack.
 #pragma once
 #include <cstdint>
 #include <string>
-
-#include "files/BufferedFile.h"
 
 // The first block named by a memo field: a whole number between blanks; 0
 // (no memo) for blanks, anything else, negative or too large numbers.
@@ -13,7 +12,3 @@ std::string MemoBlockText(int32_t Block);
 // Block right-aligned in a memo field of Length characters; empty when its
 // digits do not fit.
 std::string MemoFieldText(int32_t Block, std::size_t Length);
-// The first block after the file's last (partly) used block, at least 1.
-int32_t MemoEndBlock(BufferedFile& Memo);
-// Block 0: the next free block, then 508 bytes of 00h.
-void WriteMemoHeader(BufferedFile& Memo, int32_t NextFreeBlock);

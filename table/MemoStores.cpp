@@ -4,7 +4,6 @@
 
 #include "files/BlockWriter.h"
 #include "table/DbfFormat.h"
-#include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
 #include "util/Bytes.h"
 
@@ -162,9 +161,11 @@ class Dbt3Store final : public MemoStore {
     FileRead(F, 0, head, 1);
     return static_cast<int32_t>(GetLE32(head));
   }
+  // Block 0: the next free block, then 508 bytes of 00h.
   bool WriteNextFree(BufferedFile& F, int32_t Next) override {
-    WriteMemoHeader(F, Next);
-    return true;
+    uint8_t block[Dbf::MemoBlockSize] = {};
+    PutLE32(block, static_cast<uint32_t>(Next));
+    return FileWrite(F, 0, block, 1) == 1;
   }
   bool WriteNewHeader(BufferedFile&, BufferedFile& Target, int32_t Next) override { return WriteNextFree(Target, Next); }
 
