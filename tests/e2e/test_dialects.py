@@ -158,8 +158,18 @@ def test_visual_foxpro_of_python_dbf(program, directory):
         t.press("Enter")
         t.press("F10")
         t.wait_for("Update 3/3", row=23)
+        # Ctrl-N on NN of record 3 (0): null; on LG, which may not be null: nothing.
+        t.press("Down", "Down", "Down", "Down", "Down", "Down")
+        t.wait_for("        NN:     0.00", row=8)
+        t.press("\x0e")
+        t.wait_for("        NN: .NULL.", row=8)
+        t.press("Down", "Down", "\x0e")
+        t.wait_for("        LG: F", row=10)
+        t.press("F10")
+        t.wait_for("Update 3/3", row=23)
         t.press("Esc")
         exit_from_menu(t)
+    rows[2][6] = None
     got = python_dbf(path)
     rows[0][:6] = ["Zoe", -12, decimal.Decimal("7.2500"), datetime.datetime(2024, 1, 15, 10, 20, 30), 3.5,
                    "hello memo more\r\nsecond line"]
