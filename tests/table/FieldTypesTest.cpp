@@ -4,56 +4,11 @@
 #include <cstring>
 
 #include "support/TableTestBase.h"
+#include "support/VfpFixture.h"
 #include "table/FieldTypes.h"
 #include "util/Bytes.h"
 
 namespace {
-
-struct VfpField {
-  const char* name;
-  char type;
-  uint8_t length, decimals, flags;
-  uint32_t next = 0;
-  uint8_t step = 0;
-};
-
-// A Visual FoxPro table (30h) written byte by byte: the descriptors with
-// their displacements and flags, 0Dh, the 263-byte backlink, the records.
-std::string VfpTable(const std::vector<VfpField>& Fields, const std::vector<std::string>& Records) {
-  std::string descriptors;
-  uint32_t offset = 1;
-  for (const VfpField& f : Fields) {
-    std::string d(32, '\0');
-    std::memcpy(d.data(), f.name, std::strlen(f.name));
-    d[11] = f.type;
-    PutLE32(reinterpret_cast<uint8_t*>(d.data()) + 12, offset);
-    d[16] = char(f.length);
-    d[17] = char(f.decimals);
-    d[18] = char(f.flags);
-    PutLE32(reinterpret_cast<uint8_t*>(d.data()) + 19, f.next);
-    d[23] = char(f.step);
-    descriptors += d;
-    offset += f.length;
-  }
-  std::string h(32, '\0');
-  h[0] = 0x30;
-  h[1] = 99;
-  h[2] = 1;
-  h[3] = 2;
-  auto* p = reinterpret_cast<uint8_t*>(h.data());
-  PutLE32(p + 4, uint32_t(Records.size()));
-  PutLE16(p + 8, uint16_t(32 + descriptors.size() + 1 + 263));
-  PutLE16(p + 10, uint16_t(offset));
-  std::string all = h + descriptors + "\r" + std::string(263, '\0');
-  for (const std::string& r : Records) all += r;
-  return all + "\x1A";
-}
-
-std::string LE(uint64_t V, int Bytes) {
-  std::string s;
-  for (int i = 0; i < Bytes; ++i) s += char(V >> (8 * i));
-  return s;
-}
 
 class FieldTypes : public TableTestBase {
  protected:
@@ -67,14 +22,14 @@ class FieldTypes : public TableTestBase {
                                           {"_NullFlags", '0', 1, 0, 0x05}};
     // Record 1: -5, 12.3456, 2 Jan 2024 10:20:30, 2.5, "Bo" (varying), "Oslo".
     // Record 2: max int, -0.0001, blank, -1e300, NAME null, CITY null.
-    const std::string r1 = " " + LE(uint32_t(-5), 4) + LE(123456, 8) + LE(2460312, 4) + LE((10 * 3600 + 20 * 60 + 30) * 1000, 4) +
+    const std::string r1 = " " + LittleEndian(uint32_t(-5), 4) + LittleEndian(123456, 8) + LittleEndian(2460312, 4) + LittleEndian((10 * 3600 + 20 * 60 + 30) * 1000, 4) +
                            std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8) + std::string("Bo\0\0\0\x02", 6) + "Oslo" + "\x01";
     double big = -1e300;
     uint64_t bits;
     std::memcpy(&bits, &big, 8);
-    const std::string r2 = " " + LE(0x7FFFFFFF, 4) + LE(uint64_t(-1), 8) + std::string(8, '\0') + LE(bits, 8) +
+    const std::string r2 = " " + LittleEndian(0x7FFFFFFF, 4) + LittleEndian(uint64_t(-1), 8) + std::string(8, '\0') + LittleEndian(bits, 8) +
                            "zz    " + "Berg" + "\x06";
-    bytes = VfpTable(fields, {r1, r2});
+    bytes = VfpTableBytes(fields, {r1, r2});
     WriteFileBytes(Base() + ".DBF", bytes);
     t = Open();
     ASSERT_FALSE(t->Refused) << errors.Describe();
@@ -150,7 +105,7 @@ TEST_F(FieldTypes, StoringOneFieldKeepsEveryOtherByteAndFlag) {
   t->FieldPutN(t->FieldNumberOf("CUR"), "-7.5");
   t->RecordPut(2);
   std::string expected = before2;
-  expected.replace(5, 8, LE(uint64_t(-75000), 8));
+  expected.replace(5, 8, LittleEndian(uint64_t(-75000), 8));
   EXPECT_EQ(Record(2), expected);  // NAME and CITY stay null, their bytes kept
 
   // A value for the null NAME: its null bit goes, its varying bit and length
