@@ -394,7 +394,8 @@ bool TypedEntryValue(const dBaseFile& T, int16_t N, const std::string& Typed, st
     }
     case 'T': {
       // MM/DD/YY HH:MM:SS (or MM/DD/YYYY); the time may be left out. A year
-      // of two digits keeps the century of the value the field held.
+      // of two digits follows the rule of a typed date: the year nearest
+      // the one the field held, over no value the epoch's window.
       if (typed.find_first_not_of(" /:") == std::string::npos) {
         Value.clear();
         return true;
@@ -402,13 +403,10 @@ bool TypedEntryValue(const dBaseFile& T, int16_t N, const std::string& Typed, st
       const std::size_t gap = typed.find(' ');
       std::string date = typed.substr(0, gap);
       const std::string time = gap == std::string::npos ? "" : TrimLeft(typed.substr(gap));
-      if (date.size() == 8 && date[2] == '/' && date[5] == '/') {
-        const std::string held = FieldValueText(T, N);
-        const std::string century = held.size() == 14 && held != NullText ? held.substr(0, 2) : "19";
-        date = date.substr(0, 6) + century + date.substr(6);
-      }
-      if (date.size() != 10 || date[2] != '/' || date[5] != '/') return false;
-      const int32_t day = DateToDayNumber(date);
+      if ((date.size() != 8 && date.size() != 10) || date[2] != '/' || date[5] != '/') return false;
+      const std::string held = FieldValueText(T, N);
+      const int32_t heldDay = held.size() == 14 && held != NullText ? DateToDayNumber(held.substr(0, 8)) : -1;
+      const int32_t day = TypedDateToDayNumber(date, heldDay);
       if (day < 0) return false;
       int h = 0, m = 0, s = 0;
       if (!time.empty()) {

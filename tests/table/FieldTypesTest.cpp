@@ -6,6 +6,8 @@
 #include "support/TableTestBase.h"
 #include "support/VfpFixture.h"
 #include "table/FieldTypes.h"
+#include "table/TableCheck.h"
+#include "table/TableRestructure.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -74,7 +76,7 @@ TEST_F(FieldTypes, EntriesFollowTheirTypesRules) {
   } cases[] = {
       {"CUR", "1.5", "1.5000"},         {"CUR", "-922337203685477.5808", "-922337203685477.5808"},
       {"CUR", "1.23456", nullptr},      {"CUR", "922337203685477.5808", nullptr},
-      {"CUR", "abc", nullptr},          {"TS", "12/31/99 23:59:59", "20991231235959"},  // the field's century
+      {"CUR", "abc", nullptr},          {"TS", "12/31/99 23:59:59", "19991231235959"},  // nearest the year held (2024), as a typed date
       {"TS", "02/29/24", "20240229000000"}, {"TS", "02/29/2023 10:00:00", nullptr},
       {"TS", "01/02/2024 24:00:00", nullptr}, {"TS", "  /  /     :  :  ", ""},
       {"DD", "1e3", "1000.00"},         {"DD", "x", nullptr},
@@ -96,6 +98,14 @@ TEST_F(FieldTypes, EntriesFollowTheirTypesRules) {
   EXPECT_TRUE(TypedEntryValue(*t, 1, "-2147483648", v));
   EXPECT_FALSE(TypedEntryValue(*t, 1, "2147483648", v));
   EXPECT_EQ(TypedEntryText(*t, 3, "20240102102030"), "01/02/24 10:20:30");
+  // Over a blank date and time a two-digit year is one of the epoch's 100
+  // years (1930-2029), as in a date field.
+  t->RecordGet(2);
+  EXPECT_TRUE(TypedEntryValue(*t, 3, "01/02/04", v));
+  EXPECT_EQ(v, "20040102000000");
+  EXPECT_TRUE(TypedEntryValue(*t, 3, "01/02/45", v));
+  EXPECT_EQ(v, "19450102000000");
+  t->RecordGet(1);
 }
 
 TEST_F(FieldTypes, StoringOneFieldKeepsEveryOtherByteAndFlag) {
@@ -143,6 +153,39 @@ TEST_F(FieldTypes, AnAppendedRecordTakesTheNextAutoincrementValue) {
   EXPECT_EQ(uint8_t(header[32 + 23]), 2);                                               // the step kept
   // The backlink and every descriptor byte but the counter are as they were.
   EXPECT_EQ(header.substr(32 + 23, 7 * 32 + 1 + 263 - 23), bytes.substr(32 + 23, 7 * 32 + 1 + 263 - 23));
+}
+
+TEST_F(FieldTypes, TheCheckJudgesTheValuesFromEachRecordsBytes) {
+  Make();
+  // Record 2's date and time gets an impossible day; its null fields and
+  // the binary values of record 1 are sound. Stretches of one record each,
+  // so that the workers check them.
+  const std::size_t saved = TableCheckStretchBytes();
+  TableCheckStretchBytes() = 1;
+  std::string now = ReadFileBytes(Base() + ".DBF");
+  const int hl = GetLE16(reinterpret_cast<const uint8_t*>(now.data()) + 8);
+  const int rl = GetLE16(reinterpret_cast<const uint8_t*>(now.data()) + 10);
+  now.replace(static_cast<std::size_t>(hl + rl + 1 + 4 + 8), 8, LittleEndian(99999999, 4) + LittleEndian(1000, 4));
+  t.reset();
+  WriteFileBytes(Base() + ".DBF", now);
+  t = Open();
+  const std::vector<std::string> lines = TableCheck(*t);
+  TableCheckStretchBytes() = saved;
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "record 2 field TS: \"99999999,1000\" is not a date and time (day, milliseconds)");
+}
+
+TEST_F(FieldTypes, AVisualFoxProTablesStructureIsNotRebuilt) {
+  // Its null flags, field flags and binary values would not be carried:
+  // the rebuild says so and writes nothing.
+  Make();
+  TableStructure s = StructureOf(*t);
+  s[5].Length = 8;
+  EXPECT_FALSE(TableRestructure(*t, s).Done);
+  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  EXPECT_EQ(errors.Errors[0].Text, "people.DBF is a Visual FoxPro table: its structure cannot be changed here");
+  t.reset();
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // the file.
 #include "support/TableTestBase.h"
 #include "table/MemoStore.h"
+#include "table/TableAgreement.h"
 #include "table/TableCheck.h"
+#include "table/TableRepair.h"
+#include "table/TableRestructure.h"
 #include "util/Bytes.h"
 
 namespace {
@@ -172,6 +175,69 @@ TEST_F(MemoStores, AMemoCutShortByTheEndOfTheFileIsReadAsFarAsItGoes) {
     t->TablePack();
     EXPECT_EQ(Text(3), "third|") << L.what;
     EXPECT_TRUE(TableCheck(*t).empty()) << L.what;
+    t.reset();
+  }
+}
+
+TEST_F(MemoStores, ANextFreeBlockInsideTheMemosIsReadInTheLayoutAndMended) {
+  for (const Layout& L : Layouts) {
+    Make(L);
+    EXPECT_FALSE(t->ReadOnly) << L.what;  // the header's next free block is read in its own byte order
+    const std::string sound = MemoFile();
+    std::string m = sound;
+    m.replace(0, 4, L.fpt ? BE32Bytes(L.First()) : LE32Bytes(L.First()));
+    t.reset();
+    WriteFileBytes(Base() + L.extension, m);
+    t = Open();
+    EXPECT_TRUE(t->ReadOnly) << L.what;
+    ASSERT_EQ(t->Disagreements.size(), 1u) << L.what;
+    EXPECT_EQ(t->Disagreements[0].rfind("the memo file's next free block " + std::to_string(L.First()) + " lies inside its ", 0), 0u)
+        << L.what << ": " << t->Disagreements[0];
+    SetText("refused");
+    t->RecordGet(2);
+    t->MemoPut();
+    EXPECT_EQ(MemoFile(), m) << L.what;
+    // The repair writes the next free block as the layout holds it; every
+    // other byte of the file stays.
+    const TableMends mends = PlanMends(*t);
+    EXPECT_TRUE(mends.NextFree) << L.what;
+    std::vector<std::string> backups;
+    EXPECT_TRUE(ApplyMends(*t, mends, backups)) << L.what;
+    t.reset();
+    EXPECT_EQ(MemoFile(), sound) << L.what;
+    t = Open();
+    EXPECT_FALSE(t->ReadOnly) << L.what;
+    t.reset();
+    for (const std::string& b : backups) std::remove(b.c_str());
+    errors.Errors.clear();
+  }
+}
+
+TEST_F(MemoStores, TheRebuildKeepsTheDialectAndItsMemoFormat) {
+  for (const Layout& L : Layouts) {
+    Make(L);
+    const std::string before = MemoFile();
+    const std::size_t headerSize = L.Header(0).size();
+    TableStructure s = StructureOf(*t);
+    s[0].Length = 20;  // NAME widened: the memos are copied into a new memo file
+    ASSERT_TRUE(TableRestructure(*t, s).Done) << L.what << errors.Describe();
+    EXPECT_EQ(uint8_t(ReadFileBytes(Base() + ".DBF")[0]), L.version) << L.what;
+    const std::string after = MemoFile();
+    EXPECT_EQ(after.substr(4, headerSize - 4), before.substr(4, headerSize - 4)) << L.what;  // block size, name, reserved bytes
+    EXPECT_EQ(NextFree() * L.block, after.size()) << L.what;
+    EXPECT_EQ(Text(1), "Hello|world|") << L.what;
+    EXPECT_EQ(Text(3), "third|") << L.what;
+    EXPECT_TRUE(TableCheck(*t).empty()) << L.what;
+
+    // Without its memo field the table is a plain one, 03h, its memo file gone.
+    s = StructureOf(*t);
+    s.pop_back();
+    ASSERT_TRUE(TableRestructure(*t, s).Done) << L.what << errors.Describe();
+    EXPECT_EQ(uint8_t(ReadFileBytes(Base() + ".DBF")[0]), 0x03) << L.what;
+    EXPECT_FALSE(t->HasMemo) << L.what;
+    EXPECT_FALSE(t->ReadOnly) << L.what;
+    EXPECT_TRUE(TableCheck(*t).empty()) << L.what;
+    EXPECT_TRUE(errors.Errors.empty()) << L.what << errors.Describe();
     t.reset();
   }
 }
