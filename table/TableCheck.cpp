@@ -221,10 +221,22 @@ void Note(Stretch& S, int Kind, const std::string& Line) {
   S.Lines.emplace_back(Kind, Line);
 }
 
+// What the dialect says of each field, asked once for the whole check.
+struct FieldPlan {
+  bool Textual;   // its bytes are its value text (C, N, F, D, L, text memo pointers)
+  bool Memo;      // it names a memo
+  bool Nullable;  // it has a null bit
+};
+std::vector<FieldPlan> PlanFields(const dBaseFile& T) {
+  std::vector<FieldPlan> plan;
+  for (int16_t n = 1; n <= T.FieldCount; ++n) plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n)});
+  return plan;
+}
+
 // Record N, whose bytes (the deletion flag first) are at Record: its flag and
 // its fields' texts against their types; its memo pointers kept for the
 // memo check. Runs on a worker: it reads only the table's layout.
-void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& S) {
+void CheckRecord(const dBaseFile& T, const std::vector<FieldPlan>& Plan, int32_t N, const uint8_t* Record, Stretch& S) {
   const uint8_t flag = Record[0];
   if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
     Note(S, KindFlags, "record " + std::to_string(N) + ": deletion flag " + Hex(flag));
@@ -235,10 +247,10 @@ void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& 
     const auto number = static_cast<int16_t>(i + 1);
     // The types kept as text are judged on their bytes; the others (and a
     // null field) on their value texts, made from the record's bytes here.
-    const bool textual = FieldBytesAreText(T, number);
-    const bool memo = FieldIsMemo(T, number);
+    const bool textual = Plan[i].Textual;
+    const bool memo = Plan[i].Memo;
     if (!memo && textual && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
-    if (FieldIsNullIn(T, number, Record)) continue;
+    if (Plan[i].Nullable && FieldIsNullIn(T, number, Record)) continue;
     const std::string text = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
                                      : FieldValueTextIn(T, number, Record);
     const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
@@ -258,12 +270,12 @@ void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& 
 
 // Reads the stretch's records with one transfer that touches nothing of the
 // file object, and checks them.
-void CheckStretch(const dBaseFile& T, Stretch& S) {
+void CheckStretch(const dBaseFile& T, const std::vector<FieldPlan>& Plan, Stretch& S) {
   const auto size = static_cast<std::size_t>(T.RecordLength);
   S.Failure = FileReadDetached(T.DataFile, T.HeaderLength + static_cast<int64_t>(S.From - 1) * T.RecordLength,
                                S.Bytes.data(), static_cast<std::size_t>(S.Count) * size);
   if (S.Failure != 0) return;
-  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
+  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, Plan, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
 }
 
 // Where the check keeps what does not fit its memory: the temporary folder,
@@ -344,6 +356,7 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
   std::unique_ptr<NdxKeySorter> memos;
   int seen[Kinds] = {};
   bool ok = true;
+  const std::vector<FieldPlan> plan = PlanFields(T);  // read by the workers: it outlives them
   {
     WorkerPool workers(CheckWorkers());
     std::deque<std::unique_ptr<Stretch>> flight;
@@ -354,7 +367,7 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       std::unique_ptr<Stretch> s = std::move(flight.front());
       flight.pop_front();
       if (s->Claim()) {
-        CheckStretch(T, *s);
+        CheckStretch(T, plan, *s);
         s->Checked();
       }
       while (s->State.load() != 2) s->State.wait(1);
@@ -393,9 +406,9 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       }
       s->Start(T, from, static_cast<int32_t>(std::min<int64_t>(per, static_cast<int64_t>(T.RecordCount) - from + 1)));
       Stretch& stretch = *s;
-      s->Done = workers.Submit([&T, &stretch] {
+      s->Done = workers.Submit([&T, &plan, &stretch] {
         if (!stretch.Claim()) return;
-        CheckStretch(T, stretch);
+        CheckStretch(T, plan, stretch);
         stretch.Checked();
       });
       flight.push_back(std::move(s));

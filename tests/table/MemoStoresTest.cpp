@@ -3,6 +3,7 @@
 // table: loading, storing in place and at the end, the header's other bytes
 // kept, the pack compacting in the same layout, memos cut short by the end of
 // the file.
+#include "forms/BrowseMatch.h"
 #include "support/TableTestBase.h"
 #include "table/MemoStore.h"
 #include "table/TableAgreement.h"
@@ -238,6 +239,21 @@ TEST_F(MemoStores, TheRebuildKeepsTheDialectAndItsMemoFormat) {
     EXPECT_FALSE(t->ReadOnly) << L.what;
     EXPECT_TRUE(TableCheck(*t).empty()) << L.what;
     EXPECT_TRUE(errors.Errors.empty()) << L.what << errors.Describe();
+    t.reset();
+  }
+}
+
+TEST_F(MemoStores, TheGridsFilterReadsTheMemosInTheirLayout) {
+  for (const Layout& L : Layouts) {
+    Make(L);
+    FieldMatch match(*t, 2, "WORLD", MatchRule::Contains);  // "Hello\r\nworld" reads "Hello  world"
+    std::vector<int32_t> passing;
+    t->EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+      if (match.Test(Record)) passing.push_back(N);
+      return true;
+    });
+    EXPECT_EQ(passing, std::vector<int32_t>{1}) << L.what;
+    EXPECT_EQ(MemoTextOf(*t, (t->RecordGet(3), t->FieldGetN(2)), 100), "third") << L.what;
     t.reset();
   }
 }
