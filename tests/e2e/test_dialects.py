@@ -518,5 +518,29 @@ def test_check_and_index_over_every_dialect(program, directory):
     assert out.returncode != 0 and "shown read-only" in out.stderr, out.stderr
 
 
+
+def test_export_and_import_over_the_dialects(program, directory):
+    """--export writes the values of binary-kept fields (null as null);
+    --import leaves a table it cannot write as it is."""
+    import json
+    vfp = python_dbf_table(directory, "vfp", VFP_FIELDS, VFP_ROWS, "vfp")
+    out_file = os.path.join(directory, "vfp.jsonl")
+    out = subprocess.run([program, "--export", vfp, out_file], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    rows = [json.loads(line) for line in open(out_file, encoding="utf-8")]
+    assert [r["NUM"] for r in rows] == [5, -7, 100000], rows
+    assert [r["NAME"] for r in rows] == ["Ann", None, "Cid"], rows
+    assert rows[0]["TS"] == "20240304050607" and rows[2]["CUR"] == -3.0001, rows
+    assert rows[0]["MEMO"] == "hello memo\nsecond line", rows
+    db7 = dbase7_table(directory)
+    before = files(db7)
+    csv = os.path.join(directory, "in.csv")
+    with open(csv, "w") as f:
+        f.write("CUSTOMER_N\nZed\n")
+    out = subprocess.run([program, "--import", csv, db7], capture_output=True, text=True)
+    assert out.returncode != 0 and "nothing imported" in out.stderr, out.stderr
+    assert files(db7) == before
+
+
 if __name__ == "__main__":
     sys.exit(run_tests(globals()))
