@@ -76,6 +76,13 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       return 0;
     }
     const TableMends mends = PlanMends(table);
+    if (!table.ReadOnlyReason.empty() && (mends.Data() || mends.Memo())) {
+      // A table this program never writes (dBase 7, a structural index it
+      // does not keep) is not mended either.
+      table.TableClose();
+      std::fprintf(stderr, "rovana: %s: not mended: %s is %s\n", file.c_str(), file.c_str(), table.ReadOnlyReason.c_str());
+      return 1;
+    }
     std::vector<std::string> backups;
     const bool mended = ApplyMends(table, mends, backups);
     for (std::size_t i = 0; i < backups.size(); ++i)

@@ -159,12 +159,22 @@ class RecordWriter {
     if (json_) Out += '{';
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const Column& c = columns_[i];
-      const std::string_view stored(reinterpret_cast<const char*>(Bytes) + c.Place.From, c.Place.Length);
-      if (c.Type == 'M' && table_.HasMemo) {
+      std::string_view stored(reinterpret_cast<const char*>(Bytes) + c.Place.From, c.Place.Length);
+      char type = c.Type;
+      if (!FieldBytesAreText(table_, c.Field)) {
+        // A value kept in binary (I, Y, T, B, V, a binary memo pointer): its
+        // value text, a number or a text as its key type says; null is none.
+        binaryText_ = FieldValueTextIn(table_, c.Field, Bytes);
+        stored = binaryText_;
+        if (c.Type != 'M') type = FieldKeyType(table_, c.Field) == 'N' ? 'N' : 'C';
+      }
+      if (FieldIsNullIn(table_, c.Field, Bytes)) {
+        value_.What = OutValue::Kind::None;
+      } else if (c.Type == 'M' && table_.HasMemo) {
         MemoPlainText(table_, std::string(stored), memo_);
         ExportValue('M', memo_, page_, value_);
       } else {
-        ExportValue(c.Type, stored, page_, value_);
+        ExportValue(type, stored, page_, value_);
       }
       if (json_) {
         if (i > 0) Out += ',';
@@ -209,6 +219,7 @@ class RecordWriter {
   const CodePage& page_;
   OutValue value_;
   std::string memo_;
+  std::string binaryText_;  // a binary-kept value's text, its room reused
 };
 
 // The records of a table without memos to read are formatted on worker

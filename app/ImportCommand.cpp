@@ -499,6 +499,12 @@ int ImportCommand(const DataCommand& Command) {
     if (attached != Command.Indexes.size()) return DataFail(tableFile + ": an index did not open; nothing imported");
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
+  // A read-only table (its header and files disagree, dBase 7, a structural
+  // index) takes nothing; the rows are made as text fields, which a Visual
+  // FoxPro record's binary values and null flags are not.
+  if (table->WriteRefused()) return DataFail(tableFile + ": nothing imported");
+  if (table->TableDialect && table->TableDialect->VisualFoxPro)
+    return DataFail(tableFile + " is a Visual FoxPro table: --import does not write its binary fields; nothing imported");
   const int32_t before = table->RecordCount;
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");

@@ -158,11 +158,18 @@ bool MatchList::Build(const MatchTerm& SearchField, std::string SearchText, cons
 namespace {
 
 // The text of Term for the table's current record, into Out (whose room is
-// reused): a field's bytes as stored, or the key expression's text.
+// reused): a field's bytes as stored (a binary-kept one's value text), or
+// the key expression's text.
 void TermText(dBaseFile& Table, const MatchTerm& Term, std::string& Out) {
   if (Term.Field < 1) {
     char type = 'C';
     Table.KeyEvaluate(Term.Expression, type, Out);
+    return;
+  }
+  if (!FieldBytesAreText(Table, Term.Field)) {
+    // A value kept in binary (I, Y, T, B, ...): its value text, padded to
+    // one width in every record.
+    Out = FieldKeyText(Table, Term.Field);
     return;
   }
   const dBaseFile::FieldPlace place = Table.PlaceOf(Term.Field);
@@ -239,8 +246,8 @@ bool MatchList::Search(const MatchTerm& SearchField, std::string SearchText, con
     ++n;
     return true;
   };
-  if (SearchField.Field > 0) {
-    // A field: its bytes are tested where the record lies in the file
+  if (SearchField.Field > 0 && FieldBytesAreText(table, SearchField.Field)) {
+    // A field kept as text: its bytes are tested where the record lies in the file
     // layer's buffer; only a match is read out as the current record.
     const dBaseFile::FieldPlace place = table.PlaceOf(SearchField.Field);
     if (fits) table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {

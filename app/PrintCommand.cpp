@@ -8,6 +8,7 @@
 
 #include "app/AppWindows.h"
 #include "app/ChooseField.h"
+#include "forms/FieldTyped.h"
 #include "platform/Keyboard.h"
 #include "platform/CodePage.h"
 #include "platform/LocaleText.h"
@@ -29,7 +30,7 @@ constexpr std::size_t StatusRoom = 79;  // the 80th column would wrap the one-ro
 struct PrintColumn {
   std::string Name;
   int16_t Number;  // the field's number, found once when it is chosen
-  int16_t Width;   // the field's length in the record
+  int16_t Width;   // the field's length in the record; a binary-kept value's text width
 };
 
 // One Print: the columns chosen, the page's line count and the job they go to.
@@ -66,7 +67,8 @@ struct Listing {
       const std::string value = Table.FieldGetN(c.Number);
       Line += value;
       const std::size_t chars = page.CharCount(value);
-      const std::size_t wide = std::max(page.IsUtf8() ? value.size() : chars, page.CharCount(c.Name));
+      const std::size_t wide =
+          std::max({page.IsUtf8() ? value.size() : chars, page.CharCount(c.Name), static_cast<std::size_t>(c.Width)});
       if (chars < wide) Line.append(wide - chars, ' ');
       Line += ' ';
     }
@@ -92,8 +94,10 @@ void ChooseColumns(dBaseFile& Table, std::vector<PrintColumn>& Columns) {
     const std::string name = whole.substr(0, page.OffsetOfChar(whole, NameCapacity));
     WriteTableText(name);  // in PrintFieldsWindow, so that the names line up there
     Write(" ");
-    const auto width = static_cast<int16_t>(Table.FieldList[static_cast<std::size_t>(number - 1)].FieldLength);
-    Columns.push_back({name, number, width});
+    // A value of a type kept in binary is as wide as its text can be.
+    const int width = IsTypedField(Table, number) ? TypedShownWidth(Table, number)
+                                                  : Table.FieldList[static_cast<std::size_t>(number - 1)].FieldLength;
+    Columns.push_back({name, number, static_cast<int16_t>(width)});
   }
 }
 

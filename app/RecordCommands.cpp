@@ -18,6 +18,14 @@ namespace {
 // the screen's last cell.
 const std::string BrowseHelp = " F2 Browse";
 
+// The second part of the key help; a table with fields that may be null
+// names the null key (Ctrl-N) too, in the same room.
+std::string KeyHelp(const dBaseFile& Table) {
+  for (int16_t n = 1; n <= Table.FieldCount; ++n)
+    if (FieldMayBeNull(Table, n)) return "  F9 Del/Undel" + BrowseHelp + " ^N .NULL.";
+  return "  F9 to Delete/Undelete" + BrowseHelp;
+}
+
 void CloseForm() {
   CloseWindow(MainWindow);
   CloseWindow(StatusWindow);
@@ -75,7 +83,7 @@ bool AskSave(dBaseFile& Table) {
 }
 
 void EditCommand(dBaseFile& Table) {
-  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  const std::string help = KeyHelp(Table);
   OpenStatusHelp("ESC to Abort,  F10 For Next Record,", help);
   OpenWindow(MainWindow);
   // A record read before is shown again as the file holds it.
@@ -96,7 +104,7 @@ void EditCommand(dBaseFile& Table) {
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
   if (Table.WriteRefused()) return;
-  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  const std::string help = KeyHelp(Table);
   OpenStatusHelp("ESC to Quit,  F10 For Next Record,", help);
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);
@@ -115,7 +123,7 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
 }
 
 void EditSelected(dBaseFile& Table, MatchList& Matches) {
-  const std::string help = "  F9 to Delete/Undelete" + BrowseHelp;
+  const std::string help = KeyHelp(Table);
   OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", help);
   OpenWindow(MainWindow);
   ClearArea();

@@ -1,6 +1,7 @@
 #include "app/Rovana.h"
 
 #include "app/AppTable.h"
+#include "table/TableDialect.h"
 #include "app/AppWindows.h"
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
@@ -89,10 +90,11 @@ int RovanaMain(int argc, const char* const* argv) {
 
   AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
+  ReportOpenNotice(table);  // a table opened read-only says why
   UseTableCodePage(line.CodePage, table);
   table.TableOpen();
   // A header that disagrees with the files: said once; the table is read-only.
-  if (table.ReadOnly) ReportError(DisagreementCode, DisagreementMessage(table));
+  if (!table.Disagreements.empty()) ReportError(DisagreementCode, DisagreementMessage(table));
   running_ = &table;
   SetWindowTitle("[ INDEX ]", FileSelectWindow);
   if (line.HasArguments) {

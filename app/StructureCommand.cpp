@@ -94,6 +94,12 @@ bool StructureCommand(dBaseFile& Table) {
   const int32_t at = Table.RecordNumber;
   const std::string title = TitleOf(Table.DataFile.Path.empty() ? Table.FileName : Table.DataFile.Path);
   EditStructure(s, original, title, [&](const TableStructure& New) {
+    // A table that cannot be rebuilt says so before any pass over it.
+    if (Table.WriteRefused()) return false;
+    if (const std::string refusal = RestructureRefusal(Table); !refusal.empty()) {
+      ReportError(DosError::AccessDenied, Capped(refusal));
+      return false;
+    }
     SetWindowTitle("[ Structure Progress ]", ProgressWindow);
     const std::vector<FitProblem> problems = RestructureCheck(Table, New);
     if (!problems.empty() && !ConfirmLosses(New, problems)) return false;  // back to the screen, the changes kept

@@ -2,14 +2,25 @@
 // rovana --check, --index, --pack: the batch operations, without one;
 // rovana --export, --import, --create: data in and out, without one.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "app/BatchCommands.h"
 #include "app/CommandLine.h"
 #include "app/DataCommands.h"
 #include "app/Rovana.h"
 #include "platform/Terminal.h"
+#include "table/TableDialect.h"
 
 int main(int argc, char** argv) {
+  // --ignore-structural-index, anywhere on the line, for every command: a
+  // table with a structural index (.CDX, .MDX) opens for writing.
+  std::vector<char*> args(argv, argv + argc);
+  std::erase_if(args, [](const char* A) { return std::strcmp(A, "--ignore-structural-index") == 0; });
+  if (static_cast<int>(args.size()) != argc) SetIgnoreStructuralIndex(true);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   const BatchCommand batch = ParseBatchCommand(argc, argv);
   if (batch.What != BatchCommand::Kind::None) return RunBatchCommand(batch);
   // --export, --import, --create: data in and out.

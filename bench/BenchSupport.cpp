@@ -51,7 +51,7 @@ bool ReadWholeFile(const std::string& Path, const std::function<void(const char*
 int64_t FloorPrefixScan(const std::string& Dbf, const dBaseFile& layout, const std::string& Key) {
   const std::size_t header = static_cast<std::size_t>(layout.HeaderLength);
   const std::size_t length = static_cast<std::size_t>(layout.RecordLength);
-  const std::size_t offset = 9;
+  const std::size_t offset = layout.PlaceOf(layout.FieldNumberOf("NAME")).From;  // NAME C(30)
   std::vector<char> carry;
   std::size_t skip = header;
   int64_t found = 0;
@@ -159,8 +159,9 @@ void ReportErrorsToStandardError() {
   SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
 }
 
-bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, bool WithDeleted) {
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo, bool WithDeleted, bool VisualFoxPro) {
   LargeTableOptions options;
+  options.VisualFoxPro = VisualFoxPro;
   options.Records = Records;
   options.WithMemo = WithMemo;
   options.WithDeleted = WithDeleted;

@@ -18,7 +18,8 @@ class dBaseFile;
 void ReportErrorsToStandardError();
 // The generated table (LargeTable.h) at Base; false, with a message, when it
 // cannot be written.
-bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo = false, bool WithDeleted = false);
+bool MakeBenchTable(const std::string& Base, int32_t Records, bool WithMemo = false, bool WithDeleted = false,
+                    bool VisualFoxPro = false);
 // The generated table with its NAME index at Base + "_NAME".
 bool MakeBenchTableWithNameIndex(const std::string& Base, int32_t Records);
 // The Select command's list on Table, defined as the program's start-up does.
@@ -60,7 +61,7 @@ bool CopyWholeFile(const std::string& From, const std::string& To, bool Sync = f
 bool WriteNewFile(const std::string& Path, int64_t Bytes);
 
 // The Select scan's floor: Dbf read whole (ReadWholeFile) and NAME C(30)
-// (field offset 9) of every record tested in place for the upper-case
+// (found in Layout) of every record tested in place for the upper-case
 // prefix Key; the number of records that begin so.
 int64_t FloorPrefixScan(const std::string& Dbf, const dBaseFile& Layout, const std::string& Key);
 // The index build's floor: Base + ".DBF" read once and a file of Bytes

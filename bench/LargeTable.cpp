@@ -125,17 +125,21 @@ class Output {
 bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) {
   Random r{Options.Seed};
   const std::size_t fieldCount = Options.WithMemo ? 7 : 6;
+  const bool fox = Options.VisualFoxPro;
+  // Visual FoxPro: ID is an integer, NOTES a binary block number.
+  auto length = [&](std::size_t I) -> uint8_t { return fox && (I == 0 || I == 6) ? 4 : Fields[I].Length; };
   std::size_t recordLength = 1;
-  for (std::size_t i = 0; i < fieldCount; ++i) recordLength += Fields[i].Length;
-  const std::size_t headerLength = 32 + 32 * fieldCount + 1;
+  for (std::size_t i = 0; i < fieldCount; ++i) recordLength += length(i);
+  const std::size_t headerLength = 32 + 32 * fieldCount + 1 + (fox ? 263 : 0);
+  constexpr uint32_t FptBlock = 64;
 
   Output dbf(Path + ".DBF");
   std::unique_ptr<Output> dbt;
-  if (Options.WithMemo) dbt = std::make_unique<Output>(Path + ".DBT");
+  if (Options.WithMemo) dbt = std::make_unique<Output>(Path + (fox ? ".FPT" : ".DBT"));
   if (!dbf.Ok() || (dbt && !dbt->Ok())) return false;
 
   std::vector<uint8_t> header(headerLength, 0);
-  header[0] = Options.WithMemo ? 0x83 : 0x03;
+  header[0] = fox ? 0x30 : Options.WithMemo ? 0x83 : 0x03;
   header[1] = 124;  // 2024-01-01: a fixed date keeps the bytes the same on every run
   header[2] = 1;
   header[3] = 1;
@@ -148,16 +152,17 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
   for (std::size_t i = 0; i < fieldCount; ++i) {
     uint8_t* d = &header[32 + 32 * i];
     std::memcpy(d, Fields[i].Name, std::strlen(Fields[i].Name));
-    d[11] = static_cast<uint8_t>(Fields[i].Type);
-    d[16] = Fields[i].Length;
+    d[11] = static_cast<uint8_t>(fox && i == 0 ? 'I' : Fields[i].Type);
+    d[16] = length(i);
     d[17] = Fields[i].Decimals;
   }
-  header[headerLength - 1] = 0x0D;
+  header[headerLength - 1 - (fox ? 263 : 0)] = 0x0D;
   dbf.Write(header.data(), header.size());
 
-  uint32_t nextBlock = 1;
+  uint32_t nextBlock = fox ? 512 / FptBlock : 1;
   if (dbt) {
     std::vector<uint8_t> block0(512, 0);  // NextFreeBlock is written at the end
+    if (fox) block0[7] = FptBlock;        // the FPT's block size, big-endian
     dbt->Write(block0.data(), block0.size());
   }
 
@@ -170,9 +175,13 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
   for (int32_t n = 1; n <= Options.Records; ++n) {
     char* p = rec.data();
     *p++ = Options.WithDeleted && r.Below(10) == 0 ? '*' : ' ';
-    std::snprintf(number, sizeof number, "%d", n);
-    PutNumber(p, 8, number);
-    p += 8;
+    if (fox) {
+      for (int i = 0; i < 4; ++i) *p++ = static_cast<char>(static_cast<uint32_t>(n) >> (8 * i));
+    } else {
+      std::snprintf(number, sizeof number, "%d", n);
+      PutNumber(p, 8, number);
+      p += 8;
+    }
     std::string name;
     const int syllables = 2 + static_cast<int>(r.Below(2));
     for (int i = 0; i < syllables; ++i) name += Pick(r, Syllables);
@@ -200,7 +209,23 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
     p += 10;
     *p++ = r.Below(2) ? 'T' : 'F';
     if (dbt) {
-      if (r.Below(10) < 3) {
+      if (fox) {
+        if (r.Below(10) < 3) {
+          // FPT: type 1 (text) and the length, big-endian, then the text.
+          const std::string text = MemoText(r, 100 + r.Below(1901));
+          memo.assign(8, '\0');
+          memo[3] = 1;
+          for (int i = 0; i < 4; ++i) memo[4 + i] = static_cast<char>(text.size() >> (24 - 8 * i));
+          memo += text;
+          const std::size_t blocks = (memo.size() + FptBlock - 1) / FptBlock;
+          memo.resize(blocks * FptBlock, '\0');
+          dbt->Write(memo.data(), memo.size());
+          for (int i = 0; i < 4; ++i) *p++ = static_cast<char>(nextBlock >> (8 * i));
+          nextBlock += static_cast<uint32_t>(blocks);
+        } else {
+          std::memset(p, 0, 4);
+        }
+      } else if (r.Below(10) < 3) {
         memo = MemoText(r, 100 + r.Below(1901));
         memo += "\x1A\x1A";
         const std::size_t blocks = (memo.size() + 511) / 512;
@@ -224,10 +249,10 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
   bool ok = dbf.Close();
   if (dbt) {
     ok = dbt->Close() && ok;
-    // Block 0: the first free block, as a little-endian number.
-    std::FILE* f = std::fopen((Path + ".DBT").c_str(), "r+b");
+    // Block 0: the first free block, little-endian (big-endian in an FPT).
+    std::FILE* f = std::fopen((Path + (fox ? ".FPT" : ".DBT")).c_str(), "r+b");
     uint8_t next[4];
-    for (int i = 0; i < 4; ++i) next[i] = static_cast<uint8_t>(nextBlock >> (8 * i));
+    for (int i = 0; i < 4; ++i) next[i] = static_cast<uint8_t>(nextBlock >> (fox ? 24 - 8 * i : 8 * i));
     ok = f && std::fwrite(next, 1, 4, f) == 4 && ok;
     if (f) ok = std::fclose(f) == 0 && ok;
   }

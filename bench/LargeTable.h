@@ -5,6 +5,9 @@
 // SALARY N(10,2), ACTIVE L, and with WithMemo a NOTES M(10) field whose memo
 // (100 to 2000 bytes of text, lines ended by CR LF, the memo by 1Ah 1Ah) is
 // filled on 30% of the records. WithDeleted marks 10% of the records deleted.
+// VisualFoxPro writes the same records as a Visual FoxPro table (30h): ID an
+// I field, NOTES a 4-byte binary block number into an FPT of 64-byte blocks,
+// the 263-byte backlink after the field list.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,10 +16,11 @@ struct LargeTableOptions {
   int32_t Records = 1000000;
   bool WithMemo = false;
   bool WithDeleted = false;
+  bool VisualFoxPro = false;
   uint64_t Seed = 0x526F76616E61ULL;
 };
 
-// Writes Path + ".DBF" and, with a memo field, Path + ".DBT". False when a
+// Writes Path + ".DBF" and, with a memo field, Path + ".DBT" (".FPT"). False when a
 // file cannot be written.
 bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options = {});
 

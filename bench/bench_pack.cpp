@@ -3,6 +3,8 @@
 // packing that copy (timed); floor_ratio is the pack's time over the copy's.
 //   TablePack/Memo10PercentDeleted: the memo variant (NOTES memo on 30% of
 //     the records), 10% deleted; floor: copying the DBF and the DBT.
+//   TablePack/VisualFoxProMemo10PercentDeleted: the same records as a Visual
+//     FoxPro table with its FPT; floor: copying the DBF and the FPT.
 //   TablePack/NameIndexRebuilt: the plain variant, 10% deleted, with the NAME
 //     index attached, packed and the index rebuilt (what the Pack command
 //     does); floor: copying the DBF and the NDX, each put on stable storage
@@ -31,12 +33,13 @@ BenchDirectory* dir = nullptr;
 // its NAME index rebuilt after the pack.
 struct Variant {
   bool WithIndex = false;
+  bool VisualFoxPro = false;
   std::string Pristine;
   std::vector<std::string> Extensions;  // the files copied by the floor
 };
 
 bool MakeVariant(const Variant& V) {
-  if (!MakeBenchTable(V.Pristine, records, !V.WithIndex, true)) return false;
+  if (!MakeBenchTable(V.Pristine, records, !V.WithIndex, true, V.VisualFoxPro)) return false;
   if (V.WithIndex) {
     dBaseFile table(V.Pristine);
     table.TableOpen();
@@ -100,9 +103,12 @@ int main(int argc, char** argv) {
   BenchDirectory directory("bench-pack");
   if (!EnoughRoom(directory.Path(""), records, 3)) return 0;
   dir = &directory;
-  const Variant memo{false, dir->Path("MEMO"), {".DBF", ".DBT"}};
-  const Variant indexed{true, dir->Path("PLAIN"), {".DBF", "_NAME.NDX"}};
+  const Variant memo{false, false, dir->Path("MEMO"), {".DBF", ".DBT"}};
+  const Variant indexed{true, false, dir->Path("PLAIN"), {".DBF", "_NAME.NDX"}};
+  const Variant foxMemo{false, true, dir->Path("VFPMEMO"), {".DBF", ".FPT"}};
   benchmark::RegisterBenchmark("TablePack/Memo10PercentDeleted", BM_TablePack, memo)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("TablePack/VisualFoxProMemo10PercentDeleted", BM_TablePack, foxMemo)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("TablePack/NameIndexRebuilt", BM_TablePack, indexed)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

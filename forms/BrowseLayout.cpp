@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/FieldTyped.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Strings.h"
@@ -11,7 +12,9 @@ namespace {
 constexpr int QuestionRoom = 10;  // "  Edit ? " and its answer, over a memo column
 constexpr int MemoWidth = 4;     // "memo" or "MEMO"
 
-int ShownWidth(const FieldDescriptor& Field) {
+int ShownWidth(const dBaseFile& Table, int16_t N) {
+  const FieldDescriptor& Field = Table.FieldList[static_cast<std::size_t>(N - 1)];
+  if (IsTypedField(Table, N)) return TypedShownWidth(Table, N);
   switch (Field.FieldType) {
     case 'D':
       return ShownDateWidth();  // MM/DD/YY or MM/DD/YYYY
@@ -27,7 +30,7 @@ int ShownWidth(const FieldDescriptor& Field) {
 BrowseLayout::BrowseLayout(const dBaseFile& Table, int Columns) : columns_(Columns) {
   for (int i = 0; i < Table.FieldCount; ++i) {
     const FieldDescriptor& field = Table.FieldList[static_cast<std::size_t>(i)];
-    widths_.push_back(ShownWidth(field));
+    widths_.push_back(ShownWidth(Table, static_cast<int16_t>(i + 1)));
     names_.push_back(Table.FieldNames[static_cast<std::size_t>(i)]);
     types_.push_back(field.FieldType);
   }

@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 
@@ -27,22 +28,19 @@ void TrimBlanks(const char*& At, std::size_t& Size) {
 std::string MemoTextOf(dBaseFile& Table, const std::string& FieldText, std::size_t Most) {
   std::string text;
   const int32_t first = MemoBlockNumber(FieldText);
-  if (first == 0 || !Table.MemoFile.IsOpen()) return text;
+  if (first == 0 || !Table.MemoFile.IsOpen() || !Table.Memos) return text;
   const bool utf8 = TextCodePage().IsUtf8();
-  uint8_t block[Dbf::MemoBlockSize];
-  for (int64_t b = first; text.size() < Most; ++b) {
-    if (!FileReadHeld(Table.MemoFile, b, block, 1)) FileRead(Table.MemoFile, b, block, 1);
-    const uint32_t held = Table.MemoFile.LastReadBytes;
-    for (uint32_t i = 0; i < held; ++i) {
-      uint8_t c = block[i];
-      if (c == Dbf::EndMarker || c == 0) return text;
-      // Line ends (a soft return is one only outside UTF-8, where it may be
-      // part of a character) read as blanks, so that words on two lines are
-      // found as they read.
-      if (c == HardReturn || c == LineFeed || (c == SoftReturn && !utf8)) c = ' ';
-      text += static_cast<char>(c);
-    }
-    if (held < Dbf::MemoBlockSize) break;
+  // The memo as the table's memo store reads it (a dBase III memo ends at
+  // its first 1Ah or 00h).
+  MemoStore::Memo memo;
+  if (!Table.Memos->Read(Table.MemoFile, first, memo)) return text;
+  for (std::size_t i = 0; i < memo.Bytes.size() && text.size() < Most; ++i) {
+    uint8_t c = static_cast<uint8_t>(memo.Bytes[i]);
+    // Line ends (a soft return is one only outside UTF-8, where it may be
+    // part of a character) read as blanks, so that words on two lines are
+    // found as they read.
+    if (c == HardReturn || c == LineFeed || (c == SoftReturn && !utf8)) c = ' ';
+    text += static_cast<char>(c);
   }
   return text;
 }
@@ -53,6 +51,7 @@ FieldMatch::FieldMatch(dBaseFile& Table, int16_t Field, const std::string& Text,
   from_ = place.From;
   length_ = place.Length;
   type_ = Table.FieldList[static_cast<std::size_t>(Field - 1)].FieldType;
+  binary_ = !FieldBytesAreText(Table, Field);
   const CodePage& page = TextCodePage();
   utf8_ = page.IsUtf8();
   if (!utf8_)
@@ -67,7 +66,8 @@ FieldMatch::FieldMatch(dBaseFile& Table, int16_t Field, const std::string& Text,
   if (!utf8_ && !key_.empty())
     for (int b = 0; b < 256; ++b)
       if (upper_[static_cast<std::size_t>(b)] == static_cast<uint8_t>(key_[0])) firsts_ += static_cast<char>(b);
-  plain_ = Rule == MatchRule::Contains && !utf8_ && type_ != 'M' && type_ != 'D' && type_ != 'N' && type_ != 'F';
+  plain_ = Rule == MatchRule::Contains && !utf8_ && !binary_ && type_ != 'M' && type_ != 'D' && type_ != 'N' &&
+           type_ != 'F';
 }
 
 bool FieldMatch::SameAt(const uint8_t* Value, std::size_t From) const {
@@ -134,7 +134,13 @@ bool FieldMatch::Contains(const uint8_t* Value, std::size_t Size) const {
 
 const std::string& FieldMatch::Value(const uint8_t* Record) {
   const char* at = reinterpret_cast<const char*>(Record) + from_;
-  value_.assign(at, length_);
+  if (binary_) {
+    // A value kept in binary as its value text; a binary memo pointer as
+    // the text of its block number, whose memo is read below.
+    value_ = FieldValueTextIn(t_, field_, Record);
+  } else {
+    value_.assign(at, length_);
+  }
   if (type_ == 'M') {
     value_ = MemoTextOf(t_, value_, MostMemoBytes);
   } else if (type_ == 'D') {
@@ -146,7 +152,7 @@ const std::string& FieldMatch::Value(const uint8_t* Record) {
 }
 
 bool FieldMatch::TestValue(const uint8_t* Record) {
-  if (type_ == 'M' || type_ == 'D') {
+  if (type_ == 'M' || type_ == 'D' || binary_) {
     const std::string& v = Value(Record);
     return Compare(v.data(), v.size());
   }

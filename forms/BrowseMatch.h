@@ -50,6 +50,7 @@ class FieldMatch {
   MatchRule rule_;
   bool utf8_;
   bool plain_ = false;  // Contains on a text column of a single-byte page: the field's bytes as they are
+  bool binary_ = false; // a value kept in binary (I, Y, T, B, ...): compared as its value text
   std::array<uint8_t, 256> upper_{};  // single-byte pages: each byte's upper case
   std::string firsts_;                // the bytes whose upper case is the key's first
   std::string value_, upperValue_;    // reused for every record

@@ -23,14 +23,17 @@ constexpr const char* SortSuffix = ".sort-runs";  // the sorter's scratch files 
 //    number's eight bytes ordered as the value, then the text as stored
 //    (so that values written differently stay apart);
 //  - dates: the stored YYYYMMDD (blanks first);
-//  - other columns: the stored text in upper case in the table's page.
+//  - other columns: the stored text in upper case in the table's page;
+//  - a value kept in binary (I, Y, T, B, ...): its value text, as a number
+//    or a text as its key type says.
 class ColumnKey {
  public:
-  ColumnKey(const dBaseFile& Table, int16_t Field, bool Descending) : descending_(Descending) {
+  ColumnKey(const dBaseFile& Table, int16_t Field, bool Descending)
+      : table_(Table), field_(Field), binary_(!FieldBytesAreText(Table, Field)), descending_(Descending) {
     const dBaseFile::FieldPlace place = Table.PlaceOf(Field);
     from_ = place.From;
-    length_ = place.Length;
-    const char type = Table.FieldList[static_cast<std::size_t>(Field - 1)].FieldType;
+    length_ = binary_ ? static_cast<std::size_t>(FieldKeyWidth(Table, Field)) : place.Length;
+    const char type = binary_ ? FieldKeyType(Table, Field) : Table.FieldList[static_cast<std::size_t>(Field - 1)].FieldType;
     number_ = type == 'N' || type == 'F';
     text_ = !number_ && type != 'D';
     const CodePage& page = TextCodePage();
@@ -44,6 +47,11 @@ class ColumnKey {
 
   const uint8_t* Of(const uint8_t* Record) {
     const uint8_t* at = Record + from_;
+    if (binary_) {
+      valueText_ = FieldValueTextIn(table_, field_, Record);
+      valueText_.resize(length_, ' ');
+      at = reinterpret_cast<const uint8_t*>(valueText_.data());
+    }
     uint8_t* out = key_.data();
     if (number_) {
       Number(reinterpret_cast<const char*>(at), out);
@@ -122,15 +130,17 @@ class ColumnKey {
     for (int i = 0; i < 8; ++i) Out[1 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
   }
 
+  const dBaseFile& table_;
+  int16_t field_;
+  bool binary_;
+  std::string valueText_;  // a binary-kept value's text, its room reused
   std::size_t from_ = 0, length_ = 0;
   bool number_ = false, text_ = false, utf8_ = false, descending_ = false;
   std::array<uint8_t, 256> upper_{};
   std::vector<uint8_t> key_;
 };
 
-bool IsMemo(const dBaseFile& Table, int16_t Field) {
-  return Table.FieldList[static_cast<std::size_t>(Field - 1)].FieldType == 'M';
-}
+bool IsMemo(const dBaseFile& Table, int16_t Field) { return FieldIsMemo(Table, Field); }
 
 // Sorts the keys of the records Test passes; Take gets each sorted piece.
 bool SortKeys(dBaseFile& Table, int16_t Field, bool Descending, const RecordTest& Test,

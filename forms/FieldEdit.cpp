@@ -7,6 +7,7 @@
 
 #include "files/PlatformFile.h"
 #include "forms/FieldText.h"
+#include "forms/FieldTyped.h"
 #include "forms/PassKey.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
@@ -184,21 +185,35 @@ std::string PassOver(dBaseFile& Table, const std::string& Value) {
 // blanks removed) is Value, edited by its type after Label.
 std::string EditByType(dBaseFile& Table, const std::string& Value, int16_t Y) {
   const int c = CursorColumn();
-  switch (Table.FieldType) {
-    case 'C':
-      return TextEntry(Table, Value, c, Y, Table.FieldLength);
-    case 'D':
-      return EditDate(Table, Value, c, Y);
-    case 'L':
-      return EditLogical(Table, Value, c, Y);
-    case 'N':
-    case 'F':  // floating point (dBase IV, GIS tools): the same text as N
-      return EditNumber(Table, Value, c, Y);
-    case 'M':
-      return EditMemo(Table, Value, c, Y);
-    default:
-      return PassOver(Table, Value);
+  const int16_t field = Table.FieldNumber;
+  Table.NullAsked = false;
+  // A read-only table's fields are passed over, but its memos may be read.
+  const bool readOnly = Table.ReadOnly && Table.FieldType != 'M';
+  if (field > 0 && (readOnly || IsTypedField(Table, field))) return TypedFieldEdit(Table, field, Value, c, Y);
+  const bool wasNull = field > 0 && FieldIsNull(Table, field);
+  const std::string result = [&] {
+    switch (Table.FieldType) {
+      case 'C':
+        return TextEntry(Table, Value, c, Y, Table.FieldLength);
+      case 'D':
+        return EditDate(Table, Value, c, Y);
+      case 'L':
+        return EditLogical(Table, Value, c, Y);
+      case 'N':
+      case 'F':  // floating point (dBase IV, GIS tools): the same text as N
+        return EditNumber(Table, Value, c, Y);
+      case 'M':
+        return EditMemo(Table, Value, c, Y);
+      default:
+        return PassOver(Table, Value);
+    }
+  }();
+  // A null field passed over shows .NULL. again.
+  if (wasNull && !Table.FieldTyped && !EscapePressed) {
+    MoveCursor(c, Y);
+    WriteShownValue(TypedShownValue(Table, field, Value));
   }
+  return result;
 }
 
 }  // namespace
@@ -215,4 +230,8 @@ std::string dBaseFile::FieldEdit(const std::string& Name, const std::string& Lab
   WriteInRow(Label);
   FieldTyped = false;
   return EditByType(*this, TrimRight(FieldGet(Name)), Y);
+}
+
+std::string FieldTextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, int Width) {
+  return TextEntry(Table, Value, C, Y, Width);
 }

@@ -2,6 +2,7 @@
 #include "forms/FieldShow.h"
 
 #include "forms/FieldText.h"
+#include "forms/FieldTyped.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
@@ -10,8 +11,10 @@
 namespace {
 
 // Value: the field's text just read, which set the table's current field.
-ShownValue ShownByType(const dBaseFile& Table, const std::string& Value) {
+ShownValue ShownByType(dBaseFile& Table, const std::string& Value) {
   const std::string value = TrimRight(Value);
+  if (Table.FieldNumber > 0 && (IsTypedField(Table, Table.FieldNumber) || FieldIsNull(Table, Table.FieldNumber)))
+    return TypedShownValue(Table, Table.FieldNumber, value);
   switch (Table.FieldType) {
     case 'C':
     case 'L':

@@ -80,7 +80,7 @@ class RecordForm {
       WriteFieldLabel(t_.FieldNames[static_cast<std::size_t>(i - 1)], r);
       t_.FieldShowN(i, "", ValueColumn, r);
       // A new record must not share the memo of the record it was copied from.
-      if (t_.FieldType == 'M' && t_.RecordNumber < 0) t_.FieldPutN(t_.FieldNumber, " ");
+      if (t_.RecordNumber < 0 && t_.FieldNumber > 0 && FieldIsMemo(t_, t_.FieldNumber)) t_.FieldPutN(t_.FieldNumber, " ");
       if (CursorRow() == r) ClearToEndOfRow();  // a row filled to the edge has nothing left
     }
   }

@@ -91,6 +91,8 @@ std::string FuzzTableFiles(const uint8_t* Data, std::size_t Size) {
   const std::string name = FuzzScratch() + "T";
   FuzzWriteFile(name + ".DBF", parts.First);
   FuzzWriteFile(name + ".DBT", parts.Second);
+  // The same bytes as an FPT: the version byte decides which one is read.
+  FuzzWriteFile(name + ".FPT", parts.Second);
   return name;
 }
 

@@ -28,7 +28,8 @@ struct FuzzParts {
   std::string_view First, Second;
 };
 FuzzParts FuzzSplit(const uint8_t* Data, std::size_t Size);
-// A table from an input: the first part as T.DBF, the second as T.DBT, in
+// A table from an input: the first part as T.DBF, the second as T.DBT and
+// T.FPT (whichever the table's dialect reads), in
 // the scratch folder (after FuzzReset). The table's name, without extension.
 std::string FuzzTableFiles(const uint8_t* Data, std::size_t Size);
 // The container the seed generator writes for FuzzSplit.

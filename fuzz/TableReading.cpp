@@ -25,7 +25,11 @@ std::vector<RecordReading> ReadTable(dBaseFile& Table, int32_t Limit) {
     for (int16_t f = 1; f <= Table.FieldCount; ++f) {
       const std::string text = Table.FieldGetN(f);
       const char type = Table.FieldList[static_cast<std::size_t>(f - 1)].FieldType;
-      if (type == 'M') {
+      if (FieldIsNull(Table, f)) {
+        r.Fields.push_back(text);
+        continue;
+      }
+      if (FieldIsMemo(Table, f)) {
         if (Table.HasMemo) {
           Table.MemoGet(text);
           r.Memos.push_back(MemoLines(Table));

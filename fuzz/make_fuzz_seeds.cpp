@@ -64,6 +64,22 @@ int main(int argc, char** argv) {
     if (s.memo) seeds.Put("memo", s.name, "\x02" + Text(FuzzReadFile(base + ".DBT")).substr(512));
   }
 
+  // The same records as a Visual FoxPro table with its FPT.
+  {
+    LargeTableOptions options;
+    options.Records = 8;
+    options.WithMemo = true;
+    options.WithDeleted = true;
+    options.VisualFoxPro = true;
+    const std::string base = work + "vfp8";
+    if (!WriteLargeTable(base, options)) return 1;
+    const std::string fpt = Text(FuzzReadFile(base + ".FPT"));
+    const std::string both = FuzzJoin(Text(FuzzReadFile(base + ".DBF")), fpt);
+    seeds.Put("table", "vfp8", both);
+    seeds.Put("pack", "vfp8", both);
+    seeds.Put("memo", "fpt8", "\x32" + fpt.substr(512));  // bits 4 and 5: the FPT layout
+  }
+
   // Memos stored by the engine: wrapped paragraphs, hyphens and blank runs
   // near the margin, blank lines at the end, lone line feeds.
   {

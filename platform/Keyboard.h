@@ -21,13 +21,14 @@ void Beep(uint16_t Duration, uint16_t Frequency);
 
 // Codes of the keys the program reacts to. Extended keys are scan codes.
 namespace Keys {
-constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, CtrlY = 25, Esc = 27;
+constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, CtrlN = 14, CtrlY = 25, Esc = 27;
 // extended
 constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F9 = 67, F10 = 68, Home = 71, Up = 72, PgUp = 73,
                   Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,
                   CtrlEnd = 117, CtrlHome = 119;
-// The structure screen's keys: Ctrl-N, Ctrl-T, Ctrl-U are control characters,
-// Ctrl-Up and Ctrl-Down extended.
-constexpr uint8_t CtrlN = 14, CtrlT = 20, CtrlU = 21;
+// The structure screen's keys: Ctrl-N (above; the null key in the record
+// form and the grid), Ctrl-T, Ctrl-U are control characters, Ctrl-Up and
+// Ctrl-Down extended.
+constexpr uint8_t CtrlT = 20, CtrlU = 21;
 constexpr uint8_t CtrlUp = 141, CtrlDown = 145;
 }  // namespace Keys

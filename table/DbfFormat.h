@@ -41,7 +41,7 @@ constexpr int MemoBlockSize = 512;
 
 // Error code of a record or memo block outside its file.
 constexpr int16_t OutOfRangeCode = 100;
-// The kind of table a version byte other than 03h and 83h marks, for the
-// refusal's text; null for a byte of no known format.
+// The kind of table a version byte of no dialect this program reads marks,
+// for the refusal's text; null for a byte of no known format.
 const char* KnownVersionName(uint8_t Version);
 }  // namespace Dbf

@@ -1,5 +1,6 @@
-// The version bytes of the dBase-like formats this program does not read,
-// named so that a refused table says what it is.
+// The version bytes of the dBase-like formats this program does not read
+// (table/Dialect.cpp has those it reads), named so that a refused table says
+// what it is.
 #include "table/DbfFormat.h"
 
 namespace Dbf {
@@ -7,16 +8,10 @@ namespace Dbf {
 const char* KnownVersionName(uint8_t Version) {
   switch (Version) {
     case 0x02: return "a FoxBase table";
-    case 0x04: return "a dBase 7 table";
     case 0x05: return "a dBase 5 table";
-    case 0x30: case 0x31: case 0x32: return "a Visual FoxPro table";
     case 0x43: case 0x63: return "a dBase IV SQL table";
-    case 0x7B: case 0x8B: return "a dBase IV table with memo";
-    case 0x8C: return "a dBase 7 table with memo";
     case 0xCB: case 0xEB: return "a dBase IV SQL table with memo";
     case 0xE5: return "a Clipper table with SMT memo";
-    case 0xF5: return "a FoxPro table with memo";
-    case 0xFB: return "a FoxBase table with memo";
     default: return nullptr;
   }
 }

@@ -36,7 +36,8 @@ int16_t dBaseFile::FieldNumberOf(const std::string& Name) const {
 }
 
 int16_t dBaseFile::SingleFieldOf(const std::string& Expression) const {
-  return Expression.find('+') == std::string::npos ? FieldNumberOf(Expression) : 0;
+  const int16_t n = Expression.find('+') == std::string::npos ? FieldNumberOf(Expression) : 0;
+  return n > 0 && FieldBytesAreText(*this, n) ? n : 0;
 }
 
 dBaseFile::FieldPlace dBaseFile::PlaceOf(int16_t N) const {
@@ -93,6 +94,7 @@ std::string dBaseFile::FieldGetN(int16_t N) {
     return {};
   }
   SetCurrentField(*this, N);
+  if (!FieldIsStoredText(*this, N)) return FieldValueText(*this, N);
   const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
   return std::string(reinterpret_cast<const char*>(RecordBuffer.data()) + field.FieldOffset, field.FieldLength);
 }
@@ -104,6 +106,7 @@ void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
     return;
   }
   SetCurrentField(*this, N);
+  if (TableDialect && TableDialect->VisualFoxPro) return FieldValuePut(*this, N, Text);
   const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
   uint8_t* target = RecordBuffer.data() + field.FieldOffset;
   std::memset(target, ' ', field.FieldLength);
@@ -112,7 +115,7 @@ void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
 
 double dBaseFile::NumberGetN(int16_t N) {
   const std::string stored = TrimRight(FieldGetN(N));
-  if (stored.empty()) return 0;
+  if (stored.empty() || (FieldNumber == N && FieldIsNull(*this, N))) return 0;  // .NULL. counts as 0
   const auto value = DecimalNumber(stored);
   if (!value) {
     ReportError(NotNumericCode, Capped("Not a valid numeric field in NumberGetN - " + stored));

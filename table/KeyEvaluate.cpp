@@ -66,6 +66,15 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
   if (!keyParsed_ || !SameText(Expression, keyExpression_)) ParseKey(Expression);
   const std::vector<KeyTerm>& terms = keyTerms_;
   auto field = [&](const KeyTerm& t, bool Append) {
+    if (!FieldBytesAreText(*this, t.Field)) {
+      // A value of another type: its value text (a null text field keeps
+      // its bytes, as the index builds take them).
+      const std::string text = FieldKeyText(*this, t.Field);
+      if (Append) Key += text;
+      else Key = text;
+      KeyType = FieldKeyType(*this, t.Field);
+      return;
+    }
     const FieldPlace place = PlaceOf(t.Field);
     const char* bytes = reinterpret_cast<const char*>(RecordBuffer.data()) + place.From;
     const std::size_t at = Append ? Key.size() : 0;

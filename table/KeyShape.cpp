@@ -14,9 +14,9 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType)
     int16_t number = 0;
     // Only field names: a literal has no width to give the key.
     if (!Table.FieldLocate(rest.substr(0, plus), number)) return 0;
-    const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(number - 1)];
-    KeyType = first ? d.FieldType : 'C';
-    length += d.FieldLength;
+    // The field's key text: its bytes, or the value text of a type kept in binary.
+    KeyType = first ? FieldKeyType(Table, number) : 'C';
+    length += FieldKeyWidth(Table, number);
     first = false;
     rest.erase(0, plus == std::string::npos ? rest.size() : plus + 1);
     rest = TrimLeft(rest);

@@ -9,6 +9,8 @@
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
+#include "table/TableDialect.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -63,11 +65,8 @@ bool IsCutWord(const std::string& Text, int16_t Width, const CodePage& Page) {
 
 bool dBaseFile::MemoHoldsText(const std::string& BlockText) {
   const int32_t first = MemoBlockNumber(BlockText);
-  if (first == 0 || !MemoFile.IsOpen()) return false;
-  uint8_t block[Dbf::MemoBlockSize];
-  if (!FileReadHeld(MemoFile, first, block, 1)) FileRead(MemoFile, first, block, 1);
-  // The text ends at the first 1Ah or 00h, as MemoGet reads it.
-  return MemoFile.LastReadBytes > 0 && block[0] != Dbf::EndMarker && block[0] != 0;
+  if (first == 0 || !MemoFile.IsOpen() || !Memos) return false;
+  return Memos->HoldsData(MemoFile, first);
 }
 
 void dBaseFile::MemoGet(const std::string& BlockText) {
@@ -75,18 +74,22 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
   MemoBlockCount = 0;
   MemoText.Clear();
   if (MemoBlock == 0) return;
-  if (!MemoFile.IsOpen()) {
+  if (!MemoFile.IsOpen() || !Memos) {
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return;
   }
   const int16_t width = MemoText.LineWidth;
   LineNode* line = MemoText.NewLine(static_cast<uint16_t>(width));
-  uint8_t block[Dbf::MemoBlockSize];
-  int32_t blocks = 0;
-  // The text ends at its terminator 1Ah; a 00h (the filler of a block) or
-  // the end of the file also ends it, but then the memo was not whole.
-  bool terminated = false;
-  bool ended = false;
+  MemoStore::Memo memo;
+  if (!Memos->Read(MemoFile, MemoBlock, memo)) {
+    // The memo lies past the end of the file (or in its header).
+    ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + std::to_string(MemoBlock) +
+                                            " Out of Range for File " + MemoFile.Name, 80));
+  }
+  // The text ends where the store says (a dBase III memo at its 1Ah; a 00h
+  // or the end of the file also ends it, but then the memo was not whole).
+  const bool terminated = memo.Whole;
+  const int32_t blocks = memo.Blocks;
   // The last byte that was not part of a character: a line feed after a
   // return belongs to it, a lone one is a line end of its own.
   uint8_t previous = 0;
@@ -100,45 +103,29 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
     character.clear();
     owed = 0;
   };
-  while (!ended) {
-    FileRead(MemoFile, static_cast<int64_t>(MemoBlock) + blocks, block, 1);
-    const uint32_t held = MemoFile.LastReadBytes;
-    if (held == 0) {
-      // The chain ran past the end of the file: the memo ends there.
-      if (blocks == 0)
-        ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + std::to_string(MemoBlock) +
-                                                " Out of Range for File " + MemoFile.Name, 80));
-      break;
+  for (const char c : memo.Bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (owed > 0 && byte >= 0x80 && byte <= 0xBF) {
+      character += static_cast<char>(byte);
+      if (--owed == 0) flush();
+      previous = 0;
+      continue;
     }
-    ++blocks;
-    for (uint32_t i = 0; i < held && !ended; ++i) {
-      const uint8_t byte = block[i];
-      if (owed > 0 && byte >= 0x80 && byte <= 0xBF) {
-        character += static_cast<char>(byte);
-        if (--owed == 0) flush();
-        previous = 0;
-        continue;
-      }
-      flush();  // a character cut short stands as the bytes it has
-      if (byte == Dbf::EndMarker || byte == 0) {
-        terminated = byte == Dbf::EndMarker;
-        ended = true;
-      } else if (byte == SoftReturn) {
-        // A soft-wrapped text is joined again and wrapped at this width.
-        const std::string& text = line->Text;
-        if (!text.empty() && text.back() != ' ' && text.back() != '-') line = AppendWrapped(MemoText, line, " ", page);
-      } else if (byte == HardReturn || (byte == LineFeed && previous != HardReturn && previous != SoftReturn)) {
-        line->LineEnd = HardReturn;
-        line->LoneFeed = byte == LineFeed;
-        line = MemoText.NewLine(static_cast<uint16_t>(width));
-      } else if (byte != LineFeed) {
-        character = static_cast<char>(byte);
-        owed = page.LeadSize(byte) - 1;
-        if (owed == 0) flush();
-      }
-      previous = byte;
+    flush();  // a character cut short stands as the bytes it has
+    if (byte == SoftReturn) {
+      // A soft-wrapped text is joined again and wrapped at this width.
+      const std::string& text = line->Text;
+      if (!text.empty() && text.back() != ' ' && text.back() != '-') line = AppendWrapped(MemoText, line, " ", page);
+    } else if (byte == HardReturn || (byte == LineFeed && previous != HardReturn && previous != SoftReturn)) {
+      line->LineEnd = HardReturn;
+      line->LoneFeed = byte == LineFeed;
+      line = MemoText.NewLine(static_cast<uint16_t>(width));
+    } else if (byte != LineFeed) {
+      character = static_cast<char>(byte);
+      owed = page.LeadSize(byte) - 1;
+      if (owed == 0) flush();
     }
-    if (held < Dbf::MemoBlockSize) break;
+    previous = byte;
   }
   flush();
   // A memo that did not end at its own terminator may run into blocks that
@@ -157,20 +144,23 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
 }
 
 std::string dBaseFile::MemoPut() {
-  if (WriteRefused()) return MemoBlockText(MemoBlock);
-  if (!MemoFile.IsOpen()) {
+  if (ReadOnly && (!MemoFile.IsOpen() || !Memos)) {
+    WriteRefused();
+    return MemoBlockText(MemoBlock);
+  }
+  if (!MemoFile.IsOpen() || !Memos) {
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return MemoBlockText(MemoBlock);
   }
-  // The memo's bytes: every line but the last followed by its line end and a
+  // The memo's text: every line but the last followed by its line end and a
   // line feed (a lone line feed where the file had one), the last one too
-  // when the text ended with a line end; then 1Ah 1Ah, filled with 00h to
-  // whole blocks.
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(MemoText.TextSize()) + 1);
+  // when the text ended with a line end; the store makes its blocks (a
+  // dBase III memo ends in 1Ah 1Ah, filled with 00h to whole blocks).
+  std::string text;
+  text.reserve(static_cast<std::size_t>(MemoText.TextSize()) + 1);
   const CodePage& page = TextCodePage();
   for (const LineNode* line = MemoText.FirstLine; line; line = line->Next) {
-    bytes.insert(bytes.end(), line->Text.begin(), line->Text.end());
+    text += line->Text;
     if (!line->Next && !MemoText.TrailingReturn) break;
     // A word cut at the margin (a full line without a blank or hyphen to
     // break at) goes on in the next line: no line end, so that loading the
@@ -178,24 +168,31 @@ std::string dBaseFile::MemoPut() {
     // line keeps its soft return, also one that ends in a letter.
     if (line->LineEnd == SoftReturn && line->Next && IsCutWord(line->Text, MemoText.LineWidth, page)) continue;
     if (line->LineEnd != SoftReturn && line->LoneFeed) {
-      bytes.push_back(LineFeed);
+      text += static_cast<char>(LineFeed);
     } else {
-      bytes.push_back(line->Next ? line->LineEnd : HardReturn);
-      bytes.push_back(LineFeed);
+      text += static_cast<char>(line->Next ? line->LineEnd : HardReturn);
+      text += static_cast<char>(LineFeed);
     }
   }
-  bytes.push_back(Dbf::EndMarker);
-  bytes.push_back(Dbf::EndMarker);
-  const std::size_t blocks = (bytes.size() + Dbf::MemoBlockSize - 1) / Dbf::MemoBlockSize;
-  bytes.resize(blocks * Dbf::MemoBlockSize, 0);
+  if (ReadOnly) {
+    // A memo read and kept as it was is no change; any other is refused.
+    MemoStore::Memo stored;
+    if (MemoBlock == 0 ? text.empty() : Memos->Read(MemoFile, MemoBlock, stored) && stored.Bytes == text)
+      return MemoBlockText(MemoBlock);
+    WriteRefused();
+    return MemoBlockText(MemoBlock);
+  }
+  const std::vector<uint8_t> bytes = Memos->Image(text);
+  const uint16_t blockSize = Memos->BlockSize();
+  const std::size_t blocks = bytes.size() / blockSize;
 
   const int32_t oldBlock = MemoBlock;
   if (static_cast<std::size_t>(MemoBlockCount) < blocks) {
     // The memo does not fit where it was: it goes to the end of the file,
     // which is the next free block of every file this program wrote. The
     // blocks it leaves are reclaimed by the pack.
-    if (MemoFileFull(MemoFile, static_cast<int64_t>(blocks))) return MemoBlockText(MemoBlock);
-    MemoBlock = MemoEndBlock(MemoFile);
+    if (MemoFileFull(*Memos, MemoFile, static_cast<int64_t>(blocks))) return MemoBlockText(MemoBlock);
+    MemoBlock = Memos->EndBlock(MemoFile);
   }
   MemoBlockCount = static_cast<int16_t>(std::min<std::size_t>(blocks, INT16_MAX));
 
@@ -205,13 +202,13 @@ std::string dBaseFile::MemoPut() {
   for (std::size_t done = 0; done < blocks && written;) {
     const auto count = static_cast<uint16_t>(std::min<std::size_t>(blocks - done, MaxBlocksPerWrite));
     written = FileWrite(MemoFile, static_cast<int64_t>(MemoBlock) + static_cast<int64_t>(done),
-                        bytes.data() + done * Dbf::MemoBlockSize, count) == count;
+                        bytes.data() + done * blockSize, count) == count;
     done += count;
   }
   if (!written) {
     MemoBlock = oldBlock;  // the record keeps naming the memo it had
     return MemoBlockText(MemoBlock);
   }
-  WriteMemoHeader(MemoFile, MemoEndBlock(MemoFile));
+  Memos->WriteNextFree(MemoFile, Memos->EndBlock(MemoFile));
   return MemoBlockText(MemoBlock);
 }

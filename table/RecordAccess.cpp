@@ -8,6 +8,7 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/TableDialect.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -101,6 +102,9 @@ bool dBaseFile::AppendRecord() {
     ReportError(OutOfRangeCode, Capped("Record " + std::to_string(RecordCount) + " Out of Range for File " + FileName, 80));
     return false;
   }
+  // The counters move on first: a crash after it leaves a value unused,
+  // never one given twice.
+  if (!AssignAutoIncrement(*this)) return false;
   const int64_t at = HeaderLength + static_cast<int64_t>(RecordCount) * RecordLength;
   std::vector<uint8_t> bytes(RecordBuffer);
   bytes.push_back(Dbf::EndMarker);
@@ -131,9 +135,21 @@ void dBaseFile::RecordPut(int32_t N) {
     ReportError(DosError::FileNotOpen, Capped(FileName, 64));
     return;
   }
-  if (WriteRefused()) {
-    // The record is shown again as the file holds it.
-    if (RecordNumber > 0) RecordGet(RecordNumber);
+  if (ReadOnly) {
+    // A record walked over unchanged needs no write and says nothing; a
+    // change or a new record is refused with the reason, and the record is
+    // shown again as the file holds it.
+    bool changed = N < 1 || N > RecordCount;
+    if (!changed) {
+      std::vector<uint8_t> stored(RecordBuffer.size());
+      const auto length = static_cast<uint16_t>(RecordLength);
+      FileRead(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, stored.data(), length);
+      changed = DataFile.LastReadBytes < length || stored != RecordBuffer;
+    }
+    if (changed) {
+      WriteRefused();
+      if (RecordNumber > 0) RecordGet(RecordNumber);
+    }
     return;
   }
   const int32_t given = N;
@@ -201,7 +217,10 @@ void dBaseFile::UpdateIndexes(int32_t N, int32_t Given) {
   }
 }
 
-void dBaseFile::RecordBlank() { std::fill(RecordBuffer.begin(), RecordBuffer.end(), Dbf::LiveFlag); }
+void dBaseFile::RecordBlank() {
+  std::fill(RecordBuffer.begin(), RecordBuffer.end(), Dbf::LiveFlag);
+  BlankTypedFields(*this);
+}
 
 void dBaseFile::RecordDelete() {
   Deleted = true;
@@ -237,7 +256,12 @@ void dBaseFile::DeleteToggle() {
 }
 
 void dBaseFile::KeyHook() {
-  if (KeyCode == Keys::F9) {
+  if (KeyCode == Keys::CtrlN && !ExtendedKey && DeleteKeyActive && FieldNumber > 0 && FieldNumber <= FieldCount &&
+      FieldMayBeNull(*this, FieldNumber)) {
+    // The null key: the field being edited becomes .NULL. (FieldEntryStore).
+    NullAsked = true;
+    KeyCode = Keys::Enter;
+  } else if (KeyCode == Keys::F9) {
     if (!DeleteKeyActive) return KeyInput::KeyHook();
     DeleteToggle();
     KeyCode = Keys::Enter;

@@ -15,6 +15,7 @@ constexpr std::size_t MemoFieldWidth = 10;
 }  // namespace
 
 bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
+  if (Table.WriteRefused()) return false;
   const auto size = static_cast<std::size_t>(Table.RecordLength);
   const auto perWrite = static_cast<int32_t>(std::max<std::size_t>(1, (MaxWrite - 1) / size));
   std::vector<uint8_t> bytes;

@@ -5,7 +5,8 @@
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
-#include "table/MemoBlocks.h"
+#include "table/FieldTypes.h"
+#include "table/MemoStore.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 
@@ -22,8 +23,9 @@ uint8_t ByteAt(BufferedFile& F, int64_t At) {
 }
 
 bool HasMemoFields(const dBaseFile& T) {
-  return std::any_of(T.FieldList.begin(), T.FieldList.end(),
-                     [](const FieldDescriptor& F) { return F.FieldType == 'M'; });
+  for (int16_t n = 1; n <= T.FieldCount; ++n)
+    if (FieldIsMemo(T, n)) return true;
+  return false;
 }
 
 }  // namespace
@@ -53,14 +55,12 @@ RecordsHeld RecordsInFile(BufferedFile& Data, int64_t HeaderLength, int64_t Reco
 }
 
 int64_t TerminatorPosition(const dBaseFile& T) {
-  return std::min<int64_t>(Dbf::HeaderSize + static_cast<int64_t>(T.FieldCount) * Dbf::DescriptorSize, T.HeaderLength);
+  const int64_t header = T.TableDialect ? T.TableDialect->HeaderSize : Dbf::HeaderSize;
+  const int64_t size = T.TableDialect ? T.TableDialect->DescriptorSize : Dbf::DescriptorSize;
+  return std::min<int64_t>(header + static_cast<int64_t>(T.DescriptorCount) * size, T.HeaderLength);
 }
 
-int64_t MemoNextFree(BufferedFile& Memo) {
-  uint8_t head[Dbf::MemoBlockSize] = {};
-  FileRead(Memo, 0, head, 1);
-  return Memo.LastReadBytes < Dbf::MemoBlockSize ? -1 : static_cast<int64_t>(GetLE32(head));
-}
+int64_t MemoNextFree(dBaseFile& T) { return T.Memos ? T.Memos->NextFreeHeld(T.MemoFile) : -1; }
 
 bool MemoFileMissing(const dBaseFile& T) {
   return T.HasMemo && HasMemoFields(T) && !TheFileEnv().Exists(ResolveExisting(T.MemoFile.Name));
@@ -90,8 +90,8 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   if (MemoFileMissing(T)) {
     found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
   } else if (T.HasMemo && T.MemoFile.IsOpen()) {
-    const int64_t next = MemoNextFree(T.MemoFile);
-    const int32_t blocks = MemoEndBlock(T.MemoFile);
+    const int64_t next = MemoNextFree(T);
+    const int32_t blocks = T.Memos ? T.Memos->EndBlock(T.MemoFile) : 0;
     if (next >= 0 && next < blocks)
       found.push_back("the memo file's next free block " + std::to_string(next) + " lies inside its " +
                       std::to_string(blocks) + " used blocks");

@@ -24,13 +24,15 @@ struct RecordsHeld {
 };
 RecordsHeld RecordsInFile(BufferedFile& Data, int64_t HeaderLength, int64_t RecordLength, uint32_t Count);
 
-// Where the 0Dh after the field descriptors belongs; the header length when
-// it has no room for it.
+// Where the 0Dh after the field descriptors belongs (by the dialect's
+// header and descriptor sizes, hidden fields counted); the header length
+// when it has no room for it.
 int64_t TerminatorPosition(const dBaseFile& T);
-// Block 0's next free block of the open memo file; -1 when the file is
-// shorter than its block 0.
-int64_t MemoNextFree(BufferedFile& Memo);
-// The table has memo fields (and a memo file by its version byte) whose file
+// The next free block the header of the open memo file names, read in the
+// layout of its store (dBase III or IV DBT, FPT); -1 when the file is
+// shorter than its header.
+int64_t MemoNextFree(dBaseFile& T);
+// The table has memo fields (and a memo file by its dialect) whose file
 // does not exist.
 bool MemoFileMissing(const dBaseFile& T);
 

@@ -20,6 +20,7 @@
 #include "table/KeyExpression.h"
 #include "files/PlatformFile.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
 #include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -77,12 +78,25 @@ std::string FieldFault(char Type, const std::string& Text) {
     case 'D':
       if (!AllBlank(Text) && !ValidDate(Text)) return Quoted(Text) + " is not a date (YYYYMMDD)";
       return {};
+    case 'T':
+      if (!Text.empty() && Text[0] == '?') return Quoted(Text.substr(1)) + " is not a date and time (day, milliseconds)";
+      return {};
     case 'L':
       if (std::string(" ?TtFfYyNn").find(Text[0]) == std::string::npos) return Quoted(Text) + " is not a logical value";
       return {};
     default:
       return {};
   }
+}
+
+// The type letters of the table's dialect.
+bool KnownFieldType(const dBaseFile& T, char Type) {
+  if (Type == '\0') return false;
+  std::string known = "CNFDLM";
+  if (T.TableDialect->Memo == MemoKind::Fpt) known += "GP";
+  if (T.TableDialect->VisualFoxPro) known += "IYTBVQW";
+  if (T.TableDialect->DescriptorSize == 48) known += "IO@+BG";
+  return known.find(Type) != std::string::npos;
 }
 
 void CheckHeader(dBaseFile& T, Findings& Out) {
@@ -100,19 +114,19 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
     FileRead(T.DataFile, end, &marker, 1);
     if (marker != Dbf::EndMarker) Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
   }
-  const int64_t terminator = Dbf::HeaderSize + static_cast<int64_t>(T.FieldCount) * Dbf::DescriptorSize;
+  const int64_t terminator = TerminatorPosition(T);
   uint8_t byte = 0;
   FileRead(T.DataFile, terminator, &byte, 1);
   if (terminator >= T.HeaderLength || byte != Dbf::HeaderTerminator)
     Out.Add("header: no 0Dh after the field descriptors");
-  int32_t fieldBytes = 1;
+  int32_t fieldBytes = 1 + T.HiddenFieldBytes;
   for (std::size_t i = 0; i < T.FieldList.size(); ++i) {
     const FieldDescriptor& f = T.FieldList[i];
     fieldBytes += f.FieldLength;
-    if (std::string("CNFDLM").find(f.FieldType) == std::string::npos || f.FieldType == '\0')
+    if (!KnownFieldType(T, f.FieldType))
       Out.Add("field " + T.FieldNames[i] + ": type " + Hex(static_cast<uint8_t>(f.FieldType)));
     if (f.FieldLength == 0) Out.Add("field " + T.FieldNames[i] + ": length 0");
-    if (f.FieldType == 'M' && !T.HasMemo) Out.Add("field " + T.FieldNames[i] + ": a memo field, but the table has no memo file");
+    if (FieldIsMemo(T, static_cast<int16_t>(i + 1)) && !T.HasMemo) Out.Add("field " + T.FieldNames[i] + ": a memo field, but the table has no memo file");
   }
   if (fieldBytes != T.RecordLength)
     Out.Add("header: record length " + std::to_string(T.RecordLength) + ", the fields take " + std::to_string(fieldBytes));
@@ -207,10 +221,22 @@ void Note(Stretch& S, int Kind, const std::string& Line) {
   S.Lines.emplace_back(Kind, Line);
 }
 
+// What the dialect says of each field, asked once for the whole check.
+struct FieldPlan {
+  bool Textual;   // its bytes are its value text (C, N, F, D, L, text memo pointers)
+  bool Memo;      // it names a memo
+  bool Nullable;  // it has a null bit
+};
+std::vector<FieldPlan> PlanFields(const dBaseFile& T) {
+  std::vector<FieldPlan> plan;
+  for (int16_t n = 1; n <= T.FieldCount; ++n) plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n)});
+  return plan;
+}
+
 // Record N, whose bytes (the deletion flag first) are at Record: its flag and
 // its fields' texts against their types; its memo pointers kept for the
 // memo check. Runs on a worker: it reads only the table's layout.
-void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& S) {
+void CheckRecord(const dBaseFile& T, const std::vector<FieldPlan>& Plan, int32_t N, const uint8_t* Record, Stretch& S) {
   const uint8_t flag = Record[0];
   if (flag != Dbf::LiveFlag && flag != Dbf::DeletedFlag)
     Note(S, KindFlags, "record " + std::to_string(N) + ": deletion flag " + Hex(flag));
@@ -218,10 +244,17 @@ void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& 
     const FieldDescriptor& f = T.FieldList[i];
     if (f.FieldLength == 0) continue;
     const uint8_t* at = Record + f.FieldOffset;
-    if (f.FieldType != 'M' && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
-    const std::string text(reinterpret_cast<const char*>(at), f.FieldLength);
+    const auto number = static_cast<int16_t>(i + 1);
+    // The types kept as text are judged on their bytes; the others (and a
+    // null field) on their value texts, made from the record's bytes here.
+    const bool textual = Plan[i].Textual;
+    const bool memo = Plan[i].Memo;
+    if (!memo && textual && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
+    if (Plan[i].Nullable && FieldIsNullIn(T, number, Record)) continue;
+    const std::string text = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
+                                     : FieldValueTextIn(T, number, Record);
     const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
-    if (f.FieldType != 'M') {
+    if (!memo) {
       const std::string fault = FieldFault(f.FieldType, text);
       if (!fault.empty()) Note(S, KindTexts, where() + fault);
       continue;
@@ -237,12 +270,12 @@ void CheckRecord(const dBaseFile& T, int32_t N, const uint8_t* Record, Stretch& 
 
 // Reads the stretch's records with one transfer that touches nothing of the
 // file object, and checks them.
-void CheckStretch(const dBaseFile& T, Stretch& S) {
+void CheckStretch(const dBaseFile& T, const std::vector<FieldPlan>& Plan, Stretch& S) {
   const auto size = static_cast<std::size_t>(T.RecordLength);
   S.Failure = FileReadDetached(T.DataFile, T.HeaderLength + static_cast<int64_t>(S.From - 1) * T.RecordLength,
                                S.Bytes.data(), static_cast<std::size_t>(S.Count) * size);
   if (S.Failure != 0) return;
-  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
+  for (int32_t k = 0; k < S.Count; ++k) CheckRecord(T, Plan, S.From + k, S.Bytes.data() + static_cast<std::size_t>(k) * size, S);
 }
 
 // Where the check keeps what does not fit its memory: the temporary folder,
@@ -254,30 +287,18 @@ std::string CheckScratch(const std::string& What) {
   return path + "rovana-check-" + std::to_string(static_cast<long>(getpid())) + "-" + What;
 }
 
-// Follows one memo from First: the blocks it takes up to the one with its
-// 1Ah; 0 when it runs to the end of the file without one.
-int32_t MemoBlocks(BufferedFile& Memo, int32_t First, int32_t FileBlocks) {
-  uint8_t block[Dbf::MemoBlockSize];
-  for (int32_t b = First; b < FileBlocks; ++b) {
-    FileRead(Memo, b, block, 1);
-    if (std::memchr(block, Dbf::EndMarker, Memo.LastReadBytes) != nullptr) return b - First + 1;
-    if (Memo.LastReadBytes < Dbf::MemoBlockSize) break;
-  }
-  return 0;
-}
-
 // The memos the records name, in order of their first block (equal blocks in
-// record order): each inside the memo file, ended by 1Ah, not inside the
-// memo before it. Uses is null when no record names a memo.
+// record order): each inside the memo file, whole as its store reads it
+// (a dBase III memo ended by 1Ah), not inside the memo before it. Uses is null when no record names a memo.
 void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
   if (!T.MemoFile.IsOpen()) {
     if (MemoFileMissing(T)) Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
     return;
   }
-  uint8_t head[Dbf::MemoBlockSize] = {};
-  FileRead(T.MemoFile, 0, head, 1);
-  const int32_t next = static_cast<int32_t>(GetLE32(head));
-  const int32_t fileBlocks = MemoEndBlock(T.MemoFile);
+  if (!T.Memos) return;
+  MemoStore& store = *T.Memos;
+  const int32_t next = store.NextFree(T.MemoFile);
+  const int32_t fileBlocks = store.EndBlock(T.MemoFile);
   if (next < fileBlocks)
     Out.Add("memo file: next free block " + std::to_string(next) + " inside its " + std::to_string(fileBlocks) +
             " blocks");
@@ -296,9 +317,10 @@ void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
         Out.Add(outside, where + " outside the memo file's " + std::to_string(fileBlocks) + " blocks");
         continue;
       }
-      int32_t blocks = MemoBlocks(T.MemoFile, first, fileBlocks);
+      int32_t blocks = first < store.FirstBlock() ? 0 : store.Extent(T.MemoFile, first);
       if (blocks == 0) {
-        Out.Add(open, where + ": no 1Ah before the end of the memo file");
+        Out.Add(open, where + (store.TextEndsAtMarker() ? ": no 1Ah before the end of the memo file"
+                                                        : ": not a whole memo of the memo file"));
         blocks = fileBlocks - first;
       }
       if (reached && first < reachEnd) Out.Add(shared, where + " lies in the memo of record " + std::to_string(reachRecord));
@@ -334,6 +356,7 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
   std::unique_ptr<NdxKeySorter> memos;
   int seen[Kinds] = {};
   bool ok = true;
+  const std::vector<FieldPlan> plan = PlanFields(T);  // read by the workers: it outlives them
   {
     WorkerPool workers(CheckWorkers());
     std::deque<std::unique_ptr<Stretch>> flight;
@@ -344,7 +367,7 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       std::unique_ptr<Stretch> s = std::move(flight.front());
       flight.pop_front();
       if (s->Claim()) {
-        CheckStretch(T, *s);
+        CheckStretch(T, plan, *s);
         s->Checked();
       }
       while (s->State.load() != 2) s->State.wait(1);
@@ -383,9 +406,9 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
       }
       s->Start(T, from, static_cast<int32_t>(std::min<int64_t>(per, static_cast<int64_t>(T.RecordCount) - from + 1)));
       Stretch& stretch = *s;
-      s->Done = workers.Submit([&T, &stretch] {
+      s->Done = workers.Submit([&T, &plan, &stretch] {
         if (!stretch.Claim()) return;
-        CheckStretch(T, stretch);
+        CheckStretch(T, plan, stretch);
         stretch.Checked();
       });
       flight.push_back(std::move(s));

@@ -8,6 +8,9 @@
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/Dialect.h"
+#include "table/MemoStore.h"
+#include "table/TableDialect.h"
 #include "table/PackRecovery.h"
 #include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
@@ -31,8 +34,27 @@ PackFiles TableFiles(const std::string& Data, const std::string& Memo) {
 }  // namespace
 
 namespace {
+// The version byte of the table's data file (of its pack backup while a pack
+// was interrupted halfway), read before anything else: it decides the memo
+// file's name, which the recovery of a pack needs. 0 when there is none.
+uint8_t PeekVersion(const std::string& Data) {
+  for (const std::string& path : {ResolveExisting(Data), SideName(FollowLinks(ResolveExisting(Data)), PackBackupSuffix)}) {
+    if (TheFileEnv().KindOf(path) != FileEnv::Kind::File) continue;
+    int handle = -1;
+    if (TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) continue;
+    uint8_t version = 0;
+    std::size_t done = 0;
+    TheFileEnv().Read(handle, 0, &version, 1, done);
+    TheFileEnv().Close(handle);
+    if (done == 1) return version;
+  }
+  return 0;
+}
+
 // The memo file's extension in the case of the data file's.
-std::string MemoExtension(const std::string& DataExtension) {
+std::string MemoExtension(const std::string& Data, const std::string& DataExtension) {
+  const Dialect* dialect = DialectOf(PeekVersion(Data));
+  if (dialect) return dialect->MemoExtension(DataExtension);
   return DataExtension == ".dbf" ? ".dbt" : ".DBT";
 }
 
@@ -51,9 +73,10 @@ std::string OnDisk(const std::string& Name) {
 
 dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   // The files are named as they are on the disk (people.dbf, not people.DBF),
-  // in reports too; the memo file's extension follows the data file's case.
+  // in reports too; the memo file's extension is the dialect's, in the case
+  // of the data file's.
   FileName = OnDisk(Name + Extension);
-  const std::string memoName = OnDisk(Name + MemoExtension(FileName.substr(FileName.size() - Extension.size())));
+  const std::string memoName = OnDisk(Name + MemoExtension(FileName, FileName.substr(FileName.size() - Extension.size())));
   const PackFiles files = TableFiles(FileName, memoName);
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
@@ -95,6 +118,7 @@ void dBaseFile::Refuse(const std::string& Reason, const std::string& Whole) {
   ReportError(RefusedCode, text);
   Refused = true;
   HasMemo = false;
+  Memos.reset();
   RecordCount = 0;
   HeaderLength = Dbf::MinHeaderLength;
   RecordLength = 1;
@@ -112,28 +136,31 @@ void dBaseFile::HeaderRead() {
     std::memset(HeaderImage, 0, sizeof HeaderImage);
     return Refuse(DataFile.IsOpen() ? "shorter than its header" : "");
   }
-  const uint8_t version = HeaderImage[0];
-  if (version != Dbf::VersionPlain && version != Dbf::VersionMemo) {
-    const char* known = Dbf::KnownVersionName(version);
+  TableDialect = DialectOf(HeaderImage[0]);
+  if (!TableDialect) {
+    const char* known = Dbf::KnownVersionName(HeaderImage[0]);
     if (!known) return Refuse("");
     char byte[4];
-    std::snprintf(byte, sizeof byte, "%02Xh", version);
+    std::snprintf(byte, sizeof byte, "%02Xh", HeaderImage[0]);
     return Refuse(std::string(known) + " (version byte " + byte + ")");
   }
-  HasMemo = version == Dbf::VersionMemo;
 
   const uint32_t count = GetLE32(HeaderImage + Dbf::OffsetCount);
   const uint16_t headerLength = GetLE16(HeaderImage + Dbf::OffsetHeaderLength);
   const uint16_t recordLength = GetLE16(HeaderImage + Dbf::OffsetRecordLength);
   // Any lengths the two 16-bit header fields can hold are read, as long as
   // they agree with the field list and the file (checked below).
-  if (headerLength < Dbf::MinHeaderLength) return Refuse("header length " + std::to_string(headerLength));
+  if (headerLength < TableDialect->HeaderSize + 1) return Refuse("header length " + std::to_string(headerLength));
   if (recordLength == 0) return Refuse("record length 0");
   HeaderLength = headerLength;
   RecordLength = recordLength;
 
   // The descriptors: (HeaderLength - 33) div 32 of them, ending early at a
   // 0Dh terminator where a writer left spare header bytes.
+  std::string problem;
+  if (TableDialect->DescriptorSize != Dbf::DescriptorSize) {
+    if (!ReadDbase7Fields(*this, problem)) return Refuse(problem);
+  } else {
   int fields = (HeaderLength - Dbf::MinHeaderLength) / Dbf::DescriptorSize;
   FieldList.assign(static_cast<std::size_t>(fields), FieldDescriptor{});
   if (fields > 0) {
@@ -148,19 +175,21 @@ void dBaseFile::HeaderRead() {
       break;
     }
   FieldCount = static_cast<int16_t>(fields);
-
   FieldNames.clear();
+  for (FieldDescriptor& field : FieldList) FieldNames.push_back(TrimRight(CharsToText(field.FieldName, sizeof field.FieldName)));
+  }
+
   uint32_t offset = 1;
   for (FieldDescriptor& field : FieldList) {
     field.FieldOffset = offset;
     offset += field.FieldLength;
-    FieldNames.push_back(TrimRight(CharsToText(field.FieldName, sizeof field.FieldName)));
   }
   if (offset > recordLength)
     return Refuse("record length " + std::to_string(recordLength) + " smaller than its fields (" +
                   std::to_string(offset) + ")");
 
   if (TooManyRecords()) return;
+  SettleDialect(*this);
 
   // The records the file really holds decide; TableOpen says how the file
   // and the header disagree (table/TableAgreement.h).
@@ -200,17 +229,23 @@ void dBaseFile::TableOpen() {
   if (HasMemo) {
     if (!MemoFile.BufferData) FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
     // A missing memo file is one of the disagreements, said once below.
-    if (!MemoFileMissing(*this)) FileReset(MemoFile, Dbf::MemoBlockSize);
+    if (!MemoFileMissing(*this)) Memos->Open(MemoFile);
   }
   Disagreements = FindDisagreements(*this);
-  ReadOnly = !Disagreements.empty();
+  // Read-only by its dialect or structural index (ReadOnlyReason, set with
+  // the header), or because the header and the files disagree.
+  ReadOnly = !ReadOnlyReason.empty() || !Disagreements.empty();
   RecordNumber = 0;
   RecordBlank();
 }
 
 bool dBaseFile::WriteRefused() {
   if (!ReadOnly) return false;
-  ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
+  if (!Disagreements.empty() || ReadOnlyReason.empty())
+    ReportError(DosError::AccessDenied,
+                Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
+  else
+    ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is " + ReadOnlyReason));
   return true;
 }
 

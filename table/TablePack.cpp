@@ -9,6 +9,8 @@
 #include "files/BlockWriter.h"
 #include "table/DbfFormat.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
+#include "table/TableDialect.h"
 #include "table/PackRecovery.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -42,7 +44,7 @@ void dBaseFile::TablePack() {
   ReportProgress(-1, PackKind, RecordCount);
   IndexCloseAll();
   auto finish = [this] { ReportProgress(0, 0, 0); };
-  if (HasMemo && !MemoFile.IsOpen()) {
+  if (HasMemo && (!MemoFile.IsOpen() || !Memos)) {
     // Without the memo file its memos could not be copied: nothing is packed.
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
     return finish();
@@ -58,7 +60,7 @@ void dBaseFile::TablePack() {
   // can take the table in between.
   TableLock newLock;
   if (ok) newLock.Acquire(files.DataNew);
-  if (ok && HasMemo) ok = FileCreateFresh(newMemo, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+  if (ok && HasMemo) ok = FileCreateFresh(newMemo, files.MemoNew, Memos->BlockSize(), MemoBufferSize);
 
   std::vector<uint8_t> header(static_cast<std::size_t>(HeaderLength));
   if (ok) {
@@ -66,8 +68,8 @@ void dBaseFile::TablePack() {
     ok = DataFile.LastReadBytes == header.size() && Put(newData, 0, header.data(), static_cast<uint16_t>(HeaderLength));
   }
   const int64_t oldMemoBytes = HasMemo && ok ? FileByteSizeGet(MemoFile) : 0;
-  int32_t nextBlock = 1;
-  if (ok && HasMemo) WriteMemoHeader(newMemo, nextBlock);
+  int32_t nextBlock = HasMemo ? Memos->FirstBlock() : 1;
+  if (ok && HasMemo) ok = Memos->WriteNewHeader(MemoFile, newMemo, nextBlock);
 
   int32_t live = 0;
   const int32_t count = RecordCount;
@@ -97,8 +99,7 @@ void dBaseFile::TablePack() {
     ok = Put(newData, Dbf::OffsetCount, liveCount, 4);
   }
   if (ok && HasMemo) {
-    WriteMemoHeader(newMemo, nextBlock);
-    ok = FileSizeGet(newMemo) == nextBlock;
+    ok = Memos->WriteNextFree(newMemo, nextBlock) && FileSizeGet(newMemo) == nextBlock;
   }
   if (ok) {
     TheFileEnv().CopyPermissions(DataFile.Handle, newData.Handle);
@@ -127,12 +128,13 @@ void dBaseFile::TablePack() {
 // Copies the memos named by the record in RecordBuffer to the end of Target
 // and renumbers the memo fields. A field names a memo exactly when the memo
 // reader takes it to (MemoBlockNumber); any other field is kept as it is. A
-// memo ends where the reader stops: at its first 1Ah, at a 00h or at the end
-// of the old file; its copy ends in 1Ah 1Ah, with 00h after.
+// memo is copied as its store reads it (a dBase III memo ends where the
+// reader stops: at its first 1Ah, at a 00h or at the end of the old file;
+// its copy ends in 1Ah 1Ah, with 00h after).
 bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes) {
   for (int16_t f = 1; f <= FieldCount; ++f) {
     const FieldDescriptor& field = FieldList[static_cast<std::size_t>(f - 1)];
-    if (field.FieldType != 'M') continue;
+    if (!FieldIsMemo(*this, f)) continue;
     const std::string text = FieldGetN(f);
     const int32_t first = MemoBlockNumber(text);
     if (first == 0) {
@@ -143,7 +145,7 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
         ReportError(NotNumericCode, Capped("Not a valid memo block number in TablePack - " + value));
       continue;
     }
-    if (static_cast<int64_t>(first) * Dbf::MemoBlockSize >= OldBytes) {
+    if (static_cast<int64_t>(first) * Memos->BlockSize() >= OldBytes || first < Memos->FirstBlock()) {
       // No memo can be found there: the field is cleared so that it never
       // names a memo of the new file.
       ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
@@ -151,14 +153,15 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
       FieldPutN(f, "");
       continue;
     }
-    const std::string newText = MemoFieldText(NextBlock, field.FieldLength);
+    const std::string newText = FieldBytesAreText(*this, f) ? MemoFieldText(NextBlock, field.FieldLength)
+                                                            : std::to_string(NextBlock);
     if (newText.empty()) {
       ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + std::to_string(NextBlock) + " does not fit field " +
                                               FieldNames[static_cast<std::size_t>(f - 1)], 80));
       return false;
     }
     FieldPutN(f, newText);
-    if (!CopyMemoBlocks(MemoFile, first, Target, NextBlock)) return false;
+    if (!Memos->Copy(MemoFile, first, Target, NextBlock)) return false;
   }
   return true;
 }
@@ -185,7 +188,7 @@ bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, Buffer
   FileReset(DataFile, 1);
   if (HasMemo) {
     FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
-    FileReset(MemoFile, Dbf::MemoBlockSize);
+    Memos->Open(MemoFile);
   }
   return switched;
 }

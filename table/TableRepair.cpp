@@ -6,7 +6,7 @@
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
-#include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
 #include "table/PackRecovery.h"
 #include "table/TableAgreement.h"
 #include "table/TableLock.h"
@@ -97,8 +97,9 @@ bool WriteMemo(dBaseFile& T, const TableMends& M, const std::string& Work) {
   if (!OpenBytes(source, T.MemoFile.Path)) return false;
   bool ok = FileCreateFresh(work, Work, 1);
   ok = ok && CopyRange(source, work, 0, FileByteSizeGet(source));
+  // Bytes 0-3 of the header, in the byte order of the table's memo format.
   uint8_t next[4];
-  PutLE32(next, static_cast<uint32_t>(M.NextFreeBlock));
+  T.Memos->NextFreeBytes(next, M.NextFreeBlock);
   ok = ok && Put(work, 0, next, 4);
   ok = Finish(work, source, ok);
   FileClose(source);
@@ -133,8 +134,8 @@ TableMends PlanMends(dBaseFile& T) {
     }
   }
   if (T.HasMemo && T.MemoFile.IsOpen()) {
-    const int64_t next = MemoNextFree(T.MemoFile);
-    const int32_t blocks = MemoEndBlock(T.MemoFile);
+    const int64_t next = MemoNextFree(T);
+    const int32_t blocks = T.Memos ? T.Memos->EndBlock(T.MemoFile) : 0;
     if (next >= 0 && next < blocks) {
       m.NextFree = true;
       m.NextFreeBlock = blocks;

@@ -16,7 +16,9 @@
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/KeyExpression.h"
+#include "table/FieldTypes.h"
 #include "table/MemoBlocks.h"
+#include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
 #include "table/dBaseFile.h"
@@ -54,9 +56,11 @@ struct FieldCarry {
   int NewDecimals = 0;
 };
 
-Carry CarryFor(char OldType, int OldLength, int OldDecimals, const StructureField& F) {
+// OldIsMemo: the old field names a memo in the memo file (M; FoxPro's G
+// and P too), whose data a field of the same type carries into the new one.
+Carry CarryFor(char OldType, bool OldIsMemo, int OldLength, int OldDecimals, const StructureField& F) {
   const char to = F.Type;
-  if (OldType == 'M' && to == 'M') return Carry::Memo;  // into the new memo file
+  if (OldIsMemo && to == OldType) return Carry::Memo;  // into the new memo file
   if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
   if (IsNumberType(OldType) && IsNumberType(to)) {
     if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
@@ -85,9 +89,9 @@ class Layout {
         c.OldFrom = place.From;
         c.OldLength = place.Length;
         c.OldType = d.FieldType;
-        c.How = CarryFor(d.FieldType, d.FieldLength, d.FieldDecimals, f);
+        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f);
       }
-      if (f.Type == 'M') HasMemo = true;
+      if (f.Type == 'M' || c.How == Carry::Memo) HasMemo = true;
       fields_.push_back(c);
     }
     RecordLength = at;
@@ -251,7 +255,12 @@ std::vector<uint8_t> NewHeader(const dBaseFile& Table, const std::vector<uint8_t
   const std::size_t length = Dbf::HeaderSize + Dbf::DescriptorSize * S.size() + 1 + tail.size();
   std::vector<uint8_t> h(length, 0);
   std::memcpy(h.data(), Old.data(), Dbf::HeaderSize);
-  if (h[0] == Dbf::VersionPlain || h[0] == Dbf::VersionMemo) h[0] = L.HasMemo ? Dbf::VersionMemo : Dbf::VersionPlain;
+  // The version byte follows the memo file: a table that gains one becomes
+  // 83h (a dBase III DBT is made), one that loses its last memo field 03h
+  // (dBase III, dBase IV and FoxPro alike); the others keep theirs.
+  const bool hadMemo = Table.TableDialect && Table.TableDialect->Memo != MemoKind::None;
+  if (L.HasMemo && h[0] == Dbf::VersionPlain) h[0] = Dbf::VersionMemo;
+  if (!L.HasMemo && (hadMemo || h[0] == Dbf::VersionMemo)) h[0] = Dbf::VersionPlain;
   const CalendarDate today = PlatformToday();
   h[1] = static_cast<uint8_t>(today.Year - 1900);
   h[2] = static_cast<uint8_t>(today.Month);
@@ -403,7 +412,7 @@ class RecordSink {
 bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Problems, RecordSink* Records,
                    BlockWriter* Memos, int32_t* NextBlock) {
   std::vector<uint8_t> scratch(L.RecordLength);
-  const int64_t oldMemoBytes = T.HasMemo && T.MemoFile.IsOpen() ? FileByteSizeGet(T.MemoFile) : 0;
+  const int64_t oldMemoBytes = T.HasMemo && T.MemoFile.IsOpen() && T.Memos ? FileByteSizeGet(T.MemoFile) : 0;
   int32_t done = 0;
   bool ok = true;
   T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
@@ -413,10 +422,12 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
       for (const FieldCarry& c : L.Fields()) {
         if (c.How != Carry::Memo) continue;
         const int32_t first = MemoBlockNumber(std::string(reinterpret_cast<const char*>(old + c.OldFrom), c.OldLength));
-        if (first == 0 || static_cast<int64_t>(first) * Dbf::MemoBlockSize >= oldMemoBytes) continue;
+        if (first == 0 || first < T.Memos->FirstBlock() ||
+            static_cast<int64_t>(first) * T.Memos->BlockSize() >= oldMemoBytes)
+          continue;
         const std::string text = MemoFieldText(*NextBlock, c.NewLength);
         std::memcpy(out + c.NewFrom, text.data(), text.size());
-        ok = !text.empty() && CopyMemoBlocks(T.MemoFile, first, *Memos, *NextBlock);
+        ok = !text.empty() && T.Memos->Copy(T.MemoFile, first, *Memos, *NextBlock);
         if (!ok) return false;
       }
       Records->Commit(L.RecordLength);
@@ -508,9 +519,22 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   return problems;
 }
 
+std::string RestructureRefusal(const dBaseFile& T) {
+  // A Visual FoxPro table's record holds what this rebuild does not carry
+  // (the hidden _NullFlags, field flags, binary values and memo pointers):
+  // it is refused rather than rebuilt without them.
+  if (T.TableDialect && T.TableDialect->VisualFoxPro)
+    return BaseNameOf(T.FileName) + " is a Visual FoxPro table: its structure cannot be changed here";
+  return {};
+}
+
 RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   RestructureResult result;
   if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
+  if (const std::string refusal = RestructureRefusal(T); !refusal.empty()) {
+    ReportError(DosError::AccessDenied, Capped(refusal));
+    return result;
+  }
   const Layout layout(T, S);
   const std::vector<AttachedIndex> indexes = AttachedIndexes(T);
   T.ReportProgress(-1, RestructureKind, T.RecordCount);
@@ -534,7 +558,14 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   bool ok = FileCreateFresh(newData, files.DataNew, 1, DataBufferSize);
   TableLock newLock;
   if (ok) newLock.Acquire(files.DataNew);
-  if (ok && newMemo) ok = FileCreateFresh(newMemoFile, files.MemoNew, Dbf::MemoBlockSize, MemoBufferSize);
+  // The memos go into a memo file of the table's own format and block size
+  // (a table that gains its first memo field gets a dBase III DBT).
+  const std::unique_ptr<MemoStore> freshStore = oldMemo && T.Memos ? nullptr : MakeMemoStore(MemoKind::Dbt3);
+  MemoStore& store = freshStore ? *freshStore : *T.Memos;
+  if (ok && newMemo) ok = FileCreateFresh(newMemoFile, files.MemoNew, store.BlockSize(), MemoBufferSize);
+  const auto writeMemoHeader = [&](int32_t Next) {
+    return freshStore ? store.WriteNextFree(newMemoFile, Next) : store.WriteNewHeader(T.MemoFile, newMemoFile, Next);
+  };
 
   std::vector<uint8_t> old(static_cast<std::size_t>(T.HeaderLength));
   std::vector<uint8_t> header;
@@ -546,8 +577,8 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     header = NewHeader(T, old, S, layout);
     ok = FileWrite(newData, 0, header.data(), static_cast<uint16_t>(header.size())) == header.size();
   }
-  int32_t nextBlock = 1;
-  if (ok && newMemo) WriteMemoHeader(newMemoFile, nextBlock);
+  int32_t nextBlock = store.FirstBlock();
+  if (ok && newMemo) ok = writeMemoHeader(nextBlock);
   if (ok) {
     // The new files are synced when complete: their bytes go to the disk as
     // they are written, so that the sync waits less.
@@ -562,8 +593,8 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     ok = memos.Flush() && ok;
   }
   if (ok && newMemo) {
-    WriteMemoHeader(newMemoFile, nextBlock);
-    ok = FileSizeGet(newMemoFile) == nextBlock;
+    ok = writeMemoHeader(nextBlock);
+    ok = ok && FileSizeGet(newMemoFile) == nextBlock;
   }
   if (ok) {
     TheFileEnv().CopyPermissions(T.DataFile.Handle, newData.Handle);

@@ -86,4 +86,8 @@ struct RestructureResult {
 // with kind RestructureKind, one report per record, end). A failure is
 // reported; the table then stays as it was.
 constexpr int32_t RestructureKind = 3;
+// Why the table's structure cannot be rebuilt here (a Visual FoxPro table);
+// empty when it can. dBase III, dBase IV and FoxPro tables keep their
+// dialect and their memo file's format and block size.
+std::string RestructureRefusal(const dBaseFile& Table);
 RestructureResult TableRestructure(dBaseFile& Table, const TableStructure& S);

@@ -2,7 +2,8 @@
 // key expressions and index builds over the NDX engine.
 // May use: files/, index/, input/, memo/, screen/, platform/, util/.
 //
-// The table object: one dBase III table (DBF, optional DBT) with up to 16
+// The table object: one table (DBF, optional DBT or FPT) of any dialect it
+// reads (table/Dialect.h) with up to 16
 // attached NDX indexes. Derives from KeyInput so that the record form runs
 // its field input through the table, whose key hook adds F9 and F10.
 #pragma once
@@ -15,10 +16,13 @@
 #include "input/KeyInput.h"
 #include "memo/MemoEditor.h"
 #include "files/BufferedFile.h"
+#include "table/Dialect.h"
+#include "table/FieldTypes.h"
 #include "table/TableLock.h"
 
 struct NdxIndex;
 struct PackFiles;
+class MemoStore;
 class BlockWriter;
 
 // Navigation codes given to RecordGet in place of a record number.
@@ -232,6 +236,21 @@ class dBaseFile : public KeyInput {
   bool DeleteKeyActive = false;
   // Held from construction until TableClose (taken again by TableOpen).
   TableLock Lock;
+
+  // The dialect, decided when the header is read (table/TableDialect.cpp).
+  const Dialect* TableDialect = nullptr;
+  std::unique_ptr<MemoStore> Memos;      // the memo file's layout; null without one
+  std::vector<FieldExtra> FieldExtras;   // [0] is field 1
+  FieldPlace NullFlagsPlace{0, 0};       // Visual FoxPro's hidden _NullFlags field in a record
+  int16_t DescriptorCount = 0;           // descriptors in the header, hidden ones included
+  int32_t HiddenFieldBytes = 0;          // bytes of the hidden fields in a record
+  // The table is shown but never written because its dialect or its
+  // structural index says so (ReadOnly above): why, for the message of a
+  // write; empty when they do not.
+  std::string ReadOnlyReason;
+  std::string OpenNotice;  // what the open has to say about it (ReportOpenNotice)
+  // The null key was pressed in the field being edited (FieldStore.cpp).
+  bool NullAsked = false;
 
  private:
   // One term of a key expression as KeyEvaluate found it.

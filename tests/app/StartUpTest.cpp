@@ -92,7 +92,7 @@ TEST_F(StartUpTest, WithoutArgumentsTheTableIsPickedAndThenTheIndex) {
 TEST_F(StartUpTest, ATableThatIsNotADbaseTableIsRefused) {
   MakeTable({{"Ann", "30"}});
   std::string dbf = FileBytes("T.DBF");
-  dbf[0] = '\x8B';
+  dbf[0] = '\x43';
   WriteFileBytes(dir.Path("T.DBF"), dbf);
   keys.Then("x");
   EXPECT_EQ(Run(), 1);

@@ -66,7 +66,7 @@ def strip_memo_ends(directory):
 
 
 TABLE_DAMAGE = [
-    ("version byte", lambda d: patch(d + "/people.dbf", 0, b"\x8b"), "not a dBase III file"),
+    ("version byte", lambda d: patch(d + "/people.dbf", 0, b"\x43"), "not a dBase III file"),
     ("header length", lambda d: patch(d + "/people.dbf", 8, struct.pack("<H", 20)), "header length 20"),
     ("record length 0", lambda d: patch(d + "/people.dbf", 10, struct.pack("<H", 0)), "record length 0"),
     ("record length below the fields", lambda d: patch(d + "/people.dbf", 10, struct.pack("<H", 30)),
@@ -215,7 +215,7 @@ def test_index_keeps_the_old_file_when_the_build_fails(program, directory):
         assert read(os.path.join(directory, "NAMES.NDX")) == before
         assert sorted(os.listdir(directory)) == ["NAMES.NDX", "people.dbf", "people.dbt"]
     # A refused table: nothing made.
-    patch(os.path.join(directory, "people.dbf"), 0, b"\x8b")
+    patch(os.path.join(directory, "people.dbf"), 0, b"\x43")
     code, out, err = run(program, directory, "--index", "people", "name", "OTHER")
     assert code == 1 and "not a dBase III file" in err, (code, out, err)
     assert not os.path.exists(os.path.join(directory, "OTHER.NDX"))
@@ -242,7 +242,7 @@ def test_pack_does_nothing_with_a_damaged_or_missing_index(program, directory):
         code, out, err = run(program, directory, "--pack", "people", *names)
         assert code == 1 and "not packed" in err, (names, code, out, err)
         assert (read(table + ".dbf"), read(table + ".dbt")) == before
-    patch(table + ".dbf", 0, b"\x8b")
+    patch(table + ".dbf", 0, b"\x43")
     code, out, err = run(program, directory, "--pack", "people")
     assert code == 1 and "not a dBase III file" in err, (code, out, err)
 

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 
+#include "forms/BrowseMatch.h"
 #include "forms/BrowseOrder.h"
 #include "index/NdxKeySorter.h"
 #include "support/DbfFixture.h"
 #include "support/TempDir.h"
+#include "support/VfpFixture.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -91,6 +93,27 @@ TEST_F(BrowseOrderTest, ASortBeyondTheSorterMemoryLeavesNoFileBehind) {
   for (const auto& e : std::filesystem::directory_iterator(dir.Path("")))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left, (std::vector<std::string>{"T.DBF"}));
+}
+
+TEST_F(BrowseOrderTest, ValuesKeptInBinarySortAndMatchByTheirValues) {
+  // A Visual FoxPro table: ID I and TS T hold their values in binary.
+  const auto record = [](int32_t Id, int32_t Day) {
+    return " " + LittleEndian(static_cast<uint32_t>(Id), 4) + LittleEndian(static_cast<uint32_t>(Day), 4) + LittleEndian(0, 4);
+  };
+  const int32_t y2024 = 2460312, y1999 = 2451180;  // 2 January 2024, 1 January 1999
+  WriteFileBytes(dir.Path("T.DBF"), VfpTableBytes({{"ID", 'I', 4, 0, 0}, {"TS", 'T', 8, 0, 0}},
+                                                  {record(300, y2024), record(-5, y1999), record(2, 0), record(-70000, y2024)}));
+  table = std::make_unique<dBaseFile>(dir.Path("T"));
+  table->TableOpen();
+  EXPECT_EQ(Sorted(1, false), (std::vector<int32_t>{4, 2, 3, 1}));
+  EXPECT_EQ(Sorted(2, false), (std::vector<int32_t>{3, 2, 1, 4}));  // blank first, then by day
+  FieldMatch match(*table, 2, "2024", MatchRule::StartsWith);
+  std::vector<int32_t> passing;
+  table->EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+    if (match.Test(Record)) passing.push_back(N);
+    return true;
+  });
+  EXPECT_EQ(passing, (std::vector<int32_t>{1, 4}));
 }
 
 }  // namespace

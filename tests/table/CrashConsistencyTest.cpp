@@ -162,6 +162,48 @@ TEST_F(CrashConsistency, PackWithoutMemoFile) {
   Check(Pack, FaultFileEnv::Fault::Crash);
 }
 
+// A FoxPro table (F5h) of the same records with an FPT of 64-byte blocks:
+// its memo store and its pack are as safe, and an interrupted pack is undone
+// with the FPT's backup (the memo file's name comes from the version byte).
+void MakeFoxProTable(const std::string& Base) {
+  auto be32 = [](uint32_t V) { return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; };
+  std::string fpt(512, '\0');
+  fpt[7] = 64;
+  std::vector<std::string> blocks;
+  for (const std::string& text : {std::string("first memo\r\ntwo lines"), std::string(900, 'L') + "\r\nlong",
+                                   std::string("third")}) {
+    blocks.push_back(std::to_string(fpt.size() / 64));
+    std::string memo = be32(1) + be32(uint32_t(text.size())) + text;
+    memo.resize((memo.size() + 63) / 64 * 64, '\0');
+    fpt += memo;
+  }
+  fpt.replace(0, 4, be32(uint32_t(fpt.size() / 64)));
+  WriteFileBytes(Base + ".FPT", fpt);
+  DbfFixture f;
+  f.Version = 0xF5;
+  f.Fields = {{"NAME", 'C', 10}, {"AGE", 'N', 5, 1}, {"NOTES", 'M', 10}};
+  f.Add({"Ann", "31.5", blocks[0]});
+  f.Add({"Bob", "42.0", blocks[1]}, true);
+  f.Add({"Cid", "7.2", blocks[2]});
+  f.Add({"Dee", "1.0", ""});
+  f.Write(Base + ".DBF");
+}
+
+TEST_F(CrashConsistency, FoxProMemoStoresAndPack) {
+  make = [this] { MakeFoxProTable(Base()); };
+  Check(AppendWithMemo, FaultFileEnv::Fault::Crash);
+  Check(MemoGrows, FaultFileEnv::Fault::Crash);
+  Check(MemoShrinksInPlace, FaultFileEnv::Fault::Crash);
+  Check(Pack, FaultFileEnv::Fault::Crash);
+  Check(Pack, FaultFileEnv::Fault::Fail, DosError::AccessDenied);
+  MakeFoxProTable(Base());
+  const TableView before = TableView::Engine(Base());
+  ASSERT_EQ(::rename((Base() + ".FPT").c_str(), (Base() + ".FPT.pack-backup").c_str()), 0);
+  ASSERT_EQ(::rename((Base() + ".DBF").c_str(), (Base() + ".DBF.pack-backup").c_str()), 0);
+  EXPECT_TRUE(TableView::Engine(Base()) == before);
+  EXPECT_FALSE(FileIsThere(Base() + ".FPT.pack-backup"));
+}
+
 TEST_F(CrashConsistency, InterruptedPackIsUndoneWithItsBackups) {
   // The moment between the two renames of the old files: no live table,
   // both backups present.

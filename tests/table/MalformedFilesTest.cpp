@@ -42,7 +42,7 @@ TEST_F(MalformedFiles, DamagedHeadersAreRefusedWith157) {
       {"field list past the end", [](std::string& s) { Le16(s, 8, 32 * 200 + 33); },
        "field list runs past the end of the file"},
       {"field list cut", [](std::string& s) { s.resize(32 + 40); }, "field list runs past the end of the file"},
-      {"version 8Bh", [](std::string& s) { s[0] = '\x8B'; }, "a dBase IV table with memo (version byte 8Bh)"},
+      {"version 43h", [](std::string& s) { s[0] = '\x43'; }, "a dBase IV SQL table (version byte 43h)"},
       {"version 00h", [](std::string& s) { s[0] = '\0'; }, nullptr},
   };
   for (const Case& c : cases) {

@@ -145,9 +145,9 @@ TEST_F(TableOpenClose, OtherVersionBytesAreRefusedWith157NamingTheFormat) {
   struct Case {
     uint8_t version;
     const char* named;  // null: no known format
-  } cases[] = {{0x8B, "a dBase IV table with memo (version byte 8Bh)"},
-               {0x30, "a Visual FoxPro table (version byte 30h)"},
-               {0xF5, "a FoxPro table with memo (version byte F5h)"},
+  } cases[] = {{0x43, "a dBase IV SQL table (version byte 43h)"},
+               {0xCB, "a dBase IV SQL table with memo (version byte CBh)"},
+               {0x05, "a dBase 5 table (version byte 05h)"},
                {0x02, "a FoxBase table (version byte 02h)"},
                {0x00, nullptr}};
   for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(TableOpenClose, OtherVersionBytesAreRefusedWith157NamingTheFormat) {
   }
   env.Endings.clear();
   DbfFixture f = People();
-  f.Version = 0x8B;
+  f.Version = 0x43;
   f.Write(Base() + ".DBF");
   errors.Clear();
   dBaseFile t(Base());
