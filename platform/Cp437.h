@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/Strings.h"
+
 // The Unicode character the PC shows for byte B. Bytes 1-31 and 127 are the
 // PC's glyphs (smileys, arrows, the house); byte 0 shows as a space.
 char32_t Cp437ToUnicode(uint8_t B);
@@ -19,5 +21,4 @@ int UnicodeToCp437(char32_t C);
 // cannot show Unicode: letters lose their accents, frames become + - | =.
 char Cp437AsciiStandIn(uint8_t B);
 
-// Appends the UTF-8 form of C to Out.
-void AppendUtf8(std::string& Out, char32_t C);
+// AppendUtf8 (util/Strings.h) appends the UTF-8 form of a character.

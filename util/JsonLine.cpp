@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "util/Strings.h"
+
 void JsonAppendString(std::string& Out, std::string_view Text) {
   static const char* const hex = "0123456789abcdef";
   Out += '"';
@@ -29,24 +31,6 @@ void JsonAppendString(std::string& Out, std::string_view Text) {
 }
 
 namespace {
-
-void AppendCodePoint(std::string& Out, uint32_t C) {
-  if (C < 0x80) {
-    Out += static_cast<char>(C);
-  } else if (C < 0x800) {
-    Out += static_cast<char>(0xC0 | (C >> 6));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    Out += static_cast<char>(0xE0 | (C >> 12));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (C >> 18));
-    Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (C & 0x3F));
-  }
-}
 
 class Parser {
  public:
@@ -147,7 +131,7 @@ class Parser {
           } else if (v >= 0xDC00 && v <= 0xDFFF) {
             return Fail("a \\u escape of half a character");
           }
-          AppendCodePoint(Out, v);
+          AppendUtf8(Out, static_cast<char32_t>(v));
           break;
         }
         default:

@@ -40,3 +40,6 @@ std::string SubText(const std::string& S, int16_t Start, int16_t Count);
 std::string CharsToText(const char* Source, uint16_t MaxLength);
 // Dest := Size NULs, then the first min(len, Size) bytes of S.
 void TextToChars(const std::string& S, char* Dest, uint16_t Size);
+
+// Appends the UTF-8 form of C to Out.
+void AppendUtf8(std::string& Out, char32_t C);

@@ -9,6 +9,8 @@ import struct
 
 import dbf
 
+from program_tests import python_dbf_table  # noqa: F401 (the tables of python3-dbf)
+
 VFP_FIELDS = "name C(10) null; num I; cur Y; ts T; dd B; memo M; nn N(8,2) null; dt D null; lg L"
 VFP_ROWS = [
     ("Ann", 5, 12.5, datetime.datetime(2024, 3, 4, 5, 6, 7), 2.5, "hello memo\r\nsecond line", 3.25,
@@ -23,20 +25,6 @@ FOX_ROWS = [
     ("Bob", "", 4, None, False, None),
     ("Cid", "Cid's memo\r\nline two", 5, datetime.date(2003, 12, 31), None, -2.25),
 ]
-
-
-def python_dbf_table(directory, name, fields, rows, kind):
-    """A table made by python3-dbf (kind "vfp" or "fp"), its header dated 1 January 1991."""
-    path = os.path.join(directory, name)
-    table = dbf.Table(path + ".dbf", fields, dbf_type=kind)
-    table.open(dbf.READ_WRITE)
-    for row in rows:
-        table.append(row)
-    table.close()
-    with open(path + ".dbf", "r+b") as f:
-        f.seek(1)
-        f.write(bytes([91, 1, 1]))
-    return path
 
 
 def descriptor(name, kind, length, decimals=0, flags=0, offset=0, next_value=0, step=0):

@@ -21,12 +21,12 @@ PEOPLE = [
 ]
 
 
-def make_people(directory, name="people", rows=PEOPLE):
-    """A dBase III table with a memo file, written by python3-dbf. Its header
-    is then dated 1 January 1991, so that a close that brings the header up to
-    date shows."""
+def python_dbf_table(directory, name, fields, rows, kind):
+    """A table of `kind` ("db3", "fp", "vfp") written by python3-dbf. Its
+    header is then dated 1 January 1991, so that a close that brings the
+    header up to date shows."""
     path = os.path.join(directory, name)
-    table = dbf.Table(path + ".dbf", PEOPLE_FIELDS, dbf_type="db3")
+    table = dbf.Table(path + ".dbf", fields, dbf_type=kind)
     table.open(dbf.READ_WRITE)
     for row in rows:
         table.append(row)
@@ -35,6 +35,11 @@ def make_people(directory, name="people", rows=PEOPLE):
         f.seek(1)
         f.write(bytes([91, 1, 1]))
     return path
+
+
+def make_people(directory, name="people", rows=PEOPLE):
+    """A dBase III table with a memo file, written by python3-dbf."""
+    return python_dbf_table(directory, name, PEOPLE_FIELDS, rows, "db3")
 
 
 def read_records(path):
