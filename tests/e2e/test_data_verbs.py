@@ -21,7 +21,7 @@ import dbfread
 from program_tests import exit_from_menu, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
-SPEC = "name C(24); qty N(4,0); price N(9,2); born D; ok L; notes M"
+FIELDS = "name C(24); qty N(4,0); price N(9,2); born D; ok L; notes M"
 ROWS = [
     ("Ann \"Quote\", Berg", 3, 12.5, datetime.date(1991, 3, 5), True, "line one\r\nline two"),
     ("Bob Dahl", 0, None, None, None, ""),
@@ -46,7 +46,7 @@ def digest(*paths):
 
 def make_table(directory, name, codepage):
     path = os.path.join(directory, name)
-    table = dbf.Table(path + ".dbf", SPEC, dbf_type="db3", codepage=codepage)
+    table = dbf.Table(path + ".dbf", FIELDS, dbf_type="db3", codepage=codepage)
     table.open(dbf.READ_WRITE)
     for row in ROWS:
         table.append(row)
@@ -379,9 +379,9 @@ def test_create_refuses_what_the_format_does_not_allow(program, directory):
         (", ".join("F%d C(40)" % i for i in range(101)),
          "records of 4041 bytes: a dBase III record has at most 4000 (the deletion flag included)"),
     ]
-    for spec, message in cases:
-        code, out, err = run(program, directory, "--create", "t", spec)
-        assert (code, err) == (2, "rovana: %s\n" % message), (spec, code, err)
+    for fields, message in cases:
+        code, out, err = run(program, directory, "--create", "t", fields)
+        assert (code, err) == (2, "rovana: %s\n" % message), (fields, code, err)
     assert os.listdir(directory) == []
     write(directory, "t.dbf", b"mine")
     code, out, err = run(program, directory, "--create", "t", "A C(1)")

@@ -3,7 +3,7 @@ tests: Debian's python3-dbfread and python3-dbf, run as programs.
 
   outside_readers.py check
   outside_readers.py read dbfread|dbf TABLE.dbf
-  outside_readers.py make SPEC.json
+  outside_readers.py make DESCRIPTION.json
 
 Texts cross the JSON boundary as their code page 437 bytes, one character
 (U+0000 to U+00FF) per byte, so that the C++ side sees exact bytes. Dates are
