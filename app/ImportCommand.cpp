@@ -1,5 +1,6 @@
 #include "app/ImportCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -347,17 +348,62 @@ bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping
   return true;
 }
 
-// The records made anew from the checked file, appended piece by piece.
-// False when a write failed or the file no longer gives the rows checked.
-bool AppendPieces(std::FILE* In, int64_t From, const PieceTarget& Plan, const CodePage& Page, dBaseFile& Table,
+// The records the check made, kept for the append so that their rows are
+// not read and made again: those of the first pieces, while they come to at
+// most ImportHeldBytes. The rest is read and made anew, piece by piece as
+// the check cut the file (Ends).
+struct HeldRecords {
+  std::vector<PieceRecords> Pieces;
+  std::size_t Bytes = 0;
+  bool Full = false;     // a piece did not fit: the rows from ResumeAt are not kept
+  int64_t ResumeAt = 0;  // where the first row not kept begins
+  std::vector<int64_t> Ends;  // where each piece not kept ends
+};
+
+// Takes a checked piece into Held while it has room.
+void Hold(HeldRecords& Held, PieceRecords& Records, std::size_t RecordLength) {
+  const std::size_t bytes = static_cast<std::size_t>(Records.Count) * RecordLength;
+  if (Held.Full || Held.Bytes + bytes > ImportHeldBytes) {
+    Held.Full = true;
+    Held.Ends.push_back(Records.End);
+    return;
+  }
+  Held.Bytes += bytes;
+  Held.ResumeAt = Records.End;
+  Held.Pieces.push_back(std::move(Records));
+  Records = PieceRecords{};
+}
+
+// The checked records appended: those held, then those made anew from the
+// rest of the file, piece by piece. False when a write failed or the file
+// no longer gives the rows checked (it has changed size, or a piece gives
+// other rows).
+bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, const CodePage& Page, dBaseFile& Table,
                   int64_t Total) {
   int64_t done = 0;
   Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
-  const bool ok = ImportPiecesRun(In, From, Plan, Page, [&](const uint8_t* Records, int32_t Count) {
-    if (done + Count > Total || !RecordsAppend(Table, Records, Count)) return false;
-    for (int32_t i = 0; i < Count; ++i) Table.ReportProgress(1, static_cast<int32_t>(++done), 0);
+  const auto append = [&](const PieceRecords& R) {
+    if (done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
+    done += R.Count;
+    Table.ReportProgress(1, static_cast<int32_t>(done), 0);
     return true;
-  });
+  };
+  // The held records go first, each piece's room given back once written.
+  const auto appendHeld = [&] {
+    bool ok = true;
+    for (PieceRecords& r : Held.Pieces) {
+      ok = ok && append(r);
+      r.Bytes.reset();
+    }
+    Held.Pieces.clear();
+    return ok;
+  };
+  struct stat st;
+  const bool same = !Held.Full || (fstat(fileno(In), &st) == 0 && !Held.Ends.empty() && st.st_size == Held.Ends.back());
+  const bool ok = same &&
+                  (!Held.Full || ImportPiecesRerun(In, Held.ResumeAt, Held.Ends, Plan, Page,
+                                                   [&](PieceRecords& R) { return appendHeld() && append(R); })) &&
+                  appendHeld();
   Table.ReportProgress(0, 0, 0);
   return ok && done == Total;
 }
@@ -417,6 +463,8 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
 
 }  // namespace
 
+std::size_t ImportHeldBytes = std::size_t{32} << 20;
+
 int ImportCommand(const DataCommand& Command) {
   const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
   const std::string dataName = Command.Table + Command.TableExtension;
@@ -462,13 +510,17 @@ int ImportCommand(const DataCommand& Command) {
 
   CheckProgress progress(file);
   PieceTarget plan;
+  HeldRecords held;
   int64_t from = 0, rows = 0;
   bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
+  held.ResumeAt = from;
   if (pieces)
-    pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](const uint8_t*, int32_t Count) {
-      progress.Row(rows += Count);
+    pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
+      progress.Row(rows += R.Count);
+      Hold(held, R, plan.RecordLength);
       return true;
     });
+  if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
   if (!pieces) {
     map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
@@ -509,7 +561,7 @@ int ImportCommand(const DataCommand& Command) {
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");
   const bool appended =
-      pieces ? AppendPieces(input.Rewound(), from, plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
+      pieces ? AppendPieces(held, input.Rewound(), plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
   table->TableClose();
   if (!appended || reports->Failures() > 0)

@@ -79,8 +79,8 @@ TEST(ImportPieces, RecordsAsTheRowsReadOneByOne) {
   EXPECT_EQ(columns, (std::vector<std::string>{"id", "name", "skip", "ok", "_deleted"}));
   std::vector<uint8_t> got;
   int pieces = 0;
-  ASSERT_TRUE(ImportPiecesRun(in.f, after, t, CodePage(), [&](const uint8_t* Records, int32_t Count) {
-    got.insert(got.end(), Records, Records + static_cast<std::size_t>(Count) * t.RecordLength);
+  ASSERT_TRUE(ImportPiecesRun(in.f, after, t, CodePage(), [&](PieceRecords& R) {
+    got.insert(got.end(), R.Bytes.get(), R.Bytes.get() + static_cast<std::size_t>(R.Count) * t.RecordLength);
     ++pieces;
     return true;
   }));
@@ -108,8 +108,8 @@ TEST(ImportPieces, StopsAtARowWithAProblem) {
     int64_t after = 0;
     ASSERT_TRUE(CsvHeaderRow(in.f, columns, after));
     int64_t taken = 0;
-    EXPECT_FALSE(ImportPiecesRun(in.f, after, t, CodePage(), [&](const uint8_t*, int32_t Count) {
-      taken += Count;
+    EXPECT_FALSE(ImportPiecesRun(in.f, after, t, CodePage(), [&](PieceRecords& R) {
+      taken += R.Count;
       return true;
     })) << c.row;
     EXPECT_LT(taken, 30000) << c.row;
