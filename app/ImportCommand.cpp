@@ -463,7 +463,7 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
 
 }  // namespace
 
-std::size_t ImportHeldBytes = std::size_t{32} << 20;
+std::size_t ImportHeldBytes = std::size_t{24} << 20;
 
 int ImportCommand(const DataCommand& Command) {
   const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
