@@ -349,12 +349,15 @@ bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping
 }
 
 // The records the check made, kept for the append so that their rows are
-// not read and made again: those of the first pieces, while they come to at
-// most ImportHeldBytes. The rest is read and made anew, piece by piece as
-// the check cut the file (Ends).
+// not read and made again: for a file of at most ImportHeldFileBytes, those
+// of the first pieces while they come to at most ImportHeldBytes. The rest
+// is read and made anew, piece by piece as the check cut the file (Ends).
+// A larger file keeps none: its records would not fit, and new memory costs
+// more than making the records again on the workers while the program's
+// thread writes.
 struct HeldRecords {
   std::vector<PieceRecords> Pieces;
-  std::size_t Bytes = 0;
+  std::size_t Bytes = 0, Most = 0;
   bool Full = false;     // a piece did not fit: the rows from ResumeAt are not kept
   int64_t ResumeAt = 0;  // where the first row not kept begins
   std::vector<int64_t> Ends;  // where each piece not kept ends
@@ -363,7 +366,7 @@ struct HeldRecords {
 // Takes a checked piece into Held while it has room.
 void Hold(HeldRecords& Held, PieceRecords& Records, std::size_t RecordLength) {
   const std::size_t bytes = static_cast<std::size_t>(Records.Count) * RecordLength;
-  if (Held.Full || Held.Bytes + bytes > ImportHeldBytes) {
+  if (Held.Full || Held.Bytes + bytes > Held.Most) {
     Held.Full = true;
     Held.Ends.push_back(Records.End);
     return;
@@ -388,21 +391,29 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
     Table.ReportProgress(1, static_cast<int32_t>(done), 0);
     return true;
   };
-  // The held records go first, each piece's room given back once written.
+  // The held records go first, each piece's room given back once written:
+  // one piece at a time while the workers make the rest, the others before
+  // the first piece made anew.
+  std::size_t next = 0;
+  bool heldOk = true;
+  const auto appendOneHeld = [&] {
+    if (next == Held.Pieces.size()) return false;
+    PieceRecords& r = Held.Pieces[next++];
+    heldOk = heldOk && append(r);
+    r.Bytes.reset();
+    return true;
+  };
   const auto appendHeld = [&] {
-    bool ok = true;
-    for (PieceRecords& r : Held.Pieces) {
-      ok = ok && append(r);
-      r.Bytes.reset();
+    while (appendOneHeld()) {
     }
-    Held.Pieces.clear();
-    return ok;
+    return heldOk;
   };
   struct stat st;
   const bool same = !Held.Full || (fstat(fileno(In), &st) == 0 && !Held.Ends.empty() && st.st_size == Held.Ends.back());
   const bool ok = same &&
-                  (!Held.Full || ImportPiecesRerun(In, Held.ResumeAt, Held.Ends, Plan, Page,
-                                                   [&](PieceRecords& R) { return appendHeld() && append(R); })) &&
+                  (!Held.Full || ImportPiecesRerun(
+                                     In, Held.ResumeAt, Held.Ends, Plan, Page,
+                                     [&](PieceRecords& R) { return appendHeld() && append(R); }, appendOneHeld)) &&
                   appendHeld();
   Table.ReportProgress(0, 0, 0);
   return ok && done == Total;
@@ -464,6 +475,7 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
 }  // namespace
 
 std::size_t ImportHeldBytes = std::size_t{24} << 20;
+std::size_t ImportHeldFileBytes = std::size_t{16} << 20;
 
 int ImportCommand(const DataCommand& Command) {
   const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
@@ -514,6 +526,9 @@ int ImportCommand(const DataCommand& Command) {
   int64_t from = 0, rows = 0;
   bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
   held.ResumeAt = from;
+  struct stat st;
+  if (pieces && fstat(fileno(input.Rewound()), &st) == 0 && st.st_size <= static_cast<off_t>(ImportHeldFileBytes))
+    held.Most = ImportHeldBytes;
   if (pieces)
     pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
       progress.Row(rows += R.Count);

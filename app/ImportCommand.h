@@ -7,6 +7,8 @@
 // The exit status: 0, or 1 after the message on standard error.
 int ImportCommand(const DataCommand& Command);
 
-// How many bytes of records the check of a CSV file keeps for the append
-// (the rows beyond are read and made anew); tests make it small.
+// How many bytes of records the check of a CSV file of at most
+// ImportHeldFileBytes keeps for the append (the rows beyond, and those of a
+// larger file, are read and made anew); tests change them.
 extern std::size_t ImportHeldBytes;
+extern std::size_t ImportHeldFileBytes;

@@ -182,9 +182,9 @@ namespace {
 // The pieces handed to the workers and taken back in the file's order.
 class Flight {
  public:
-  Flight(const PieceTarget& Target, const CodePage& Page, const TakeRecords& Take)
-      : pool_(WorkerPool::Spare(MostWorkers)), target_(Target), page_(Page), take_(Take),
-        filled_(EveryFieldFilled(Target)) {}
+  Flight(const PieceTarget& Target, const CodePage& Page, const TakeRecords& Take, const OwnWork& Between = {})
+      : pool_(WorkerPool::Spare(MostWorkers)), target_(Target), page_(Page), take_(Take), between_(Between),
+        filled_(EveryFieldFilled(Target)), most_(2 * pool_.Threads() + 1) {}
   ~Flight() { Drain(); }
   bool Ok() const { return ok_; }
   // Room for a piece: one taken back, else a new one.
@@ -207,8 +207,11 @@ class Flight {
       Convert(target_, filled_, page_, *raw);
     });
     flight_.push_back(std::move(P));
+    // Each piece of the caller's own work done lets one more piece be in
+    // flight (up to twice as many), so that the workers go on meanwhile.
+    if (between_ && extra_ < most_ && between_()) ++extra_;
     // A few pieces in flight: the workers stay busy, the memory small.
-    while (ok_ && flight_.size() > 2 * pool_.Threads() + 1) TakeFront();
+    while (ok_ && flight_.size() > most_ + extra_) TakeFront();
   }
   void Fail() { ok_ = false; }
   bool Drain() {
@@ -230,7 +233,10 @@ class Flight {
   const PieceTarget& target_;
   const CodePage& page_;
   const TakeRecords& take_;
+  const OwnWork& between_;
   const bool filled_;
+  const std::size_t most_;
+  std::size_t extra_ = 0;
   std::deque<std::unique_ptr<Piece>> flight_, spare_;
   bool ok_ = true;
 };
@@ -271,9 +277,9 @@ bool ImportPiecesRun(std::FILE* In, int64_t From, const PieceTarget& Target, con
 }
 
 bool ImportPiecesRerun(std::FILE* In, int64_t From, const std::vector<int64_t>& Ends, const PieceTarget& Target,
-                       const CodePage& Page, const TakeRecords& Take) {
+                       const CodePage& Page, const TakeRecords& Take, const OwnWork& Between) {
   const int handle = fileno(In);
-  Flight flight(Target, Page, Take);
+  Flight flight(Target, Page, Take, Between);
   for (std::size_t i = 0; i < Ends.size() && flight.Ok(); ++i) {
     const int64_t from = i == 0 ? From : Ends[i - 1];
     if (Ends[i] < from) return flight.Fail(), flight.Drain();

@@ -59,10 +59,15 @@ using TakeRecords = std::function<bool(PieceRecords& Records)>;
 bool ImportPiecesRun(std::FILE* In, int64_t From, const PieceTarget& Target, const CodePage& Page,
                      const TakeRecords& Take);
 
+// Work of the caller's own on the program's thread between the pieces: true
+// when it did a part of it, false when none is left.
+using OwnWork = std::function<bool()>;
+
 // The rows of an earlier run read and made again, piece by piece as that
 // run cut them: piece i holds the rows from Ends[i - 1] (From for the
 // first) to Ends[i]. The workers read their pieces themselves; the
-// program's thread only takes the records. False as for ImportPiecesRun,
-// and when a piece cannot be read whole.
+// program's thread only takes the records, and between handing out the
+// pieces does a part of Between's work while there is some. False as for
+// ImportPiecesRun, and when a piece cannot be read whole.
 bool ImportPiecesRerun(std::FILE* In, int64_t From, const std::vector<int64_t>& Ends, const PieceTarget& Target,
-                       const CodePage& Page, const TakeRecords& Take);
+                       const CodePage& Page, const TakeRecords& Take, const OwnWork& Between = {});

@@ -16,7 +16,11 @@ namespace {
 
 class ImportHeldTest : public TableTestBase {
  protected:
-  void TearDown() override { ImportHeldBytes = kept_; }
+  void SetUp() override { ImportHeldFileBytes = std::size_t{1} << 30; }
+  void TearDown() override {
+    ImportHeldBytes = kept_;
+    ImportHeldFileBytes = keptFile_;
+  }
 
   // Rows of CITY C(20), ID N(8), BORN D, OK L; quoted values with commas
   // and doubled quotes, blank values, rows ended by CR LF or LF.
@@ -66,7 +70,7 @@ class ImportHeldTest : public TableTestBase {
     return RunDataCommand(c);
   }
 
-  std::size_t kept_ = ImportHeldBytes;
+  std::size_t kept_ = ImportHeldBytes, keptFile_ = ImportHeldFileBytes;
 };
 
 TEST_F(ImportHeldTest, RecordsKeptOrMadeAgainGiveTheSameTable) {
@@ -76,15 +80,19 @@ TEST_F(ImportHeldTest, RecordsKeptOrMadeAgainGiveTheSameTable) {
   ASSERT_EQ(Import("rows.jsonl", "byrow"), 0);
   const std::string expected = ReadFileBytes(Base("byrow") + ".DBF");
   ASSERT_EQ(expected.size(), 32 + 32 * 4 + 1 + 38u * Count + 1);
-  // None kept, the first piece's records and a little more, most, all.
-  const std::size_t bounds[] = {0, 400000, 1500000, std::size_t{1} << 30};
-  for (std::size_t bound : bounds) {
-    ImportHeldBytes = bound;
-    const std::string name = "t" + std::to_string(bound);
-    ASSERT_EQ(Import("rows.csv", name, "i" + std::to_string(bound)), 0) << bound;
-    EXPECT_EQ(ReadFileBytes(Base(name) + ".DBF"), expected) << bound;
+  // None kept, the first piece's records and a little more, most, all; and
+  // none for a file larger than the size whose records are kept.
+  const struct {
+    std::size_t records, file;
+  } bounds[] = {{0, 1u << 30}, {400000, 1u << 30}, {1500000, 1u << 30}, {1u << 30, 1u << 30}, {1u << 30, 1000000}};
+  for (const auto& b : bounds) {
+    ImportHeldBytes = b.records;
+    ImportHeldFileBytes = b.file;
+    const std::string name = "t" + std::to_string(b.records) + "_" + std::to_string(b.file);
+    ASSERT_EQ(Import("rows.csv", name, "i" + name), 0) << name;
+    EXPECT_EQ(ReadFileBytes(Base(name) + ".DBF"), expected) << name;
     auto t = Open(name);
-    EXPECT_TRUE(IndexCheck(*t, Base("i" + std::to_string(bound))).empty()) << bound;
+    EXPECT_TRUE(IndexCheck(*t, Base("i" + name)).empty()) << name;
   }
 }
 
