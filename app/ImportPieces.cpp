@@ -1,5 +1,6 @@
 #include "app/ImportPieces.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -123,36 +124,77 @@ void Convert(const PieceTarget& Target, bool Filled, const CodePage& Page, Piece
   }
 }
 
-// Whether the quotes in Text[0, Size) are odd in number; sixteen bytes a
-// step where the processor compares them at once.
-bool OddQuotes(const char* Text, std::size_t Size) {
-  unsigned odd = 0;  // the quotes' bits folded together: its bits' parity is theirs
+// What the pieces' cuts need of one block of the file: whether its quotes
+// are odd in number, and for each state at its start (outside quotes,
+// inside) where its first row begins (after its first line end outside
+// quotes; -1 for none).
+struct BlockScan {
+  bool Odd = false;
+  int64_t First[2] = {-1, -1};
+  bool Read = false;
+};
+
+// The block of Count bytes at At, scanned sixteen bytes a step: each
+// step's quotes folded into the running parity, and its line ends outside
+// quotes (for either state at the block's start) found from the parity
+// before each of them.
+void ScanBlock(int Handle, int64_t At, std::size_t Count, BlockScan& Scan) {
+  thread_local std::unique_ptr<char[]> buffer;
+  if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(PieceBytes);
+  char* text = buffer.get();
+  std::size_t held = 0;
+  while (held < Count) {
+    const ssize_t n = ::pread(Handle, text + held, Count - held, static_cast<off_t>(At) + static_cast<off_t>(held));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    held += static_cast<std::size_t>(n);
+  }
+  unsigned odd = 0;  // quotes so far, odd or even
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  for (; i + 16 <= Size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + i));
-    odd ^= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+  const __m128i quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    const auto l = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    unsigned before = q;  // bit j: the quotes up to j in the step, odd or even
+    before ^= before << 1;
+    before ^= before << 2;
+    before ^= before << 4;
+    before ^= before << 8;
+    if (odd != 0) before = ~before;
+    for (int state = 0; state < 2 && l != 0; ++state) {
+      // Outside quotes at a line end: the quotes before it match the state's.
+      const unsigned hits = l & (state == 0 ? ~before : before) & 0xFFFF;
+      if (Scan.First[state] < 0 && hits != 0)
+        Scan.First[state] = static_cast<int64_t>(i) + __builtin_ctz(hits) + 1;
+    }
+    odd = (before >> 15) & 1u;
   }
 #endif
-  for (; i < Size; ++i) odd ^= Text[i] == '"' ? 1u : 0u;
-  odd ^= odd >> 8;
-  odd ^= odd >> 4;
-  odd ^= odd >> 2;
-  odd ^= odd >> 1;
-  return (odd & 1u) != 0;
+  for (; i < Count; ++i) {
+    if (text[i] == '"') odd ^= 1u;
+    else if (text[i] == '\n' && Scan.First[odd] < 0) Scan.First[odd] = static_cast<int64_t>(i) + 1;
+  }
+  Scan.Odd = odd != 0;
+  Scan.Read = true;
 }
 
-// Where Text[0, Size) is cut: after its last line end outside quotes (Text
-// begins outside quotes); 0 when it has none.
-std::size_t CutOf(const char* Text, std::size_t Size) {
-  bool odd = OddQuotes(Text, Size);  // quotes in Text[0, i)
-  for (std::size_t i = Size; i > 0; --i) {
-    const char c = Text[i - 1];
-    if (c == '"') odd = !odd;
-    else if (c == '\n' && !odd) return i;
-  }
-  return 0;
+// The Before of a piece whose rows lie in the file from From to its End:
+// the worker reads them.
+std::function<bool(Piece&)> ReadRange(int Handle, int64_t From) {
+  return [Handle, From](Piece& P) {
+    const auto want = static_cast<std::size_t>(P.Out.End - From);
+    P.Reserve(std::max(2 * PieceBytes, want));
+    while (P.Size < want) {
+      const ssize_t n =
+          ::pread(Handle, P.Text.get() + P.Size, want - P.Size, static_cast<off_t>(From) + static_cast<off_t>(P.Size));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      P.Size += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
 }
 
 }  // namespace
@@ -214,6 +256,9 @@ class Flight {
     while (ok_ && flight_.size() > most_ + extra_) TakeFront();
   }
   void Fail() { ok_ = false; }
+  // Other work for the workers (it touches only what it is given).
+  std::future<void> Aside(std::function<void()> Task) { return pool_.Submit(std::move(Task)); }
+  std::size_t Most() const { return most_; }
   bool Drain() {
     while (!flight_.empty()) TakeFront();
     return ok_;
@@ -233,7 +278,7 @@ class Flight {
   const PieceTarget& target_;
   const CodePage& page_;
   const TakeRecords& take_;
-  const OwnWork& between_;
+  const OwnWork between_;
   const bool filled_;
   const std::size_t most_;
   std::size_t extra_ = 0;
@@ -245,35 +290,62 @@ class Flight {
 
 bool ImportPiecesRun(std::FILE* In, int64_t From, const PieceTarget& Target, const CodePage& Page,
                      const TakeRecords& Take) {
-  if (fseeko(In, static_cast<off_t>(From), SEEK_SET) != 0) return false;
+  // The file is scanned in blocks on the workers; the program's thread
+  // follows the quotes' state from block to block, cuts a piece after the
+  // first row of each block and hands it to a worker, which reads it.
+  const int handle = fileno(In);
+  struct stat st;
+  if (handle < 0 || fstat(handle, &st) != 0) return false;
+  const int64_t size = st.st_size;
   Flight flight(Target, Page, Take);
-  std::unique_ptr<Piece> carry = flight.Room();  // bytes after the last cut
-  int64_t start = From;  // where the next piece's bytes lie in the file
-  bool end = false;
-  while (flight.Ok() && !end) {
-    std::unique_ptr<Piece> p = std::move(carry);
-    carry = flight.Room();
-    std::size_t cut = 0;
-    while (cut == 0 && !end) {
-      if (p->Size + PieceBytes > PieceMost) return flight.Fail(), flight.Drain();
-      p->Reserve(std::max(2 * PieceBytes, p->Size + PieceBytes));
-      const std::size_t n = std::fread(p->Text.get() + p->Size, 1, PieceBytes, In);
-      p->Size += n;
-      if (n < PieceBytes) {
-        end = true;
-        if (std::ferror(In)) return flight.Fail(), flight.Drain();
-      }
-      cut = end ? p->Size : CutOf(p->Text.get(), p->Size);
+  struct Scanned {
+    BlockScan Scan;
+    std::future<void> Done;
+  };
+  std::deque<std::unique_ptr<Scanned>> scans;
+  int64_t next = From;   // the next block to scan
+  int64_t block = From;  // the block whose scan comes next
+  int64_t start = From;  // where the next piece's rows begin
+  bool inside = false;   // the state at block's start
+  const auto scanAhead = [&] {
+    while (scans.size() < flight.Most() && next < size) {
+      auto s = std::make_unique<Scanned>();
+      const auto count = static_cast<std::size_t>(std::min<int64_t>(size - next, static_cast<int64_t>(PieceBytes)));
+      Scanned* raw = s.get();
+      const int64_t at = next;
+      raw->Done = flight.Aside([handle, at, count, raw] { ScanBlock(handle, at, count, raw->Scan); });
+      scans.push_back(std::move(s));
+      next += static_cast<int64_t>(count);
     }
-    carry->Reserve(std::max(2 * PieceBytes, p->Size - cut + PieceBytes));
-    carry->Size = p->Size - cut;
-    std::memcpy(carry->Text.get(), p->Text.get() + cut, carry->Size);
-    p->Size = cut;
-    start += static_cast<int64_t>(cut);
-    p->Out.End = start;
-    flight.Launch(std::move(p));
+  };
+  // The scans still out waited for (they write into scans), then the pieces.
+  const auto finish = [&](bool Failed) {
+    for (auto& s : scans) s->Done.wait();
+    if (Failed) flight.Fail();
+    return flight.Drain();
+  };
+  const auto launch = [&](int64_t End) {
+    std::unique_ptr<Piece> p = flight.Room();
+    p->Out.End = End;
+    flight.Launch(std::move(p), ReadRange(handle, start));
+    start = End;
+  };
+  for (scanAhead(); !scans.empty() && flight.Ok(); scanAhead()) {
+    Scanned& s = *scans.front();
+    s.Done.wait();
+    if (!s.Scan.Read) return finish(true);
+    const int64_t first = s.Scan.First[inside ? 1 : 0];
+    // The piece ends where the block's first row begins; a row that goes
+    // on past PieceMost is left to the row-by-row reading.
+    if (first >= 0 && block > From && block + first > start) launch(block + first);
+    if (block + static_cast<int64_t>(PieceBytes) - start > static_cast<int64_t>(PieceMost))
+      return finish(true);
+    inside = inside != s.Scan.Odd;
+    block += static_cast<int64_t>(PieceBytes);
+    scans.pop_front();
   }
-  return flight.Drain();
+  if (flight.Ok()) launch(std::max(start, size));  // the last rows, up to the end of the file
+  return finish(false);
 }
 
 bool ImportPiecesRerun(std::FILE* In, int64_t From, const std::vector<int64_t>& Ends, const PieceTarget& Target,
@@ -285,17 +357,7 @@ bool ImportPiecesRerun(std::FILE* In, int64_t From, const std::vector<int64_t>& 
     if (Ends[i] < from) return flight.Fail(), flight.Drain();
     std::unique_ptr<Piece> p = flight.Room();
     p->Out.End = Ends[i];
-    flight.Launch(std::move(p), [handle, from](Piece& P) {
-      const auto want = static_cast<std::size_t>(P.Out.End - from);
-      P.Reserve(std::max(2 * PieceBytes, want));
-      while (P.Size < want) {
-        const ssize_t n = ::pread(handle, P.Text.get() + P.Size, want - P.Size, static_cast<off_t>(from) + static_cast<off_t>(P.Size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        P.Size += static_cast<std::size_t>(n);
-      }
-      return true;
-    });
+    flight.Launch(std::move(p), ReadRange(handle, from));
   }
   return flight.Drain();
 }
