@@ -350,17 +350,20 @@ bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping
 
 // The records the check made, kept for the append so that their rows are
 // not read and made again: for a file of at most ImportHeldFileBytes, those
-// of the first pieces while they come to at most ImportHeldBytes. The rest
-// is read and made anew, piece by piece as the check cut the file (Ends).
-// A larger file keeps none: its records would not fit, and new memory costs
-// more than making the records again on the workers while the program's
-// thread writes.
+// of the first pieces while they come to at most ImportHeldBytes (new
+// memory costs more than a scratch file's pages); the rest go to a scratch
+// file beside the table, which the append reads back. When that file cannot
+// be written (no room on the disk), the rows not kept are read and made
+// anew, piece by piece as the check cut the file (Ends).
 struct HeldRecords {
   std::vector<PieceRecords> Pieces;
   std::size_t Bytes = 0, Most = 0;
   bool Full = false;     // a piece did not fit: the rows from ResumeAt are not kept
   int64_t ResumeAt = 0;  // where the first row not kept begins
   std::vector<int64_t> Ends;  // where each piece not kept ends
+  std::string SpillPath;      // the scratch file's name; empty: none
+  std::unique_ptr<Spool> Spill;
+  int64_t Spilled = 0;        // records in it
 };
 
 // Takes a checked piece into Held while it has room.
@@ -369,6 +372,11 @@ void Hold(HeldRecords& Held, PieceRecords& Records, std::size_t RecordLength) {
   if (Held.Full || Held.Bytes + bytes > Held.Most) {
     Held.Full = true;
     Held.Ends.push_back(Records.End);
+    if (!Held.Spill && !Held.SpillPath.empty()) Held.Spill = std::make_unique<Spool>(Held.SpillPath);
+    if (Held.Spill && Held.Spill->Ok()) {
+      Held.Spill->Put(Records.Bytes.get(), bytes);
+      Held.Spilled += Records.Count;
+    }
     return;
   }
   Held.Bytes += bytes;
@@ -408,6 +416,21 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
     }
     return heldOk;
   };
+  if (Held.Full && Held.Spill && Held.Spill->Ok()) {
+    // The records not kept read back from the scratch file, a megabyte at a time.
+    const std::size_t size = Plan.RecordLength;
+    const auto most = static_cast<int64_t>(std::max<std::size_t>(1, ChunkBytes * 16 / size));
+    PieceRecords chunk;
+    chunk.Bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(most) * size);
+    bool ok = appendHeld();
+    Held.Spill->Rewind();
+    for (int64_t left = Held.Spilled; ok && left > 0; left -= chunk.Count) {
+      chunk.Count = static_cast<int32_t>(std::min(left, most));
+      ok = Held.Spill->Get(chunk.Bytes.get(), static_cast<std::size_t>(chunk.Count) * size) && append(chunk);
+    }
+    Table.ReportProgress(0, 0, 0);
+    return ok && done == Total;
+  }
   struct stat st;
   const bool same = !Held.Full || (fstat(fileno(In), &st) == 0 && !Held.Ends.empty() && st.st_size == Held.Ends.back());
   const bool ok = same &&
@@ -476,6 +499,7 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
 
 std::size_t ImportHeldBytes = std::size_t{24} << 20;
 std::size_t ImportHeldFileBytes = std::size_t{16} << 20;
+bool ImportSpill = true;
 
 int ImportCommand(const DataCommand& Command) {
   const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
@@ -529,6 +553,8 @@ int ImportCommand(const DataCommand& Command) {
   struct stat st;
   if (pieces && fstat(fileno(input.Rewound()), &st) == 0 && st.st_size <= static_cast<off_t>(ImportHeldFileBytes))
     held.Most = ImportHeldBytes;
+  const std::string spoolPath = SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool");
+  if (ImportSpill) held.SpillPath = spoolPath;
   if (pieces)
     pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
       progress.Row(rows += R.Count);
@@ -539,7 +565,7 @@ int ImportCommand(const DataCommand& Command) {
   std::unique_ptr<Spool> spool;
   if (!pieces) {
     map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
-    spool = std::make_unique<Spool>(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
+    spool = std::make_unique<Spool>(spoolPath);
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);

@@ -12,3 +12,6 @@ int ImportCommand(const DataCommand& Command);
 // larger file, are read and made anew); tests change them.
 extern std::size_t ImportHeldBytes;
 extern std::size_t ImportHeldFileBytes;
+// Whether the records not kept go to a scratch file for the append (else,
+// as when that file cannot be written, their rows are read and made anew).
+extern bool ImportSpill;

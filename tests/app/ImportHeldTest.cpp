@@ -1,8 +1,9 @@
-// --import of a CSV file whose records the check keeps only in part: with
-// bounds that keep none, some and all of them, the table takes the same
-// bytes as through the row-by-row reading (the same rows as JSON Lines), an
-// index named on the command line takes every key, and a row with a
-// problem past the records kept leaves the table byte for byte as it was.
+// --import of a CSV file whose records the check keeps in memory only in
+// part: with bounds that keep none, some and all of them, the rest put in a
+// scratch file or made anew from the file, the table takes the same bytes
+// as through the row-by-row reading (the same rows as JSON Lines), an index
+// named on the command line takes every key, and a row with a problem past
+// the records kept leaves the table byte for byte as it was.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class ImportHeldTest : public TableTestBase {
   void TearDown() override {
     ImportHeldBytes = kept_;
     ImportHeldFileBytes = keptFile_;
+    ImportSpill = true;
   }
 
   // Rows of CITY C(20), ID N(8), BORN D, OK L; quoted values with commas
@@ -81,19 +83,24 @@ TEST_F(ImportHeldTest, RecordsKeptOrMadeAgainGiveTheSameTable) {
   const std::string expected = ReadFileBytes(Base("byrow") + ".DBF");
   ASSERT_EQ(expected.size(), 32 + 32 * 4 + 1 + 38u * Count + 1);
   // None kept, the first piece's records and a little more, most, all; and
-  // none for a file larger than the size whose records are kept.
+  // none for a file larger than the size whose records are kept; the rest
+  // from the scratch file, or made anew.
   const struct {
     std::size_t records, file;
   } bounds[] = {{0, 1u << 30}, {400000, 1u << 30}, {1500000, 1u << 30}, {1u << 30, 1u << 30}, {1u << 30, 1000000}};
-  for (const auto& b : bounds) {
-    ImportHeldBytes = b.records;
-    ImportHeldFileBytes = b.file;
-    const std::string name = "t" + std::to_string(b.records) + "_" + std::to_string(b.file);
-    ASSERT_EQ(Import("rows.csv", name, "i" + name), 0) << name;
-    EXPECT_EQ(ReadFileBytes(Base(name) + ".DBF"), expected) << name;
-    auto t = Open(name);
-    EXPECT_TRUE(IndexCheck(*t, Base("i" + name)).empty()) << name;
-  }
+  for (const bool spill : {true, false})
+    for (const auto& b : bounds) {
+      ImportHeldBytes = b.records;
+      ImportHeldFileBytes = b.file;
+      ImportSpill = spill;
+      const std::string name = "t" + std::to_string(b.records) + "_" + std::to_string(b.file) + (spill ? "s" : "");
+      ASSERT_EQ(Import("rows.csv", name, "i" + name), 0) << name;
+      EXPECT_EQ(ReadFileBytes(Base(name) + ".DBF"), expected) << name;
+      auto t = Open(name);
+      EXPECT_TRUE(IndexCheck(*t, Base("i" + name)).empty()) << name;
+    }
+  // The scratch file goes with the import.
+  EXPECT_FALSE(FileIsThere(Base("t0_1073741824s") + ".DBF.import-spool"));
 }
 
 TEST_F(ImportHeldTest, AProblemPastTheRecordsKeptChangesNothing) {
@@ -102,6 +109,7 @@ TEST_F(ImportHeldTest, AProblemPastTheRecordsKeptChangesNothing) {
   WriteFileBytes(dir.Path("bad.csv"), rows);
   for (std::size_t bound : {std::size_t{0}, std::size_t{400000}, std::size_t{1} << 30}) {
     ImportHeldBytes = bound;
+    ImportSpill = bound != 0;
     const std::string name = "t" + std::to_string(bound);
     Make(name);
     const std::string before = ReadFileBytes(Base(name) + ".DBF");
