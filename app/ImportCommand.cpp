@@ -416,7 +416,8 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
     }
     return heldOk;
   };
-  if (Held.Full && Held.Spill && Held.Spill->Ok()) {
+  if (Held.Spill && !Held.Spill->Ok()) Held.Spill.reset();  // its room given back before the rows are made anew
+  if (Held.Full && Held.Spill) {
     // The records not kept read back from the scratch file, a megabyte at a time.
     const std::size_t size = Plan.RecordLength;
     const auto most = static_cast<int64_t>(std::max<std::size_t>(1, ChunkBytes * 16 / size));
