@@ -1,8 +1,10 @@
 // The rows of a CSV file to import, checked and made into records on worker
-// threads. The program's thread reads the file in pieces cut at line ends
-// outside quotes (where, in a file whose rows all read cleanly, one record
-// ends and the next begins); a worker splits each piece into rows and turns
-// their values into records; the pieces are taken back in the file's order.
+// threads. The file is cut into pieces at line ends outside quotes (where,
+// in a file whose rows all read cleanly, one record ends and the next
+// begins): the workers scan it in blocks, the program's thread follows the
+// quotes' state from block to block and cuts; a worker reads each piece,
+// splits it into rows and turns their values into records; the pieces are
+// taken back in the file's order.
 //
 // This is the way for files whose every row reads and passes: at the first
 // problem of any kind (broken quoting, a wrong number of values, a value
@@ -53,8 +55,8 @@ struct PieceRecords {
 // next piece gets room of its own). False stops the reading.
 using TakeRecords = std::function<bool(PieceRecords& Records)>;
 
-// Reads In from offset From to its end, giving every piece's records to
-// Take in order. False when a row has a problem, the file cannot be read,
+// Reads In (a file, read by its descriptor) from offset From to the end it
+// has when the reading begins, giving every piece's records to Take in order. False when a row has a problem, the file cannot be read,
 // or Take said stop; Take may have had earlier pieces by then.
 bool ImportPiecesRun(std::FILE* In, int64_t From, const PieceTarget& Target, const CodePage& Page,
                      const TakeRecords& Take);
