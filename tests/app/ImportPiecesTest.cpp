@@ -109,7 +109,9 @@ TEST(ImportPieces, RowsLongerThanAPieceAndQuotesAcrossTheCuts) {
       return true;
     });
     EXPECT_EQ(ran, length < 1000000) << length;
-    if (ran) EXPECT_EQ(got, Expected(text, t));
+    if (ran) {
+      EXPECT_EQ(got, Expected(text, t));
+    }
   }
 }
 
