@@ -43,13 +43,13 @@ struct Target {
   std::size_t RecordLength = 1;
 };
 
-// The checked rows as records when they are read one by one (JSON Lines, a
-// table with memo fields, a file with problems), kept in a scratch file
-// between the check and the append, so that each row is read and converted
-// once: each record's bytes (memo fields blank), then for each memo field
-// the length of its text (4 bytes) and the text. The file lies beside the
-// table (the disk that is to take the records anyway) and has no name once
-// it is open.
+// The checked rows as records, kept in a scratch file between the check and
+// the append, so that each row is read and converted once. Read one by one
+// (JSON Lines, a table with memo fields, a file with problems): each
+// record's bytes (memo fields blank), then for each memo field the length
+// of its text (4 bytes) and the text; made on the workers (HeldRecords):
+// the records' bytes only. The file lies beside the table (the disk that is
+// to take the records anyway) and has no name once it is open.
 class Spool {
  public:
   explicit Spool(const std::string& Path) {
