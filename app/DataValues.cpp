@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -333,37 +334,93 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
 
 namespace {
 
+// Count bytes of C at To, and Count bytes of From at To: short runs (field
+// values) moved without a call into the library, sixteen bytes a step.
+void FillShort(char* To, char C, std::size_t Count) {
+#if defined(__SSE2__)
+  if (Count >= 16) {
+    const __m128i c = _mm_set1_epi8(C);
+    for (std::size_t i = 0; i + 16 <= Count; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(To + i), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To + Count - 16), c);
+    return;
+  }
+#endif
+  const uint64_t eight = 0x0101010101010101ULL * static_cast<unsigned char>(C);
+  if (Count >= 8) {
+    std::memcpy(To, &eight, 8);
+    std::memcpy(To + Count - 8, &eight, 8);
+  } else if (Count >= 4) {
+    std::memcpy(To, &eight, 4);
+    std::memcpy(To + Count - 4, &eight, 4);
+  } else {
+    for (std::size_t i = 0; i < Count; ++i) To[i] = C;
+  }
+}
+
+void CopyShort(char* To, const char* From, std::size_t Count) {
+#if defined(__SSE2__)
+  if (Count >= 16) {
+    for (std::size_t i = 0; i + 16 <= Count; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(To + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To + Count - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + Count - 16)));
+    return;
+  }
+#endif
+  uint64_t a = 0, b = 0;
+  if (Count >= 8) {
+    std::memcpy(&a, From, 8);
+    std::memcpy(&b, From + Count - 8, 8);
+    std::memcpy(To, &a, 8);
+    std::memcpy(To + Count - 8, &b, 8);
+  } else if (Count >= 4) {
+    uint32_t c = 0, d = 0;
+    std::memcpy(&c, From, 4);
+    std::memcpy(&d, From + Count - 4, 4);
+    std::memcpy(To, &c, 4);
+    std::memcpy(To + Count - 4, &d, 4);
+  } else {
+    for (std::size_t i = 0; i < Count; ++i) To[i] = From[i];
+  }
+}
+
 // A plain decimal number as FittedNumber stores it, when it is written as
 // the field stores it already: an optional "-", digits without a leading
 // zero (or one zero), and when the field has decimals, a point and at most
 // that many. False for every other text (FittedNumber decides those).
 bool StoredFormNumber(std::string_view V, const InField& F, char* Out) {
+  const char* v = V.data();
   const std::size_t n = V.size();
-  std::size_t i = V.front() == '-' ? 1 : 0;
-  const std::size_t whole = i;
-  bool nonzero = false;
-  while (i < n && IsDigit(V[i])) nonzero = V[i++] != '0' || nonzero;
+  const std::size_t whole = v[0] == '-' ? 1 : 0;
+  std::size_t i = whole;
+  while (i < n && IsDigit(v[i])) ++i;
   const std::size_t wholeDigits = i - whole;
-  if (wholeDigits == 0 || (wholeDigits > 1 && V[whole] == '0')) return false;
+  if (wholeDigits == 0 || (wholeDigits > 1 && v[whole] == '0')) return false;
   std::size_t fraction = i, fractionDigits = 0;
   if (i < n) {
-    if (V[i] != '.' || F.Decimals == 0) return false;
+    if (v[i] != '.' || F.Decimals == 0) return false;
     fraction = ++i;
-    while (i < n && IsDigit(V[i])) nonzero = V[i++] != '0' || nonzero;
+    while (i < n && IsDigit(v[i])) ++i;
     fractionDigits = i - fraction;
     if (i != n || fractionDigits > static_cast<std::size_t>(F.Decimals)) return false;
   }
-  if (whole == 1 && !nonzero) return false;  // "-0": stored without its sign
+  if (whole == 1) {  // "-0": stored without its sign
+    bool nonzero = false;
+    for (std::size_t k = 1; k < n; ++k) nonzero = nonzero || (v[k] != '0' && v[k] != '.');
+    if (!nonzero) return false;
+  }
   const auto decimals = static_cast<std::size_t>(std::max(F.Decimals, 0));
   const std::size_t size = whole + wholeDigits + (decimals > 0 ? 1 + decimals : 0);
-  if (size > static_cast<std::size_t>(F.Length)) return false;
-  char* o = Out + (static_cast<std::size_t>(F.Length) - size);
-  std::fill(Out, o, ' ');
-  o = std::copy(V.data(), V.data() + whole + wholeDigits, o);
+  const auto length = static_cast<std::size_t>(F.Length);
+  if (size > length) return false;
+  char* o = Out + (length - size);
+  FillShort(Out, ' ', length - size);
+  CopyShort(o, v, whole + wholeDigits);
+  o += whole + wholeDigits;
   if (decimals > 0) {
     *o++ = '.';
-    o = std::copy(V.data() + fraction, V.data() + fraction + fractionDigits, o);
-    std::fill(o, o + (decimals - fractionDigits), '0');
+    CopyShort(o, v + fraction, fractionDigits);
+    FillShort(o + fractionDigits, '0', decimals - fractionDigits);
   }
   return true;
 }
@@ -381,9 +438,9 @@ bool PrintableAscii(std::string_view T) {
     if (_mm_movemask_epi8(in) != 0xFFFF) return false;
   }
 #endif
-  for (; i < T.size(); ++i)
-    if (static_cast<unsigned char>(T[i]) < 0x20 || static_cast<unsigned char>(T[i]) >= 0x7F) return false;
-  return true;
+  bool printable = true;
+  for (; i < T.size(); ++i) printable = printable && static_cast<unsigned char>(T[i] - 0x20) < 0x5F;
+  return printable;
 }
 
 bool IsoDate(std::string_view V, char* Out) {
@@ -407,13 +464,14 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
     case 'C': {
       const std::string_view t = TrimRightBlanks(Value);
       if (t.size() > length || !PrintableAscii(t)) break;
-      std::fill(std::copy(t.begin(), t.end(), Out), Out + length, ' ');
+      CopyShort(Out, t.data(), t.size());
+      FillShort(Out + t.size(), ' ', length - t.size());
       return true;
     }
     case 'N':
     case 'F':
       if (Value.empty()) {
-        std::fill(Out, Out + length, ' ');
+        FillShort(Out, ' ', length);
         return true;
       }
       if (StoredFormNumber(Value, F, Out)) return true;
@@ -422,11 +480,12 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
       if (length == 8 && IsoDate(Value, Out)) return true;
       break;
     case 'L':
+      if (length == 1 && Value.size() == 4 && std::memcmp(Value.data(), "true", 4) == 0) return *Out = 'T', true;
+      if (length == 1 && Value.size() == 5 && std::memcmp(Value.data(), "false", 5) == 0) return *Out = 'F', true;
       if (length == 1 && Value.size() <= 1) {
         char letter = ' ';
         if (Value.empty() || LogicalValue(Value, letter)) return *Out = letter, true;
       }
-      if (length == 1 && (Value == "true" || Value == "false")) return *Out = Value[0] == 't' ? 'T' : 'F', true;
       break;
     default:
       break;

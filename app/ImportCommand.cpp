@@ -1,5 +1,6 @@
 #include "app/ImportCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,13 +43,13 @@ struct Target {
   std::size_t RecordLength = 1;
 };
 
-// The checked rows as records when they are read one by one (JSON Lines, a
-// table with memo fields, a file with problems), kept in a scratch file
-// between the check and the append, so that each row is read and converted
-// once: each record's bytes (memo fields blank), then for each memo field
-// the length of its text (4 bytes) and the text. The file lies beside the
-// table (the disk that is to take the records anyway) and has no name once
-// it is open.
+// The checked rows as records, kept in a scratch file between the check and
+// the append, so that each row is read and converted once. Read one by one
+// (JSON Lines, a table with memo fields, a file with problems): each
+// record's bytes (memo fields blank), then for each memo field the length
+// of its text (4 bytes) and the text; made on the workers (HeldRecords):
+// the records' bytes only. The file lies beside the table (the disk that is
+// to take the records anyway) and has no name once it is open.
 class Spool {
  public:
   explicit Spool(const std::string& Path) {
@@ -347,17 +348,97 @@ bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping
   return true;
 }
 
-// The records made anew from the checked file, appended piece by piece.
-// False when a write failed or the file no longer gives the rows checked.
-bool AppendPieces(std::FILE* In, int64_t From, const PieceTarget& Plan, const CodePage& Page, dBaseFile& Table,
+// The records the check made, kept for the append so that their rows are
+// not read and made again: for a file of at most ImportHeldFileBytes, those
+// of the first pieces while they come to at most ImportHeldBytes (new
+// memory costs more than a scratch file's pages); the rest go to a scratch
+// file beside the table, which the append reads back. When that file cannot
+// be written (no room on the disk), the rows not kept are read and made
+// anew, piece by piece as the check cut the file (Ends).
+struct HeldRecords {
+  std::vector<PieceRecords> Pieces;
+  std::size_t Bytes = 0, Most = 0;
+  bool Full = false;     // a piece did not fit: the rows from ResumeAt are not kept
+  int64_t ResumeAt = 0;  // where the first row not kept begins
+  std::vector<int64_t> Ends;  // where each piece not kept ends
+  std::string SpillPath;      // the scratch file's name; empty: none
+  std::unique_ptr<Spool> Spill;
+  int64_t Spilled = 0;        // records in it
+};
+
+// Takes a checked piece into Held while it has room.
+void Hold(HeldRecords& Held, PieceRecords& Records, std::size_t RecordLength) {
+  const std::size_t bytes = static_cast<std::size_t>(Records.Count) * RecordLength;
+  if (Held.Full || Held.Bytes + bytes > Held.Most) {
+    Held.Full = true;
+    Held.Ends.push_back(Records.End);
+    if (!Held.Spill && !Held.SpillPath.empty()) Held.Spill = std::make_unique<Spool>(Held.SpillPath);
+    if (Held.Spill && Held.Spill->Ok()) {
+      Held.Spill->Put(Records.Bytes.get(), bytes);
+      Held.Spilled += Records.Count;
+    }
+    return;
+  }
+  Held.Bytes += bytes;
+  Held.ResumeAt = Records.End;
+  Held.Pieces.push_back(std::move(Records));
+  Records = PieceRecords{};
+}
+
+// The checked records appended: those held, then those made anew from the
+// rest of the file, piece by piece. False when a write failed or the file
+// no longer gives the rows checked (it has changed size, or a piece gives
+// other rows).
+bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, const CodePage& Page, dBaseFile& Table,
                   int64_t Total) {
   int64_t done = 0;
   Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
-  const bool ok = ImportPiecesRun(In, From, Plan, Page, [&](const uint8_t* Records, int32_t Count) {
-    if (done + Count > Total || !RecordsAppend(Table, Records, Count)) return false;
-    for (int32_t i = 0; i < Count; ++i) Table.ReportProgress(1, static_cast<int32_t>(++done), 0);
+  const auto append = [&](const PieceRecords& R) {
+    if (done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
+    done += R.Count;
+    Table.ReportProgress(1, static_cast<int32_t>(done), 0);
     return true;
-  });
+  };
+  // The held records go first, each piece's room given back once written:
+  // one piece at a time while the workers make the rest, the others before
+  // the first piece made anew.
+  std::size_t next = 0;
+  bool heldOk = true;
+  const auto appendOneHeld = [&] {
+    if (next == Held.Pieces.size()) return false;
+    PieceRecords& r = Held.Pieces[next++];
+    heldOk = heldOk && append(r);
+    r.Bytes.reset();
+    return true;
+  };
+  const auto appendHeld = [&] {
+    while (appendOneHeld()) {
+    }
+    return heldOk;
+  };
+  if (Held.Spill && !Held.Spill->Ok()) Held.Spill.reset();  // its room given back before the rows are made anew
+  if (Held.Full && Held.Spill) {
+    // The records not kept read back from the scratch file, a megabyte at a time.
+    const std::size_t size = Plan.RecordLength;
+    const auto most = static_cast<int64_t>(std::max<std::size_t>(1, ChunkBytes * 16 / size));
+    PieceRecords chunk;
+    chunk.Bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(most) * size);
+    bool ok = appendHeld();
+    Held.Spill->Rewind();
+    for (int64_t left = Held.Spilled; ok && left > 0; left -= chunk.Count) {
+      chunk.Count = static_cast<int32_t>(std::min(left, most));
+      ok = Held.Spill->Get(chunk.Bytes.get(), static_cast<std::size_t>(chunk.Count) * size) && append(chunk);
+    }
+    Table.ReportProgress(0, 0, 0);
+    return ok && done == Total;
+  }
+  struct stat st;
+  const bool same = !Held.Full || (fstat(fileno(In), &st) == 0 && !Held.Ends.empty() && st.st_size == Held.Ends.back());
+  const bool ok = same &&
+                  (!Held.Full || ImportPiecesRerun(
+                                     In, Held.ResumeAt, Held.Ends, Plan, Page,
+                                     [&](PieceRecords& R) { return appendHeld() && append(R); }, appendOneHeld)) &&
+                  appendHeld();
   Table.ReportProgress(0, 0, 0);
   return ok && done == Total;
 }
@@ -417,6 +498,10 @@ bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector
 
 }  // namespace
 
+std::size_t ImportHeldBytes = std::size_t{24} << 20;
+std::size_t ImportHeldFileBytes = std::size_t{16} << 20;
+bool ImportSpill = true;
+
 int ImportCommand(const DataCommand& Command) {
   const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
   const std::string dataName = Command.Table + Command.TableExtension;
@@ -462,17 +547,26 @@ int ImportCommand(const DataCommand& Command) {
 
   CheckProgress progress(file);
   PieceTarget plan;
+  HeldRecords held;
   int64_t from = 0, rows = 0;
   bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
+  held.ResumeAt = from;
+  struct stat st;
+  if (pieces && fstat(fileno(input.Rewound()), &st) == 0 && st.st_size <= static_cast<off_t>(ImportHeldFileBytes))
+    held.Most = ImportHeldBytes;
+  const std::string spoolPath = SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool");
+  if (ImportSpill) held.SpillPath = spoolPath;
   if (pieces)
-    pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](const uint8_t*, int32_t Count) {
-      progress.Row(rows += Count);
+    pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
+      progress.Row(rows += R.Count);
+      Hold(held, R, plan.RecordLength);
       return true;
     });
+  if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
   if (!pieces) {
     map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
-    spool = std::make_unique<Spool>(SideName(NativePath(exists ? ResolveExisting(dataName) : dataName), ".import-spool"));
+    spool = std::make_unique<Spool>(spoolPath);
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
@@ -509,7 +603,7 @@ int ImportCommand(const DataCommand& Command) {
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");
   const bool appended =
-      pieces ? AppendPieces(input.Rewound(), from, plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
+      pieces ? AppendPieces(held, input.Rewound(), plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
   table->TableClose();
   if (!appended || reports->Failures() > 0)

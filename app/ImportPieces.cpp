@@ -1,6 +1,10 @@
 #include "app/ImportPieces.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +12,10 @@
 #include <future>
 #include <memory>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/Csv.h"
 #include "util/Strings.h"
@@ -26,8 +34,7 @@ constexpr std::size_t MostWorkers = 7;
 struct Piece {
   std::unique_ptr<char[]> Text;
   std::size_t Capacity = 0, Size = 0;
-  std::vector<uint8_t> Records;
-  int32_t Count = 0;
+  PieceRecords Out;
   bool Bad = false;
   std::future<void> Done;
 
@@ -40,57 +47,154 @@ struct Piece {
   }
 };
 
-// The rows of P made into records; Bad at the first problem.
-void Convert(const PieceTarget& Target, const CodePage& Page, Piece& P) {
-  std::vector<std::string_view> values;
-  std::deque<std::string> scratch;
+// Room for Bytes bytes of records at R, what it holds kept.
+void Grow(PieceRecords& R, std::size_t Used, std::size_t Bytes) {
+  if (Bytes <= R.Capacity && R.Bytes) return;
+  const std::size_t room = std::max(Bytes, 2 * R.Capacity);
+  auto grown = std::make_unique_for_overwrite<uint8_t[]>(room);
+  if (Used > 0) std::memcpy(grown.get(), R.Bytes.get(), Used);
+  R.Bytes = std::move(grown);
+  R.Capacity = room;
+}
+
+// Whether every field has a column: else the record is first filled with blanks.
+bool EveryFieldFilled(const PieceTarget& Target) {
+  for (std::size_t i = 0; i < Target.Fields.size(); ++i)
+    if (std::find(Target.FieldOf.begin(), Target.FieldOf.end(), static_cast<int>(i)) == Target.FieldOf.end())
+      return false;
+  return true;
+}
+
+// The rows of P made into records; Bad at the first problem. The rows are
+// split a batch at a time and the batch's values made into fields a
+// column at a time, so that each column's way of reading its values runs
+// many times in a row.
+void Convert(const PieceTarget& Target, bool Filled, const CodePage& Page, Piece& P) {
+  constexpr std::size_t Batch = 64;
+  const std::size_t columns = Target.FieldOf.size();
+  std::vector<std::string_view> values, batch(Batch * columns);
+  std::vector<std::deque<std::string>> scratch(Batch);  // a row's doubled quotes
   std::string stored, problem;
   const std::string_view text(P.Text.get(), P.Size);
   const std::size_t length = Target.RecordLength;
-  P.Records.clear();
-  P.Count = 0;
+  PieceRecords& out = P.Out;
+  out.Count = 0;
   P.Bad = false;
+  // Room for the rows of a piece of rows of 16 bytes and more (the pages
+  // not written to are not taken from the system).
+  std::size_t used = 0;
+  Grow(out, 0, (P.Size / 16 + Batch) * length);
   for (std::size_t at = 0;;) {
-    const CsvSplit split = CsvSplitRecord(text, at, values, scratch);
-    if (split == CsvSplit::End) return;
-    if (split == CsvSplit::Broken || values.size() != Target.FieldOf.size()) {
-      P.Bad = true;
-      return;
+    std::size_t rows = 0;
+    for (; rows < Batch; ++rows) {
+      const CsvSplit split = CsvSplitRecord(text, at, values, scratch[rows]);
+      if (split == CsvSplit::End) break;
+      if (split == CsvSplit::Broken || values.size() != columns) {
+        P.Bad = true;
+        return;
+      }
+      std::copy(values.begin(), values.end(), batch.begin() + static_cast<std::ptrdiff_t>(rows * columns));
     }
-    const std::size_t base = P.Records.size();
-    P.Records.resize(base + length, ' ');
-    char* record = reinterpret_cast<char*>(P.Records.data() + base);
-    for (std::size_t c = 0; c < values.size(); ++c) {
+    if (rows == 0) return;
+    Grow(out, used, used + rows * length);
+    char* first = reinterpret_cast<char*>(out.Bytes.get() + used);
+    if (!Filled) std::memset(first, ' ', rows * length);
+    for (std::size_t r = 0; r < rows; ++r) first[r * length] = ' ';
+    for (std::size_t c = 0; c < columns; ++c) {
       const int f = Target.FieldOf[c];
       if (f == PieceTarget::NoField) continue;
       if (f == PieceTarget::DeletedMark) {
-        char letter = ' ';
-        if (LogicalValue(values[c], letter)) record[0] = letter == 'T' ? '*' : ' ';
-        else if (!values[c].empty()) P.Bad = true;
+        for (std::size_t r = 0; r < rows; ++r) {
+          const std::string_view v = batch[r * columns + c];
+          char letter = ' ';
+          if (LogicalValue(v, letter)) first[r * length] = letter == 'T' ? '*' : ' ';
+          else if (!v.empty()) P.Bad = true;
+        }
         continue;
       }
-      const auto i = static_cast<std::size_t>(f);
-      if (!ImportValueInto(Target.Fields[i], values[c], Page, record + Target.Offsets[i], stored, problem))
-        P.Bad = true;
+      const InField& field = Target.Fields[static_cast<std::size_t>(f)];
+      char* place = first + Target.Offsets[static_cast<std::size_t>(f)];
+      for (std::size_t r = 0; r < rows; ++r)
+        if (!ImportValueInto(field, batch[r * columns + c], Page, place + r * length, stored, problem)) P.Bad = true;
     }
     if (P.Bad) return;
-    ++P.Count;
+    used += rows * length;
+    out.Count += static_cast<int32_t>(rows);
+    if (rows < Batch) return;
   }
 }
 
-// Where Text[0, Size) is cut: after its last line end outside quotes (Text
-// begins outside quotes); 0 when it has none.
-std::size_t CutOf(const char* Text, std::size_t Size) {
-  bool odd = false;  // quotes in Text[0, Size)
-  for (const char* p = Text; (p = static_cast<const char*>(std::memchr(p, '"', Size - static_cast<std::size_t>(p - Text))));
-       ++p)
-    odd = !odd;
-  for (std::size_t i = Size; i > 0; --i) {
-    const char c = Text[i - 1];
-    if (c == '"') odd = !odd;
-    else if (c == '\n' && !odd) return i;
+// What the pieces' cuts need of one block of the file: whether its quotes
+// are odd in number, and for each state at its start (outside quotes,
+// inside) where its first row begins (after its first line end outside
+// quotes; -1 for none).
+struct BlockScan {
+  bool Odd = false;
+  int64_t First[2] = {-1, -1};
+  bool Read = false;
+};
+
+// The block of Count bytes at At, scanned sixteen bytes a step: each
+// step's quotes folded into the running parity, and its line ends outside
+// quotes (for either state at the block's start) found from the parity
+// before each of them.
+void ScanBlock(int Handle, int64_t At, std::size_t Count, BlockScan& Scan) {
+  thread_local std::unique_ptr<char[]> buffer;
+  if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(PieceBytes);
+  char* text = buffer.get();
+  std::size_t held = 0;
+  while (held < Count) {
+    const ssize_t n = ::pread(Handle, text + held, Count - held, static_cast<off_t>(At) + static_cast<off_t>(held));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    held += static_cast<std::size_t>(n);
   }
-  return 0;
+  unsigned odd = 0;  // quotes so far, odd or even
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    const auto l = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    unsigned before = q;  // bit j: the quotes up to j in the step, odd or even
+    before ^= before << 1;
+    before ^= before << 2;
+    before ^= before << 4;
+    before ^= before << 8;
+    if (odd != 0) before = ~before;
+    for (int state = 0; state < 2 && l != 0; ++state) {
+      // Outside quotes at a line end: the quotes before it match the state's.
+      const unsigned hits = l & (state == 0 ? ~before : before) & 0xFFFF;
+      if (Scan.First[state] < 0 && hits != 0)
+        Scan.First[state] = static_cast<int64_t>(i) + __builtin_ctz(hits) + 1;
+    }
+    odd = (before >> 15) & 1u;
+  }
+#endif
+  for (; i < Count; ++i) {
+    if (text[i] == '"') odd ^= 1u;
+    else if (text[i] == '\n' && Scan.First[odd] < 0) Scan.First[odd] = static_cast<int64_t>(i) + 1;
+  }
+  Scan.Odd = odd != 0;
+  Scan.Read = true;
+}
+
+// The Before of a piece whose rows lie in the file from From to its End:
+// the worker reads them.
+std::function<bool(Piece&)> ReadRange(int Handle, int64_t From) {
+  return [Handle, From](Piece& P) {
+    const auto want = static_cast<std::size_t>(P.Out.End - From);
+    P.Reserve(std::max(2 * PieceBytes, want));
+    while (P.Size < want) {
+      const ssize_t n =
+          ::pread(Handle, P.Text.get() + P.Size, want - P.Size, static_cast<off_t>(From) + static_cast<off_t>(P.Size));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      P.Size += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
 }
 
 }  // namespace
@@ -115,54 +219,145 @@ bool CsvHeaderRow(std::FILE* In, std::vector<std::string>& Columns, int64_t& Aft
   return true;
 }
 
+namespace {
+
+// The pieces handed to the workers and taken back in the file's order.
+class Flight {
+ public:
+  Flight(const PieceTarget& Target, const CodePage& Page, const TakeRecords& Take, const OwnWork& Between = {})
+      : pool_(WorkerPool::Spare(MostWorkers)), target_(Target), page_(Page), take_(Take), between_(Between),
+        filled_(EveryFieldFilled(Target)), most_(2 * pool_.Threads() + 1) {}
+  ~Flight() { Drain(); }
+  bool Ok() const { return ok_; }
+  // Room for a piece: one taken back, else a new one.
+  std::unique_ptr<Piece> Room() {
+    if (spare_.empty()) return std::make_unique<Piece>();
+    std::unique_ptr<Piece> p = std::move(spare_.front());
+    spare_.pop_front();
+    p->Size = 0;
+    return p;
+  }
+  // P made into records on a worker, after Before (also on the worker)
+  // gave it its rows; the pieces in front taken while too many are in flight.
+  void Launch(std::unique_ptr<Piece> P, std::function<bool(Piece&)> Before = {}) {
+    Piece* raw = P.get();
+    raw->Done = pool_.Submit([this, raw, before = std::move(Before)] {
+      if (before && !before(*raw)) {
+        raw->Bad = true;
+        return;
+      }
+      Convert(target_, filled_, page_, *raw);
+    });
+    flight_.push_back(std::move(P));
+    // Each piece of the caller's own work done lets one more piece be in
+    // flight (up to twice as many), so that the workers go on meanwhile.
+    if (between_ && extra_ < most_ && between_()) ++extra_;
+    // A few pieces in flight: the workers stay busy, the memory small.
+    while (ok_ && flight_.size() > most_ + extra_) TakeFront();
+  }
+  void Fail() { ok_ = false; }
+  // Other work for the workers (it touches only what it is given).
+  std::future<void> Aside(std::function<void()> Task) { return pool_.Submit(std::move(Task)); }
+  std::size_t Most() const { return most_; }
+  bool Drain() {
+    while (!flight_.empty()) TakeFront();
+    return ok_;
+  }
+
+ private:
+  // The front piece's records taken, its room kept for a later piece.
+  void TakeFront() {
+    Piece& p = *flight_.front();
+    p.Done.wait();
+    ok_ = ok_ && !p.Bad && take_(p.Out);
+    spare_.push_back(std::move(flight_.front()));
+    flight_.pop_front();
+  }
+
+  WorkerPool pool_;
+  const PieceTarget& target_;
+  const CodePage& page_;
+  const TakeRecords& take_;
+  const OwnWork between_;
+  const bool filled_;
+  const std::size_t most_;
+  std::size_t extra_ = 0;
+  std::deque<std::unique_ptr<Piece>> flight_, spare_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
 bool ImportPiecesRun(std::FILE* In, int64_t From, const PieceTarget& Target, const CodePage& Page,
                      const TakeRecords& Take) {
-  if (fseeko(In, static_cast<off_t>(From), SEEK_SET) != 0) return false;
-  WorkerPool pool(WorkerPool::Spare(MostWorkers));
-  std::deque<std::unique_ptr<Piece>> flight, spare;
-  bool ok = true;
-  // The front piece's records taken, its room kept for a later piece.
-  const auto takeFront = [&] {
-    Piece& p = *flight.front();
-    p.Done.wait();
-    ok = ok && !p.Bad && (p.Count == 0 || Take(p.Records.data(), p.Count));
-    spare.push_back(std::move(flight.front()));
-    flight.pop_front();
+  // The file is scanned in blocks on the workers; the program's thread
+  // follows the quotes' state from block to block, cuts a piece after the
+  // first row of each block and hands it to a worker, which reads it.
+  const int handle = fileno(In);
+  struct stat st;
+  if (handle < 0 || fstat(handle, &st) != 0) return false;
+  const int64_t size = st.st_size;
+  Flight flight(Target, Page, Take);
+  struct Scanned {
+    BlockScan Scan;
+    std::future<void> Done;
   };
-  std::unique_ptr<Piece> carry = std::make_unique<Piece>();  // bytes after the last cut
-  bool end = false;
-  while (ok && !end) {
-    std::unique_ptr<Piece> p = std::move(carry);
-    if (spare.empty()) spare.push_back(std::make_unique<Piece>());
-    carry = std::move(spare.front());
-    spare.pop_front();
-    carry->Size = 0;
-    std::size_t cut = 0;
-    while (cut == 0 && !end) {
-      if (p->Size + PieceBytes > PieceMost) {
-        ok = false;
-        break;
-      }
-      p->Reserve(std::max(p->Capacity, p->Size + PieceBytes));
-      const std::size_t n = std::fread(p->Text.get() + p->Size, 1, PieceBytes, In);
-      p->Size += n;
-      if (n < PieceBytes) {
-        end = true;
-        if (std::ferror(In)) ok = false;
-      }
-      cut = end ? p->Size : CutOf(p->Text.get(), p->Size);
+  std::deque<std::unique_ptr<Scanned>> scans;
+  int64_t next = From;   // the next block to scan
+  int64_t block = From;  // the block whose scan comes next
+  int64_t start = From;  // where the next piece's rows begin
+  bool inside = false;   // the state at block's start
+  const auto scanAhead = [&] {
+    while (scans.size() < flight.Most() && next < size) {
+      auto s = std::make_unique<Scanned>();
+      const auto count = static_cast<std::size_t>(std::min<int64_t>(size - next, static_cast<int64_t>(PieceBytes)));
+      Scanned* raw = s.get();
+      const int64_t at = next;
+      raw->Done = flight.Aside([handle, at, count, raw] { ScanBlock(handle, at, count, raw->Scan); });
+      scans.push_back(std::move(s));
+      next += static_cast<int64_t>(count);
     }
-    if (!ok) break;
-    carry->Reserve(p->Size - cut + PieceBytes);
-    carry->Size = p->Size - cut;
-    std::memcpy(carry->Text.get(), p->Text.get() + cut, carry->Size);
-    p->Size = cut;
-    Piece* raw = p.get();
-    raw->Done = pool.Submit([&Target, &Page, raw] { Convert(Target, Page, *raw); });
-    flight.push_back(std::move(p));
-    // A few pieces in flight: the workers stay busy, the memory small.
-    while (ok && flight.size() > 2 * pool.Threads() + 1) takeFront();
+  };
+  // The scans still out waited for (they write into scans), then the pieces.
+  const auto finish = [&](bool Failed) {
+    for (auto& s : scans) s->Done.wait();
+    if (Failed) flight.Fail();
+    return flight.Drain();
+  };
+  const auto launch = [&](int64_t End) {
+    std::unique_ptr<Piece> p = flight.Room();
+    p->Out.End = End;
+    flight.Launch(std::move(p), ReadRange(handle, start));
+    start = End;
+  };
+  for (scanAhead(); !scans.empty() && flight.Ok(); scanAhead()) {
+    Scanned& s = *scans.front();
+    s.Done.wait();
+    if (!s.Scan.Read) return finish(true);
+    const int64_t first = s.Scan.First[inside ? 1 : 0];
+    // The piece ends where the block's first row begins; a row that goes
+    // on past PieceMost is left to the row-by-row reading.
+    if (first >= 0 && block > From && block + first > start) launch(block + first);
+    if (block + static_cast<int64_t>(PieceBytes) - start > static_cast<int64_t>(PieceMost))
+      return finish(true);
+    inside = inside != s.Scan.Odd;
+    block += static_cast<int64_t>(PieceBytes);
+    scans.pop_front();
   }
-  while (!flight.empty()) takeFront();
-  return ok;
+  if (flight.Ok()) launch(std::max(start, size));  // the last rows, up to the end of the file
+  return finish(false);
+}
+
+bool ImportPiecesRerun(std::FILE* In, int64_t From, const std::vector<int64_t>& Ends, const PieceTarget& Target,
+                       const CodePage& Page, const TakeRecords& Take, const OwnWork& Between) {
+  const int handle = fileno(In);
+  Flight flight(Target, Page, Take, Between);
+  for (std::size_t i = 0; i < Ends.size() && flight.Ok(); ++i) {
+    const int64_t from = i == 0 ? From : Ends[i - 1];
+    if (Ends[i] < from) return flight.Fail(), flight.Drain();
+    std::unique_ptr<Piece> p = flight.Room();
+    p->Out.End = Ends[i];
+    flight.Launch(std::move(p), ReadRange(handle, from));
+  }
+  return flight.Drain();
 }

@@ -144,24 +144,29 @@ uint16_t FileRead(BufferedFile& F, int64_t Position, void* Destination, uint16_t
 
 uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   if (!CheckOpen(F)) return 0;
-  ++F.Writes;
   const int64_t size = F.RecordSize;
   const int64_t at = Position >= 0 ? Position * size : F.PlatformPosition;
-  const int64_t n = static_cast<int64_t>(Count) * size;
+  const std::size_t done = FileWriteBytes(F, at, Source, static_cast<std::size_t>(Count) * static_cast<std::size_t>(size));
+  return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
+}
+
+std::size_t FileWriteBytes(BufferedFile& F, int64_t At, const void* Source, std::size_t Bytes) {
+  if (!CheckOpen(F)) return 0;
+  ++F.Writes;
   std::size_t done = 0;
-  const int code = TheFileEnv().Write(F.Handle, at, Source, static_cast<std::size_t>(n), done);
-  F.PlatformPosition = at + static_cast<int64_t>(done);
+  const int code = TheFileEnv().Write(F.Handle, At, Source, Bytes, done);
+  F.PlatformPosition = At + static_cast<int64_t>(done);
   // Whatever part of the held bytes the write covered is refreshed, so the
   // buffer never serves bytes older than the file.
   if (F.BufferValid > 0) {
-    const int64_t from = std::max(at, F.BufferStart);
-    const int64_t to = std::min(at + static_cast<int64_t>(done), F.BufferStart + static_cast<int64_t>(F.BufferValid));
+    const int64_t from = std::max(At, F.BufferStart);
+    const int64_t to = std::min(At + static_cast<int64_t>(done), F.BufferStart + static_cast<int64_t>(F.BufferValid));
     if (from < to)
-      std::memcpy(F.BufferData.get() + (from - F.BufferStart), static_cast<const uint8_t*>(Source) + (from - at),
+      std::memcpy(F.BufferData.get() + (from - F.BufferStart), static_cast<const uint8_t*>(Source) + (from - At),
                   static_cast<std::size_t>(to - from));
   }
   if (code != 0) Report(F, code);
-  return static_cast<uint16_t>(static_cast<int64_t>(done) / size);
+  return done;
 }
 
 int FileWriteDetached(const BufferedFile& F, int64_t Position, const void* Source, std::size_t Count) {

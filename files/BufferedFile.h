@@ -85,6 +85,9 @@ inline bool FileReadHeld(BufferedFile& F, int64_t Position, void* Destination, u
   return Position >= 0 && FileCopyHeld(F, Position * F.RecordSize, Destination, static_cast<int64_t>(Count) * F.RecordSize);
 }
 uint16_t FileWrite(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count);
+// FileWrite of Bytes bytes at byte position At, in one transfer whatever
+// their number (large appends); the bytes written.
+std::size_t FileWriteBytes(BufferedFile& F, int64_t At, const void* Source, std::size_t Bytes);
 // Transfers of Count records at record Position of a work file that nobody
 // reads through the buffer (a scratch file, a file being built): only the
 // descriptor is used and nothing of F changes, so a worker thread may make

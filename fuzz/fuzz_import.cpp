@@ -71,8 +71,8 @@ void CheckPieces(std::FILE* In, const CodePage& Page) {
     expected += record;
   }
   std::string got;
-  const bool ran = ImportPiecesRun(In, after, t, Page, [&](const uint8_t* Records, int32_t Count) {
-    got.append(reinterpret_cast<const char*>(Records), static_cast<std::size_t>(Count) * t.RecordLength);
+  const bool ran = ImportPiecesRun(In, after, t, Page, [&](PieceRecords& R) {
+    got.append(reinterpret_cast<const char*>(R.Bytes.get()), static_cast<std::size_t>(R.Count) * t.RecordLength);
     return true;
   });
   if (ran != clean || (ran && got != expected)) __builtin_trap();

@@ -1,7 +1,6 @@
 #include "table/RecordBatch.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "index/NdxIndex.h"
 #include "table/DbfFormat.h"
@@ -9,29 +8,29 @@
 #include "util/Bytes.h"
 
 namespace {
-// One write of the data file moves at most this many bytes.
-constexpr std::size_t MaxWrite = 0xFFFF;
+// One write of the data file moves at most this many bytes of records.
+constexpr std::size_t MaxWrite = 1 << 20;
 constexpr std::size_t MemoFieldWidth = 10;
 }  // namespace
 
 bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
   if (Table.WriteRefused()) return false;
   const auto size = static_cast<std::size_t>(Table.RecordLength);
-  const auto perWrite = static_cast<int32_t>(std::max<std::size_t>(1, (MaxWrite - 1) / size));
-  std::vector<uint8_t> bytes;
+  const auto perWrite = static_cast<int32_t>(std::max<std::size_t>(1, MaxWrite / size));
+  const uint8_t marker = Dbf::EndMarker;
   for (int32_t done = 0; done < Count;) {
     const int32_t n = std::min<int32_t>({perWrite, Count - done, INT32_MAX - Table.RecordCount});
     if (n <= 0) return false;
     const uint8_t* from = Records + static_cast<std::size_t>(done) * size;
-    bytes.assign(from, from + static_cast<std::size_t>(n) * size);
-    bytes.push_back(Dbf::EndMarker);
+    const std::size_t bytes = static_cast<std::size_t>(n) * size;
     const int64_t at = Table.HeaderLength + static_cast<int64_t>(Table.RecordCount) * Table.RecordLength;
     const int64_t oldSize = FileByteSizeGet(Table.DataFile);
-    if (FileWrite(Table.DataFile, at, bytes.data(), static_cast<uint16_t>(bytes.size())) < bytes.size()) {
+    // The records straight from the caller's memory, then the end marker.
+    if (FileWriteBytes(Table.DataFile, at, from, bytes) < bytes ||
+        FileWriteBytes(Table.DataFile, at + static_cast<int64_t>(bytes), &marker, 1) < 1) {
       // Nothing was added: the bytes beyond the old end are cut off and the
       // end marker written back where it was.
       if (FileByteSizeGet(Table.DataFile) > oldSize) FileTruncateAt(Table.DataFile, std::max(oldSize, at + 1));
-      const uint8_t marker = Dbf::EndMarker;
       FileWrite(Table.DataFile, at, &marker, 1);
       return false;
     }

@@ -79,13 +79,40 @@ TEST(ImportPieces, RecordsAsTheRowsReadOneByOne) {
   EXPECT_EQ(columns, (std::vector<std::string>{"id", "name", "skip", "ok", "_deleted"}));
   std::vector<uint8_t> got;
   int pieces = 0;
-  ASSERT_TRUE(ImportPiecesRun(in.f, after, t, CodePage(), [&](const uint8_t* Records, int32_t Count) {
-    got.insert(got.end(), Records, Records + static_cast<std::size_t>(Count) * t.RecordLength);
+  ASSERT_TRUE(ImportPiecesRun(in.f, after, t, CodePage(), [&](PieceRecords& R) {
+    got.insert(got.end(), R.Bytes.get(), R.Bytes.get() + static_cast<std::size_t>(R.Count) * t.RecordLength);
     ++pieces;
     return true;
   }));
   EXPECT_GT(pieces, 5);
   EXPECT_EQ(got, Expected(text, t));
+}
+
+TEST(ImportPieces, RowsLongerThanAPieceAndQuotesAcrossTheCuts) {
+  // A value of 600 KB (line ends inside its quotes) in a column without a
+  // field: no cut falls in it, the pieces around it grow over several
+  // blocks; a 20 MB one is left to the row-by-row reading.
+  const PieceTarget t = Target();
+  for (const std::size_t length : {std::size_t{600000}, std::size_t{20000000}}) {
+    std::string text = Rows(20000);
+    std::string value(length, 'x');
+    for (std::size_t i = 500; i < length; i += 1000) value[i] = '\n';
+    text += "20001,long,\"" + value + "\",T,\r\n";
+    text += Rows(20000).substr(Rows(0).size());
+    File in(text);
+    std::vector<std::string> columns;
+    int64_t after = 0;
+    ASSERT_TRUE(CsvHeaderRow(in.f, columns, after));
+    std::vector<uint8_t> got;
+    const bool ran = ImportPiecesRun(in.f, after, t, CodePage(), [&](PieceRecords& R) {
+      got.insert(got.end(), R.Bytes.get(), R.Bytes.get() + static_cast<std::size_t>(R.Count) * t.RecordLength);
+      return true;
+    });
+    EXPECT_EQ(ran, length < 1000000) << length;
+    if (ran) {
+      EXPECT_EQ(got, Expected(text, t));
+    }
+  }
 }
 
 TEST(ImportPieces, StopsAtARowWithAProblem) {
@@ -108,8 +135,8 @@ TEST(ImportPieces, StopsAtARowWithAProblem) {
     int64_t after = 0;
     ASSERT_TRUE(CsvHeaderRow(in.f, columns, after));
     int64_t taken = 0;
-    EXPECT_FALSE(ImportPiecesRun(in.f, after, t, CodePage(), [&](const uint8_t*, int32_t Count) {
-      taken += Count;
+    EXPECT_FALSE(ImportPiecesRun(in.f, after, t, CodePage(), [&](PieceRecords& R) {
+      taken += R.Count;
       return true;
     })) << c.row;
     EXPECT_LT(taken, 30000) << c.row;
