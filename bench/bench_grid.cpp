@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
@@ -35,7 +36,8 @@ int32_t records = 1000000;
 constexpr int GridRows = 20;  // MainWindow: 22 rows, less the header and status lines
 constexpr int KeyCount = 15;
 
-// The system's file reads, counted: calls and bytes.
+// The system's file reads, counted: calls and bytes (the read-ahead's
+// worker thread reads too).
 class CountingFiles : public FileEnv {
  public:
   CountingFiles() { InstallFileEnv(this); }
@@ -46,8 +48,8 @@ class CountingFiles : public FileEnv {
     Bytes += Done;
     return code;
   }
-  int64_t Reads = 0;
-  int64_t Bytes = 0;
+  std::atomic<int64_t> Reads{0};
+  std::atomic<int64_t> Bytes{0};
 };
 CountingFiles* files = nullptr;
 
@@ -57,8 +59,8 @@ class KeyClock : public CountingTerminal {
  public:
   uint8_t ReadKey() override {
     Stamps.push_back(std::chrono::steady_clock::now());
-    Reads.push_back(files ? files->Reads : 0);
-    ReadBytes.push_back(files ? files->Bytes : 0);
+    Reads.push_back(files ? files->Reads.load() : 0);
+    ReadBytes.push_back(files ? files->Bytes.load() : 0);
     return CountingTerminal::ReadKey();
   }
   void Start() {

@@ -135,4 +135,66 @@ TEST_F(BrowseAheadTest, StretchesHoldTheFilesBytes) {
   EXPECT_EQ(bytesAt(ahead, scattered, 6), record(scattered[6]));
 }
 
+// The stretch beyond the bar's, read ahead (as the worker reads it) and
+// then written to before the bar gets there: it is dropped and the bar's
+// records are read anew; unwritten, it is taken as read. Forward the
+// stretch after is read ahead, back the one before; with the worker, a walk
+// both ways sees every record as the file holds it.
+TEST_F(BrowseAheadTest, StretchesReadAheadHoldWhatTheTableHolds) {
+  RecordList scattered;
+  for (int32_t n = Records; n >= 1; n -= 3) scattered.push_back(n);  // 100 places
+  const auto record = [&](int32_t N) {
+    const std::string dbf = ReadFileBytes(dir.Path("T.DBF"));
+    return dbf.substr(static_cast<std::size_t>(table->HeaderLength + (N - 1) * table->RecordLength),
+                      static_cast<std::size_t>(table->RecordLength));
+  };
+  const auto text = [&](const uint8_t* Bytes) {
+    return Bytes == nullptr ? std::string("(none)")
+                            : std::string(reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(table->RecordLength));
+  };
+  const auto write = [&](int32_t N, const std::string& Note) {
+    table->RecordGet(N);
+    table->FieldPutN(2, Note);
+    table->RecordPut(N);
+  };
+  {
+    RecordsAhead ahead(false);
+    ASSERT_EQ(text(ahead.At(*table, scattered, 0, true, false)), record(scattered[0]));  // places 0-63, 64-99 ahead
+    ahead.FinishAhead();
+    EXPECT_EQ(text(ahead.At(*table, scattered, 70, true, false)), record(scattered[70]));
+    EXPECT_EQ(ahead.TakenAhead(), 1);
+    EXPECT_EQ(ahead.DroppedAhead(), 0);
+  }
+  {
+    RecordsAhead ahead(false);
+    ASSERT_EQ(text(ahead.At(*table, scattered, 0, true, false)), record(scattered[0]));
+    ahead.FinishAhead();  // read before the write
+    write(scattered[70], "later");
+    const std::string seen = text(ahead.At(*table, scattered, 70, true, false));
+    EXPECT_EQ(seen.substr(7, 8), "later   ");
+    EXPECT_EQ(seen, record(scattered[70]));
+    EXPECT_EQ(ahead.TakenAhead(), 0);
+    EXPECT_EQ(ahead.DroppedAhead(), 1);
+  }
+  {
+    RecordsAhead ahead(false);
+    ASSERT_EQ(text(ahead.At(*table, scattered, 99, false, true)), record(scattered[99]));  // places 36-99, 0-35 ahead
+    ahead.FinishAhead();
+    write(scattered[99], "near");  // the bar's own record: its stretch is read anew too
+    EXPECT_EQ(text(ahead.At(*table, scattered, 99, false, true)).substr(7, 8), "near    ");
+    EXPECT_EQ(text(ahead.At(*table, scattered, 10, false, true)), record(scattered[10]));
+    EXPECT_EQ(ahead.DroppedAhead(), 1);  // the one before, read ahead before the write
+  }
+  RecordsAhead ahead;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < scattered.size(); ++i) {
+      if (i == 50) write(scattered[60], "round" + std::to_string(round));
+      ASSERT_EQ(text(ahead.At(*table, scattered, static_cast<int64_t>(i), true, false)), record(scattered[i])) << "place " << i;
+    }
+    for (std::size_t i = scattered.size(); i-- > 0;)
+      ASSERT_EQ(text(ahead.At(*table, scattered, static_cast<int64_t>(i), false, true)), record(scattered[i])) << "place " << i;
+  }
+  EXPECT_GT(ahead.TakenAhead(), 0);
+}
+
 }  // namespace
