@@ -8,7 +8,8 @@
 // the last records with the first; two_rows_bytes is the bound for a bar
 // moved one row (two grid rows drawn whole with a cursor position and a
 // colour change each). The grid's keys are also measured with the grid sorted
-// by NAME (F5) and filtered on it (F6), beside those in the table's order.
+// by NAME (F5) and filtered on it (F6), beside those in the table's order,
+// with the peak resident size while they ran.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -210,6 +211,7 @@ void BM_ViewKey(benchmark::State& State, Move What, View In) {
   std::vector<double> us[2], tableUs[2], ratio[2];
   KeyCost seen, tableSeen;
   int round = 0;
+  ResetPeakResident();
   for (auto _ : State) {
     double spent = 0;
     for (Where at : {Where::First, Where::Last}) {
@@ -244,6 +246,7 @@ void BM_ViewKey(benchmark::State& State, Move What, View In) {
   State.counters["read_bytes_per_key"] = seen.ReadBytes;
   State.counters["table_reads_per_key"] = tableSeen.Reads;
   State.counters["bytes_last"] = seen.Bytes;
+  State.counters["peak_mb"] = static_cast<double>(PeakResidentBytes()) / (1 << 20);  // the sort or filter's list included
   table.TableClose();
 }
 

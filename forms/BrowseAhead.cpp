@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,7 +130,13 @@ class AheadWorker {
   AheadWorker() {
     CPU_ZERO(&allowed_);
     if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) CPU_ZERO(&allowed_);
+    // The thread starts with every signal blocked: they go to the program's
+    // thread, as before there was a worker.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     std::thread t([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     thread_ = t.native_handle();
     t.detach();
   }
