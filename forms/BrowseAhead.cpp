@@ -300,12 +300,14 @@ const uint8_t* RecordsAhead::At(dBaseFile& Table, const RecordList& List, int64_
   }
   if (s < 0) s = Load(Table, List, Place, Forward, Back);
   if (s < 0) return nullptr;
-  ReadAhead(Table, List, s, Place, Forward, Back);
+  ReadAhead(Table, List, slots_[s].From, slots_[s].Count, Place, Forward, Back);
   const Stretch& at = slots_[s];
   return at.Bytes.data() + static_cast<std::size_t>(Place - at.From) * static_cast<std::size_t>(Table.RecordLength);
 }
 
-// The records of the stretch around Place, read at once on this thread.
+// The records of the stretch around Place, read at once on this thread;
+// the stretch beside it is handed to the worker first, so that the worker
+// wakes while these are read.
 int RecordsAhead::Load(dBaseFile& Table, const RecordList& List, int64_t Place, bool Forward, bool Back) {
   if (worker_) AheadWorker::Get();  // up before the first read is handed to it
   const auto size = static_cast<int64_t>(List.size());
@@ -314,6 +316,7 @@ int RecordsAhead::Load(dBaseFile& Table, const RecordList& List, int64_t Place, 
   const int64_t lead = Forward ? count / 4 : Back ? count - 1 - count / 4 : count / 2;
   const int64_t from = std::clamp<int64_t>(Place - lead, 0, size - count);
   const std::shared_ptr<Job> job = Plan(Table, List, from, count);
+  ReadAhead(Table, List, from, count, Place, Forward, Back);
   job->Work(scratch_, false);
   if (!job->Whole()) return -1;
   const int s = Spare(Table, Place, -1);
@@ -322,23 +325,24 @@ int RecordsAhead::Load(dBaseFile& Table, const RecordList& List, int64_t Place, 
   return s;
 }
 
-// The stretch beside slot Slot's that is not held, handed to the worker:
-// the one on the side the bar did not come from; after a jump (neither
-// held) the one where the bar is going, else the one nearer to Place.
-void RecordsAhead::ReadAhead(const dBaseFile& Table, const RecordList& List, int Slot, int64_t Place, bool Forward,
-                             bool Back) {
+// The stretch beside the one of Count places from From (the bar's) that
+// is not held, handed to the worker: the one on the side the bar did not
+// come from; after a jump (neither held) the one where the bar is going,
+// else the one nearer to Place.
+void RecordsAhead::ReadAhead(const dBaseFile& Table, const RecordList& List, int64_t From, int64_t Count, int64_t Place,
+                             bool Forward, bool Back) {
   if (job_) return;  // one read ahead at a time
-  const Stretch& at = slots_[Slot];
   const auto size = static_cast<int64_t>(List.size());
-  const int64_t after = at.From + at.Count;
+  const int64_t after = From + Count;
   const bool next = after < size && Holding(Table, List, after) < 0;
-  const bool before = at.From > 0 && Holding(Table, List, at.From - 1) < 0;
+  const bool before = From > 0 && Holding(Table, List, From - 1) < 0;
   if (!next && !before) return;
-  const bool on = next && (!before || Forward || (!Back && 2 * (Place - at.From) >= at.Count));
+  const bool on = next && (!before || Forward || (!Back && 2 * (Place - From) >= Count));
   const int64_t count = StretchRecords(Table);
-  const int64_t from = on ? after : std::max<int64_t>(0, at.From - count);
-  const int64_t n = on ? std::min(count, size - after) : at.From - from;
-  const int t = Spare(Table, Place, Slot);
+  const int64_t from = on ? after : std::max<int64_t>(0, From - count);
+  const int64_t n = on ? std::min(count, size - after) : From - from;
+  // Not the slot of the bar's stretch (when it is held already).
+  const int t = Spare(Table, Place, Holding(Table, List, Place));
   if (t < 0) return;
   job_ = Plan(Table, List, from, n);
   reading_ = t;

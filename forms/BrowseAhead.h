@@ -44,9 +44,10 @@ class RecordsAhead {
   // Valid until the next call.
   const uint8_t* At(dBaseFile& Table, const RecordList& List, int64_t Place, bool Forward, bool Back);
 
-  // Records a stretch holds at most (fewer when records are long): more
-  // than two windows of rows, so that a page on finds most of its rows held.
-  static constexpr int64_t Span = 64;
+  // Records a stretch holds at most (fewer when records are long): six
+  // windows of rows, so that the worker has the time of about six pages on
+  // to read the next stretch, its wake-up included.
+  static constexpr int64_t Span = 128;
 
   // For tests: stretches read ahead that were taken, and those dropped (a
   // write came between, or the bar went elsewhere); the reads the worker
@@ -76,7 +77,8 @@ class RecordsAhead {
   // records held already are copied, the others listed to be read.
   std::shared_ptr<Job> Plan(const dBaseFile& Table, const RecordList& List, int64_t From, int64_t Count);
   int Load(dBaseFile& Table, const RecordList& List, int64_t Place, bool Forward, bool Back);
-  void ReadAhead(const dBaseFile& Table, const RecordList& List, int Slot, int64_t Place, bool Forward, bool Back);
+  void ReadAhead(const dBaseFile& Table, const RecordList& List, int64_t From, int64_t Count, int64_t Place, bool Forward,
+                 bool Back);
   // Ends the worker's read (with Help, the program's thread reads what the
   // worker has not begun; without, that is not read): the stretch is kept
   // when it is whole and the data file was not written since it was asked
