@@ -126,6 +126,13 @@ class AheadWorker {
 
  private:
   static constexpr std::chrono::microseconds Awake{2000};
+  static constexpr std::chrono::microseconds Share{20};
+
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
 
   AheadWorker() {
     CPU_ZERO(&allowed_);
@@ -153,10 +160,19 @@ class AheadWorker {
     pthread_setname_np(pthread_self(), "rovana-ahead");  // as top and the debugger show it
     std::vector<uint8_t> scratch;
     for (;;) {
+      // Awake: the processor paused between looks (a system call each
+      // time would weigh on a processor that shares its core), given up
+      // now and then to whatever else waits for it.
       const auto until = std::chrono::steady_clock::now() + Awake;
-      while (!posted_.load() && std::chrono::steady_clock::now() < until) {
-        cpu_.store(sched_getcpu());
-        std::this_thread::yield();
+      for (auto yield = std::chrono::steady_clock::now() + Share; !posted_.load();) {
+        for (int i = 0; i < 64 && !posted_.load(); ++i) Pause();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) break;
+        if (now >= yield) {
+          cpu_.store(sched_getcpu());
+          std::this_thread::yield();
+          yield = now + Share;
+        }
       }
       std::shared_ptr<RecordsAhead::Job> job;
       {
