@@ -8,10 +8,12 @@
 // the last records with the first; two_rows_bytes is the bound for a bar
 // moved one row (two grid rows drawn whole with a cursor position and a
 // colour change each). The grid's keys are also measured with the grid sorted
-// by NAME (F5) and filtered on it (F6), beside those in the table's order.
+// by NAME (F5) and filtered on it (F6), beside those in the table's order,
+// with the peak resident size while they ran.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
@@ -35,7 +37,8 @@ int32_t records = 1000000;
 constexpr int GridRows = 20;  // MainWindow: 22 rows, less the header and status lines
 constexpr int KeyCount = 15;
 
-// The system's file reads, counted: calls and bytes.
+// The system's file reads, counted: calls and bytes (the read-ahead's
+// worker thread reads too).
 class CountingFiles : public FileEnv {
  public:
   CountingFiles() { InstallFileEnv(this); }
@@ -46,8 +49,8 @@ class CountingFiles : public FileEnv {
     Bytes += Done;
     return code;
   }
-  int64_t Reads = 0;
-  int64_t Bytes = 0;
+  std::atomic<int64_t> Reads{0};
+  std::atomic<int64_t> Bytes{0};
 };
 CountingFiles* files = nullptr;
 
@@ -57,8 +60,8 @@ class KeyClock : public CountingTerminal {
  public:
   uint8_t ReadKey() override {
     Stamps.push_back(std::chrono::steady_clock::now());
-    Reads.push_back(files ? files->Reads : 0);
-    ReadBytes.push_back(files ? files->Bytes : 0);
+    Reads.push_back(files ? files->Reads.load() : 0);
+    ReadBytes.push_back(files ? files->Bytes.load() : 0);
     return CountingTerminal::ReadKey();
   }
   void Start() {
@@ -208,6 +211,7 @@ void BM_ViewKey(benchmark::State& State, Move What, View In) {
   std::vector<double> us[2], tableUs[2], ratio[2];
   KeyCost seen, tableSeen;
   int round = 0;
+  ResetPeakResident();
   for (auto _ : State) {
     double spent = 0;
     for (Where at : {Where::First, Where::Last}) {
@@ -242,6 +246,7 @@ void BM_ViewKey(benchmark::State& State, Move What, View In) {
   State.counters["read_bytes_per_key"] = seen.ReadBytes;
   State.counters["table_reads_per_key"] = tableSeen.Reads;
   State.counters["bytes_last"] = seen.Bytes;
+  State.counters["peak_mb"] = static_cast<double>(PeakResidentBytes()) / (1 << 20);  // the sort or filter's list included
   table.TableClose();
 }
 

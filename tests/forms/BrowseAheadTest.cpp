@@ -135,4 +135,72 @@ TEST_F(BrowseAheadTest, StretchesHoldTheFilesBytes) {
   EXPECT_EQ(bytesAt(ahead, scattered, 6), record(scattered[6]));
 }
 
+// The stretch beyond the bar's, read ahead (as the worker reads it) and
+// then written to before the bar gets there: it is dropped and the bar's
+// records are read anew; unwritten, it is taken as read. Forward the
+// stretch after is read ahead, back the one before; with the worker, a walk
+// both ways sees every record as the file holds it.
+TEST_F(BrowseAheadTest, StretchesReadAheadHoldWhatTheTableHolds) {
+  RecordList byName(Records);  // the NAME order: record N at place ValueOf(N)
+  for (int32_t n = 1; n <= Records; ++n) byName[static_cast<std::size_t>(ValueOf(n))] = n;
+  const int64_t span = RecordsAhead::Span;  // records of 15 bytes: stretches of Span places
+  ASSERT_LT(2 * span, Records);
+  const auto record = [&](int32_t N) {
+    const std::string dbf = ReadFileBytes(dir.Path("T.DBF"));
+    return dbf.substr(static_cast<std::size_t>(table->HeaderLength + (N - 1) * table->RecordLength),
+                      static_cast<std::size_t>(table->RecordLength));
+  };
+  const auto text = [&](const uint8_t* Bytes) {
+    return Bytes == nullptr ? std::string("(none)")
+                            : std::string(reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(table->RecordLength));
+  };
+  const auto write = [&](int32_t N, const std::string& Note) {
+    table->RecordGet(N);
+    table->FieldPutN(2, Note);
+    table->RecordPut(N);
+  };
+  const auto at = [&](RecordsAhead& Ahead, int64_t Place, bool Forward) {
+    return text(Ahead.At(*table, byName, Place, Forward, !Forward));
+  };
+  const auto rec = [&](int64_t Place) { return record(byName[static_cast<std::size_t>(Place)]); };
+  {
+    RecordsAhead ahead(false);
+    ASSERT_EQ(at(ahead, 0, true), rec(0));  // places 0 to span - 1; the next span read ahead
+    ahead.FinishAhead();
+    EXPECT_EQ(at(ahead, span + 10, true), rec(span + 10));
+    EXPECT_EQ(ahead.TakenAhead(), 1);
+    EXPECT_EQ(ahead.DroppedAhead(), 0);
+  }
+  {
+    RecordsAhead ahead(false);
+    ASSERT_EQ(at(ahead, 0, true), rec(0));
+    ahead.FinishAhead();  // read before the write
+    write(byName[static_cast<std::size_t>(span + 10)], "later");
+    const std::string seen = at(ahead, span + 10, true);
+    EXPECT_EQ(seen.substr(7, 8), "later   ");
+    EXPECT_EQ(seen, rec(span + 10));
+    EXPECT_EQ(ahead.TakenAhead(), 0);
+    EXPECT_EQ(ahead.DroppedAhead(), 1);
+  }
+  {
+    RecordsAhead ahead(false);
+    const int64_t last = Records - 1;
+    ASSERT_EQ(at(ahead, last, false), rec(last));  // the last span and some; the span before it read ahead
+    ahead.FinishAhead();
+    write(byName[static_cast<std::size_t>(last)], "near");  // the bar's own record: its stretch is read anew too
+    EXPECT_EQ(at(ahead, last, false).substr(7, 8), "near    ");
+    EXPECT_EQ(ahead.DroppedAhead(), 1);  // the one before, read ahead before the write
+    EXPECT_EQ(at(ahead, last - span - 10, false), rec(last - span - 10));
+  }
+  RecordsAhead ahead;
+  for (int round = 0; round < 3; ++round) {
+    for (int64_t i = 0; i < Records; ++i) {
+      if (i == 100) write(byName[static_cast<std::size_t>(i + span + 5)], "round" + std::to_string(round));
+      ASSERT_EQ(at(ahead, i, true), rec(i)) << "place " << i;
+    }
+    for (int64_t i = Records; i-- > 0;) ASSERT_EQ(at(ahead, i, false), rec(i)) << "place " << i;
+  }
+  EXPECT_GT(ahead.TakenAhead(), 0);
+}
+
 }  // namespace
