@@ -54,6 +54,9 @@ void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
     t->TableClose();
     const double floorSeconds = ReadWriteFloorSeconds(base, static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
     floor += floorSeconds;
+    // Each iteration on its own line: on a shared disk they differ by more
+    // than the mean shows.
+    std::fprintf(stderr, "IndexOn %s: %.3f s, floor %.3f s (%.2f x)\n", Expression.c_str(), seconds, floorSeconds, seconds / floorSeconds);
     if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
   }
   const double n = static_cast<double>(State.iterations());
