@@ -10,7 +10,6 @@ namespace {
 constexpr std::size_t RecordBytes = 4;
 constexpr std::size_t PackedRead = std::size_t{256} << 10;  // bytes of packed blocks read at once
 constexpr uint8_t Blank = ' ';  // the trailing byte a packed entry leaves out
-constexpr std::size_t DropStep = std::size_t{1} << 20;  // bytes of a run given up at once, once merged
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
 constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
 constexpr std::size_t MostWorkers = 7;  // enough to sort as fast as the records are read
@@ -313,19 +312,9 @@ std::size_t NdxKeySorter::Pack(const EntryAt& At, std::size_t Count, uint8_t* Ou
     }
     if (Samples != nullptr && k % sampleEvery == 0) Samples->insert(Samples->end(), e, e + entrySize_);
     std::size_t shared = 0;
-    if (last != nullptr) {
-      while (shared + 8 <= length) {
-        uint64_t a, b;
-        std::memcpy(&a, last + shared, 8);
-        std::memcpy(&b, e + shared, 8);
-        if (a != b) {
-          shared += static_cast<std::size_t>(__builtin_ctzll(a ^ b)) / 8;
-          break;
-        }
-        shared += 8;
-      }
-      if (shared + 8 > length)
-        while (shared < length && last[shared] == e[shared]) ++shared;
+    if (last != nullptr) {  // eight bytes at a time, then byte by byte
+      while (shared + 8 <= length && std::memcmp(last + shared, e + shared, 8) == 0) shared += 8;
+      while (shared < length && last[shared] == e[shared]) ++shared;
     }
     std::size_t end = length;
     while (end > shared && e[end - 1] == Blank) --end;
@@ -596,7 +585,7 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
                          : run.Packed   ? run.Blocks[static_cast<std::size_t>(end) / every]
                                         : end * static_cast<int64_t>(entrySize_);
     int64_t& gone = dropped[static_cast<std::size_t>(L.Source - &runs_[From])];
-    if (done - gone < static_cast<int64_t>(DropStep) && end != run.Count) return;
+    if (done - gone < static_cast<int64_t>(limits_.DropStep) && end != run.Count) return;
     TheFileEnv().Discard(scratch_[run.File].Handle, run.First + gone, done - gone);
     gone = done;
   };

@@ -53,6 +53,7 @@ struct NdxSortLimits {
   std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
   std::size_t Workers = NdxMachineWorkers;          // sorting threads (0: the caller's alone); Workers + 1 runs in memory
   std::size_t PackEvery = 64;                       // entries of one block of a packed run
+  std::size_t DropStep = std::size_t{1} << 20;      // bytes of a run given up at once once merged
 };
 // The limits every sorter takes when it starts (tests make them small).
 NdxSortLimits& NdxSortBounds();

@@ -164,6 +164,23 @@ TEST(NdxKeySorter, PackedRunsComeBackWhole) {
   for (const std::vector<Entry>& set : sets) ExpectStableOrder(set, length, false, packed);
 }
 
+// The stretches of the runs a merge has taken are punched out of the scratch
+// files as it goes (whole pages only): runs of hundreds of KB, given up after
+// every piece, still come back whole, their neighbours' bytes untouched.
+TEST(NdxKeySorter, MergedStretchesGivenUpLeaveTheRestWhole) {
+  std::mt19937 rng(4);
+  std::vector<Entry> entries;
+  for (int i = 0; i < 20000; ++i) {
+    std::string key(60, ' ');
+    for (std::size_t j = 0; j < 20 + rng() % 40; ++j) key[j] = static_cast<char>('A' + rng() % 26);
+    entries.push_back({key, i});
+  }
+  NdxSortLimits limits{std::size_t{1} << 20, 512, 500, 50, 3, 16, 1};
+  ExpectStableOrder(entries, 60, false, {limits});
+  limits.FanIn = 2;  // through passes
+  ExpectStableOrder(entries, 60, false, {limits});
+}
+
 TEST(NdxKeySorter, NothingToSort) {
   std::size_t spilled = 0;
   EXPECT_TRUE(Sorted({}, 10, false, NdxSortLimits{}, spilled).empty());
