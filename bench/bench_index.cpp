@@ -2,7 +2,9 @@
 // --records=N or ROVANA_BENCH_RECORDS says otherwise):
 //   IndexOn on NAME C(30), ID N(8) and SALARY N(10,2), each against its floor
 //   measured alternately in the same run (reading the table and writing the
-//   index file once: floor_ratio), with its peak resident size;
+//   index file once: floor_ratio), with its peak resident size and the bytes
+//   it sent towards the disk (disk_mb: the index alone when no scratch page
+//   went out);
 //   Ndx_Skip per step; positioning on a random record (by its key, and by the
 //   walk through the index); RecordPut with a changed key.
 #include <benchmark/benchmark.h>
@@ -36,24 +38,45 @@ std::unique_ptr<dBaseFile> OpenTable() {
   return t;
 }
 
+// Bytes this process has sent towards the disk, less those dropped before
+// they went (a scratch file's pages removed while still only in memory).
+int64_t DiskBytes() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  int64_t w = 0, c = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    long long v = 0;
+    if (std::sscanf(line, "write_bytes: %lld", &v) == 1) w = v;
+    if (std::sscanf(line, "cancelled_write_bytes: %lld", &v) == 1) c = v;
+  }
+  std::fclose(f);
+  return w - c;
+}
+
 // Each iteration builds the index (timed) and then measures the floor on the
 // index's size: the two alternate on the same warm table.
 void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
   WarmFile(base + ".DBF");
   double total = 0, floor = 0, best = 0, bestFloor = 0;
-  int64_t peak = 0;
+  int64_t peak = 0, toDisk = 0;
   for (auto _ : State) {
     auto t = OpenTable();
     ResetPeakResident();
+    const int64_t disk = DiskBytes();
     const auto start = std::chrono::steady_clock::now();
     t->IndexOn(IndexPath(Expression), Expression);
     const double seconds = Since(start);
+    toDisk = std::max(toDisk, DiskBytes() - disk);
     peak = std::max(peak, PeakResidentBytes());
     State.SetIterationTime(seconds);
     total += seconds;
     t->TableClose();
     const double floorSeconds = ReadWriteFloorSeconds(base, static_cast<int64_t>(std::filesystem::file_size(IndexPath(Expression) + ".NDX")));
     floor += floorSeconds;
+    // Each iteration on its own line: on a shared disk they differ by more
+    // than the mean shows.
+    std::fprintf(stderr, "IndexOn %s: %.3f s, floor %.3f s (%.2f x)\n", Expression.c_str(), seconds, floorSeconds, seconds / floorSeconds);
     if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
   }
   const double n = static_cast<double>(State.iterations());
@@ -63,6 +86,7 @@ void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
   State.counters["best_us_per_record"] = best / records * 1e6;
   State.counters["best_floor_ratio"] = best / bestFloor;
   State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
+  State.counters["disk_mb"] = static_cast<double>(toDisk) / (1 << 20);  // the index alone when no scratch page went out
 }
 
 // The NAME index, built once for the benchmarks that read it, and read once

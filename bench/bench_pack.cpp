@@ -82,6 +82,9 @@ void BM_TablePack(benchmark::State& State, const Variant& V) {
     live = table.RecordCount;
     table.TableClose();
     pack += seconds;
+    // Each iteration on its own line: on a shared disk they differ by more
+    // than the mean shows.
+    std::fprintf(stderr, "TablePack: %.3f s, floor %.3f s (%.2f x)\n", seconds, floorSeconds, seconds / floorSeconds);
     if (best == 0 || seconds < best) best = seconds, bestFloor = floorSeconds;
     State.SetIterationTime(seconds);
   }

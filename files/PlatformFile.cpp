@@ -131,12 +131,27 @@ int FileEnv::Sync(int Handle) {
   return 0;
 }
 
+namespace {
+// The system's cache pages wholly inside Bytes bytes at Offset: From to To.
+bool WholePages(int64_t Offset, int64_t Bytes, int64_t& From, int64_t& To) {
+  static const int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), 512);
+  From = (Offset + page - 1) / page * page;
+  To = (Offset + Bytes) / page * page;
+  return To > From;
+}
+}  // namespace
+
 void FileEnv::StartWriteBack(int Handle, int64_t Offset, int64_t Bytes) {
   // Only the cache pages wholly inside the range: a later write beside it
   // (a neighbouring record) then never waits for one of them on its way out.
-  static const int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), 512);
-  const int64_t from = (Offset + page - 1) / page * page, to = (Offset + Bytes) / page * page;
-  if (to > from) ::sync_file_range(Handle, from, to - from, SYNC_FILE_RANGE_WRITE);
+  int64_t from = 0, to = 0;
+  if (WholePages(Offset, Bytes, from, to)) ::sync_file_range(Handle, from, to - from, SYNC_FILE_RANGE_WRITE);
+}
+
+void FileEnv::Discard(int Handle, int64_t Offset, int64_t Bytes) {
+  // Only whole pages, so that the bytes beside the range stay.
+  int64_t from = 0, to = 0;
+  if (WholePages(Offset, Bytes, from, to)) ::fallocate(Handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, to - from);
 }
 
 int FileEnv::Close(int Handle) {

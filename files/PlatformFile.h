@@ -43,6 +43,10 @@ class FileEnv {
   // beside the range may share a page of the system's cache with it: they
   // are left for the Sync, so writing them never waits.
   virtual void StartWriteBack(int Handle, int64_t Offset, int64_t Bytes);
+  // Tells the system that these bytes of a scratch file will not be read
+  // again: the pages wholly inside the range are given up (they read as
+  // zeros after) without being written to the disk. A hint, it cannot fail.
+  virtual void Discard(int Handle, int64_t Offset, int64_t Bytes);
   virtual int Close(int Handle);
   virtual int Rename(const std::string& From, const std::string& To);
   virtual int Remove(const std::string& Path);

@@ -8,7 +8,8 @@
 
 namespace {
 constexpr std::size_t RecordBytes = 4;
-constexpr std::size_t MostPerRead = 65535;  // entries of one transfer of the file layer
+constexpr std::size_t PackedRead = std::size_t{256} << 10;  // bytes of packed blocks read at once
+constexpr uint8_t Blank = ' ';  // the trailing byte a packed entry leaves out
 constexpr std::size_t Ahead = 8;  // entries fetched ahead of their use
 constexpr std::size_t SmallGroup = 48;  // items a run's sort orders by comparison
 constexpr std::size_t MostWorkers = 7;  // enough to sort as fast as the records are read
@@ -22,8 +23,8 @@ NdxSortLimits& NdxSortBounds() {
 // One piece of a merge: the runs' stretches it takes, and what is made of them.
 struct NdxKeySorter::Merging {
   struct Load {  // a stretch of a run on a scratch file
-    std::size_t File;
-    int64_t Position;
+    const Run* Source;
+    int64_t From;  // its first entry in the run
     std::size_t Count;
     std::size_t Offset;  // entries into Read
   };
@@ -31,6 +32,7 @@ struct NdxKeySorter::Merging {
   // system anew each time.
   LargeVector<uint8_t> Read;  // the stretches of runs on the scratch file
   LargeVector<uint8_t> Merged;
+  std::vector<uint8_t> Packed;  // the packed bytes of a stretch as they are read
   std::vector<Load> Loads;
   std::vector<Span> Spans;
   int ReadFailure = 0;
@@ -43,14 +45,16 @@ NdxKeySorter::NdxKeySorter(int16_t KeyLength, bool Numeric, std::string Scratch,
     : keyLength_(KeyLength),
       numeric_(Numeric),
       entrySize_(static_cast<std::size_t>(KeyLength) + RecordBytes),
-      roomStride_((std::max(sizeof(Item), entrySize_) + 7) / 8 * 8),
+      // The room takes a run's sorted copy, or the run packed (two bytes
+      // more an entry at most).
+      roomStride_((std::max(sizeof(Item), entrySize_ + 2) + 7) / 8 * 8),
       limits_(NdxSortBounds()),
       scratchPath_(std::move(Scratch)),
       workers_(limits_.Workers == NdxMachineWorkers ? WorkerPool::Spare(MostWorkers) : limits_.Workers) {
   runEntries_ = std::max<std::size_t>(1, limits_.RunBytes / (entrySize_ + sizeof(Item) + roomStride_));
   toFile_ = Expected > static_cast<int64_t>((workers_.Threads() + 1) * runEntries_);
   scratch_.resize(std::max<std::size_t>(1, workers_.Threads()));
-  scratchEntries_.assign(scratch_.size(), 0);
+  scratchBytes_.assign(scratch_.size(), 0);
 }
 
 NdxKeySorter::~NdxKeySorter() {
@@ -127,13 +131,14 @@ bool NdxKeySorter::StartSorting(std::unique_ptr<Batch> B, std::size_t Pieces) {
   b.Samples.assign(Pieces, {});
   b.Failures.assign(Pieces, 0);
   b.Positions.clear();
+  b.Blocks.assign(Pieces, {});
   if (toFile_) {
     // Its place on a file is taken now, in the order added.
     b.File = nextFile_++ % scratch_.size();
     if (!OpenScratch(b.File)) return false;
     for (std::size_t i = 0; i < Pieces; ++i) {
-      b.Positions.push_back(scratchEntries_[b.File]);
-      scratchEntries_[b.File] += static_cast<int64_t>(b.Cuts[i + 1] - b.Cuts[i]);
+      b.Positions.push_back(scratchBytes_[b.File]);
+      scratchBytes_[b.File] += RoomOnFile(b.Cuts[i + 1] - b.Cuts[i]);
     }
   }
   b.Sorting.clear();
@@ -163,12 +168,24 @@ void NdxKeySorter::SortPiece(Batch& B, std::size_t Piece) const {
   };
   if (!std::is_sorted(items, items + n, less))  // keys that came in order stay
     RadixSort(items, reinterpret_cast<Item*>(room), n, 0, true, less);
+  if (!B.Positions.empty() && Packs(n)) {
+    // Packed in sorted order straight from the entries (the room's part in
+    // the sort is over), then written.
+    const std::size_t bytes = Pack(
+        [&](std::size_t k) {
+          if (k + Ahead < n) __builtin_prefetch(base + items[k + Ahead].Slot * size);
+          return base + items[k].Slot * size;
+        },
+        n, room, B.Blocks[Piece], &B.Samples[Piece]);
+    B.Failures[Piece] = FileWriteDetached(scratch_[B.File], B.Positions[Piece], room, bytes);
+    return;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     if (k + Ahead < n) __builtin_prefetch(base + items[k + Ahead].Slot * size);
     std::memcpy(room + k * size, base + items[k].Slot * size, size);
   }
   KeepSamples(B.Samples[Piece], room, 0, n);
-  if (!B.Positions.empty()) B.Failures[Piece] = FileWriteDetached(scratch_[B.File], B.Positions[Piece], room, n);
+  if (!B.Positions.empty()) B.Failures[Piece] = FileWriteDetached(scratch_[B.File], B.Positions[Piece], room, n * size);
 }
 
 // Sorts the N items at Data, whose keys agree in their first Depth bytes, by
@@ -219,14 +236,14 @@ bool NdxKeySorter::Collect(Batch& B, bool Keep) {
     if (!B.Positions.empty()) {
       run.File = B.File;
       run.First = B.Positions[i];
+      run.Packed = Packs(static_cast<std::size_t>(run.Count));
+      run.Blocks = std::move(B.Blocks[i]);
       ++spilled_;
     } else if (Keep) {
       run.Memory = Sorted(B, i);
     } else {
-      run.First = scratchEntries_[0];
-      scratchEntries_[0] += run.Count;
       ++spilled_;
-      WriteEntries(run.First, Sorted(B, i), static_cast<std::size_t>(run.Count));
+      WriteEntries(run, Sorted(B, i));
     }
     runs_.push_back(std::move(run));
   }
@@ -255,7 +272,7 @@ bool NdxKeySorter::OpenScratch(std::size_t File) {
     for (std::size_t k = scratch_.size(); k < MostWorkers; ++k)
       if (TheFileEnv().Exists(ScratchPath(k))) TheFileEnv().Remove(ScratchPath(k));
   }
-  if (!FileCreateFresh(scratch_[File], ScratchPath(File), static_cast<uint16_t>(entrySize_))) failed_ = true;
+  if (!FileCreateFresh(scratch_[File], ScratchPath(File), 1)) failed_ = true;
   return !failed_;
 }
 
@@ -269,11 +286,109 @@ void NdxKeySorter::KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t F
   }
 }
 
-bool NdxKeySorter::WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count) {
+bool NdxKeySorter::Packs(std::size_t Count) const {
+  return !numeric_ && keyLength_ <= 255 && Count * (entrySize_ + 2) <= UINT32_MAX;
+}
+
+int64_t NdxKeySorter::RoomOnFile(std::size_t Count) const {
+  return static_cast<int64_t>(Count * (Packs(Count) ? entrySize_ + 2 : entrySize_));
+}
+
+template <class EntryAt>
+std::size_t NdxKeySorter::Pack(const EntryAt& At, std::size_t Count, uint8_t* Out, std::vector<uint32_t>& Blocks,
+                               std::vector<uint8_t>* Samples) const {
+  const std::size_t every = std::max<std::size_t>(1, limits_.PackEvery);
+  const std::size_t sampleEvery = std::max<std::size_t>(1, limits_.SampleEvery);
+  const auto length = static_cast<std::size_t>(keyLength_);
+  Blocks.clear();
+  Blocks.reserve(Count / every + 2);
+  uint8_t* out = Out;
+  const uint8_t* last = nullptr;
+  for (std::size_t k = 0; k < Count; ++k) {
+    const uint8_t* e = At(k);
+    if (k % every == 0) {
+      Blocks.push_back(static_cast<uint32_t>(out - Out));
+      last = nullptr;
+    }
+    if (Samples != nullptr && k % sampleEvery == 0) Samples->insert(Samples->end(), e, e + entrySize_);
+    std::size_t shared = 0;
+    if (last != nullptr) {  // eight bytes at a time, then byte by byte
+      while (shared + 8 <= length && std::memcmp(last + shared, e + shared, 8) == 0) shared += 8;
+      while (shared < length && last[shared] == e[shared]) ++shared;
+    }
+    std::size_t end = length;
+    while (end > shared && e[end - 1] == Blank) --end;
+    const std::size_t middle = end - shared;
+    out[0] = static_cast<uint8_t>(shared);
+    out[1] = static_cast<uint8_t>(middle);
+    std::memcpy(out + 2, e + shared, middle);
+    std::memcpy(out + 2 + middle, e + length, RecordBytes);
+    out += 2 + middle + RecordBytes;
+    last = e;
+  }
+  Blocks.push_back(static_cast<uint32_t>(out - Out));
+  return static_cast<std::size_t>(out - Out);
+}
+
+void NdxKeySorter::Unpack(const uint8_t* In, std::size_t Skip, std::size_t Count, uint8_t* Out) const {
+  const auto length = static_cast<std::size_t>(keyLength_);
+  uint8_t spare[2][256 + RecordBytes];
+  const uint8_t* last = nullptr;
+  for (std::size_t i = 0; i < Skip + Count; ++i) {
+    uint8_t* e = i < Skip ? spare[i & 1] : Out + (i - Skip) * entrySize_;
+    const std::size_t shared = In[0], middle = In[1];
+    if (shared != 0) std::memcpy(e, last, shared);
+    std::memcpy(e + shared, In + 2, middle);
+    std::memset(e + shared + middle, Blank, length - shared - middle);
+    std::memcpy(e + length, In + 2 + middle, RecordBytes);
+    In += 2 + middle + RecordBytes;
+    last = e;
+  }
+}
+
+int NdxKeySorter::ReadRun(const Run& R, int64_t From, std::size_t Count, uint8_t* Out, std::vector<uint8_t>& Packed) const {
+  const BufferedFile& file = scratch_[R.File];
+  if (!R.Packed) return FileReadDetached(file, R.First + From * static_cast<int64_t>(entrySize_), Out, Count * entrySize_);
+  // Whole blocks, a stretch of them at a time, from the one holding From.
+  const std::size_t every = std::max<std::size_t>(1, limits_.PackEvery);
+  std::size_t block = static_cast<std::size_t>(From) / every;
+  std::size_t skip = static_cast<std::size_t>(From) - block * every;
+  const std::size_t last = (static_cast<std::size_t>(From) + Count - 1) / every;  // the block of the last entry
+  while (Count > 0) {
+    std::size_t end = block + 1;
+    while (end <= last && R.Blocks[end + 1] - R.Blocks[block] <= PackedRead) ++end;
+    const std::size_t bytes = R.Blocks[end] - R.Blocks[block];
+    if (Packed.size() < bytes) Packed.resize(bytes);
+    if (const int code = FileReadDetached(file, R.First + R.Blocks[block], Packed.data(), bytes); code != 0) return code;
+    const std::size_t held = std::min<std::size_t>((end - block) * every, static_cast<std::size_t>(R.Count) - block * every);
+    const std::size_t take = std::min(Count, held - skip);
+    Unpack(Packed.data(), skip, take, Out);
+    Out += take * entrySize_;
+    Count -= take;
+    skip = 0;
+    block = end;
+  }
+  return 0;
+}
+
+bool NdxKeySorter::WriteEntries(Run& R, const uint8_t* Entries) {
   if (!OpenScratch(0)) return false;
-  for (std::size_t i = 0; i < Count && !failed_; i += MostPerRead) {
-    const auto n = static_cast<uint16_t>(std::min(MostPerRead, Count - i));
-    failed_ = FileWrite(scratch_[0], Position + static_cast<int64_t>(i), Entries + i * entrySize_, n) != n;
+  const auto count = static_cast<std::size_t>(R.Count);
+  R.File = 0;
+  R.First = scratchBytes_[0];
+  R.Packed = Packs(count);
+  const uint8_t* bytes = Entries;
+  std::size_t size = count * entrySize_;
+  std::vector<uint8_t> packed;
+  if (R.Packed) {
+    packed.resize(static_cast<std::size_t>(RoomOnFile(count)));
+    size = Pack([&](std::size_t k) { return Entries + k * entrySize_; }, count, packed.data(), R.Blocks, nullptr);
+    bytes = packed.data();
+  }
+  scratchBytes_[0] += static_cast<int64_t>(size);
+  if (const int code = FileWriteDetached(scratch_[0], R.First, bytes, size); code != 0) {
+    FileReportFailure(scratch_[0], code);
+    failed_ = true;
   }
   return !failed_;
 }
@@ -319,9 +434,9 @@ bool NdxKeySorter::Finish() {
       Run run;
       run.File = nextFile++ % scratch_.size();
       if (!OpenScratch(run.File)) return false;
-      run.First = scratchEntries_[run.File];
+      run.First = scratchBytes_[run.File];
       for (std::size_t r = from; r < to; ++r) run.Count += runs_[r].Count;
-      scratchEntries_[run.File] += run.Count;
+      scratchBytes_[run.File] += run.Count * static_cast<int64_t>(entrySize_);
       const BufferedFile& out = scratch_[run.File];
       const int64_t first = run.First;
       const bool ok = DrainRuns(
@@ -329,7 +444,7 @@ bool NdxKeySorter::Finish() {
           [this, &out, first](NdxSortedPiece& P) {
             P.Out.clear();
             KeepSamples(P.Out, P.Entries, P.Start, P.Count);
-            P.Failure = FileWriteDetached(out, first + P.Start, P.Entries, P.Count);
+            P.Failure = FileWriteDetached(out, first + P.Start * static_cast<int64_t>(entrySize_), P.Entries, P.Count * entrySize_);
           },
           [&](NdxSortedPiece& P) {
             if (P.Failure != 0) {
@@ -381,7 +496,7 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
     std::size_t File = 0;
   };
   std::vector<Found> found(chosen.size());
-  const auto findCut = [&](const Sample& Cut, Found& Into, std::vector<uint8_t>& Window) {
+  const auto findCut = [&](const Sample& Cut, Found& Into, std::vector<uint8_t>& Window, std::vector<uint8_t>& Packed) {
     std::vector<int64_t>& ends = Into.Ends;
     ends.assign(To - From, 0);
     for (std::size_t s = 0; s < ends.size(); ++s) {
@@ -409,7 +524,7 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
       const int64_t last = std::min<int64_t>(static_cast<int64_t>(lo * every), run.Count);
       const uint8_t* entries = run.Memory != nullptr ? run.Memory + static_cast<std::size_t>(first) * entrySize_ : Window.data();
       if (run.Memory == nullptr && first < last) {
-        Into.Failure = FileReadDetached(scratch_[run.File], run.First + first, Window.data(), static_cast<std::size_t>(last - first));
+        Into.Failure = ReadRun(run, first, static_cast<std::size_t>(last - first), Window.data(), Packed);
         Into.File = run.File;
         if (Into.Failure != 0) return;
       }
@@ -426,9 +541,9 @@ bool NdxKeySorter::Cuts(std::size_t From, std::size_t To, std::vector<std::vecto
   std::vector<std::future<void>> finding;
   for (std::size_t t = 0; t < tasks; ++t)
     finding.push_back(workers_.Submit([&, t] {
-      std::vector<uint8_t> window(every * entrySize_);
+      std::vector<uint8_t> window(every * entrySize_), packed;
       for (std::size_t c = t; c < chosen.size(); c += tasks) {
-        findCut(*chosen[c], found[c], window);
+        findCut(*chosen[c], found[c], window, packed);
         if (found[c].Failure != 0) return;
       }
     }));
@@ -459,6 +574,21 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
   bool ok = true;
   std::deque<std::unique_ptr<Merging>> flight;
   std::vector<std::unique_ptr<Merging>> spare;
+  // The bytes of each run on a file that no piece reads again are given
+  // up, a stretch at a time, so that the system need not write them out.
+  std::vector<int64_t> dropped(To - From, 0);
+  auto drop = [&](const Merging::Load& L) {
+    const Run& run = *L.Source;
+    const int64_t end = L.From + static_cast<int64_t>(L.Count);
+    const std::size_t every = std::max<std::size_t>(1, limits_.PackEvery);
+    const int64_t done = end == run.Count ? (run.Packed ? run.Blocks.back() : run.Count * static_cast<int64_t>(entrySize_))
+                         : run.Packed   ? run.Blocks[static_cast<std::size_t>(end) / every]
+                                        : end * static_cast<int64_t>(entrySize_);
+    int64_t& gone = dropped[static_cast<std::size_t>(L.Source - &runs_[From])];
+    if (done - gone < static_cast<int64_t>(limits_.DropStep) && end != run.Count) return;
+    TheFileEnv().Discard(scratch_[run.File].Handle, run.First + gone, done - gone);
+    gone = done;
+  };
   auto takeOldest = [&] {
     std::unique_ptr<Merging> m = std::move(flight.front());
     flight.pop_front();
@@ -468,6 +598,8 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
       failed_ = true;
       ok = false;
     }
+    if (ok)
+      for (const Merging::Load& load : m->Loads) drop(load);
     if (ok && !Take(m->Piece)) ok = false;
     spare.push_back(std::move(m));
   };
@@ -508,7 +640,7 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
         m->Spans.push_back({run.Memory + static_cast<std::size_t>(at[s]) * entrySize_, n});
       } else {
         // Read in by the worker.
-        m->Loads.push_back({run.File, run.First + at[s], n, read});
+        m->Loads.push_back({&run, at[s], n, read});
         m->Spans.push_back({m->Read.data() + read * entrySize_, n});
         read += n;
       }
@@ -522,8 +654,8 @@ bool NdxKeySorter::DrainRuns(std::size_t From, std::size_t To, const PieceWork& 
     m->Done = workers_.Submit([this, &piece, &Work, &atLeast] {
       for (const Merging::Load& load : piece.Loads) {
         if (piece.ReadFailure != 0) break;
-        piece.ReadFailure = FileReadDetached(scratch_[load.File], load.Position, piece.Read.data() + load.Offset * entrySize_, load.Count);
-        piece.ReadFile = load.File;
+        piece.ReadFailure = ReadRun(*load.Source, load.From, load.Count, piece.Read.data() + load.Offset * entrySize_, piece.Packed);
+        piece.ReadFile = load.Source->File;
       }
       if (piece.ReadFailure != 0) return;
       if (piece.Spans.size() == 1) {

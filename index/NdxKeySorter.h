@@ -14,6 +14,13 @@
 // is reported on the caller's thread, which alone reports, opens, closes and
 // removes files.
 //
+// A run of character keys goes to the scratch file packed: each entry as the
+// length of the key's start it shares with the entry before, the length of
+// the bytes that follow up to its trailing blanks, those bytes and the
+// record number; every PackEvery entries a block starts whose first entry
+// shares nothing, so that a stretch of the run is read from the block it
+// starts in. Numeric keys, and the runs a pass makes, go as they are.
+//
 // Character keys compare byte by byte, unsigned; numeric keys (8-byte
 // little-endian doubles) by value, -0 equal to 0, as the index compares them.
 #pragma once
@@ -45,6 +52,8 @@ struct NdxSortLimits {
   std::size_t PieceEntries = std::size_t{1} << 17;  // entries of one piece of the merge
   std::size_t SampleEvery = 256;                    // of each sorted run, every so many entries' key is kept
   std::size_t Workers = NdxMachineWorkers;          // sorting threads (0: the caller's alone); Workers + 1 runs in memory
+  std::size_t PackEvery = 64;                       // entries of one block of a packed run
+  std::size_t DropStep = std::size_t{1} << 20;      // bytes of a run given up at once once merged
 };
 // The limits every sorter takes when it starts (tests make them small).
 NdxSortLimits& NdxSortBounds();
@@ -111,15 +120,18 @@ class NdxKeySorter {
     std::size_t Count = 0;
     std::vector<std::size_t> Cuts;  // piece i is [Cuts[i], Cuts[i + 1])
     std::vector<std::vector<uint8_t>> Samples;  // of each piece
-    std::size_t File = 0;            // the scratch file it goes to at once, at these positions of each piece
+    std::size_t File = 0;            // the scratch file it goes to at once, at these byte positions of each piece
     std::vector<int64_t> Positions;
+    std::vector<std::vector<uint32_t>> Blocks;  // of each piece, packed: its blocks' byte offsets
     std::vector<int> Failures;       // of each piece's write
     std::vector<std::future<void>> Sorting;
   };
   struct Run {  // a sorted run
-    std::size_t File = 0;  // on a scratch file: which one, and its first entry's position
+    std::size_t File = 0;  // on a scratch file: which one, and its first byte's position
     int64_t First = 0;
     int64_t Count = 0;
+    bool Packed = false;           // on the file packed: the byte offset of each block from First, and the end
+    std::vector<uint32_t> Blocks;
     const uint8_t* Memory = nullptr;  // in memory: its entries
     std::vector<uint8_t> Samples;     // the keys of entries 0, SampleEvery, 2 SampleEvery, ...
   };
@@ -146,7 +158,21 @@ class NdxKeySorter {
   bool OpenScratch(std::size_t File);
   template <class Bytes>
   void KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;
-  bool WriteEntries(int64_t Position, const uint8_t* Entries, std::size_t Count);  // to the first file
+  // The bytes a run of Count entries may take on the file (packed, when
+  // Packs says so).
+  bool Packs(std::size_t Count) const;
+  int64_t RoomOnFile(std::size_t Count) const;
+  // The Count entries EntryAt(0), EntryAt(1), ... packed at Out, the blocks'
+  // offsets into Blocks and, with Samples, the samples; the bytes written.
+  template <class EntryAt>
+  std::size_t Pack(const EntryAt& At, std::size_t Count, uint8_t* Out, std::vector<uint32_t>& Blocks,
+                   std::vector<uint8_t>* Samples) const;
+  // Count entries of packed blocks at In, after the first Skip, unpacked at Out.
+  void Unpack(const uint8_t* In, std::size_t Skip, std::size_t Count, uint8_t* Out) const;
+  // Entries From to From + Count of a run on a scratch file read into Out
+  // (Packed: room for the packed bytes); 0, else the failure's code.
+  int ReadRun(const Run& R, int64_t From, std::size_t Count, uint8_t* Out, std::vector<uint8_t>& Packed) const;
+  bool WriteEntries(Run& R, const uint8_t* Entries);  // to the first file, at its end
   bool Cuts(std::size_t From, std::size_t To, std::vector<std::vector<int64_t>>& Ends);
   bool DrainRuns(std::size_t From, std::size_t To, const PieceWork& Work, const PieceTake& Take);
 
@@ -160,7 +186,7 @@ class NdxKeySorter {
   // side faster than one file from several threads; the runs are dealt out
   // in turn.
   std::vector<BufferedFile> scratch_;
-  std::vector<int64_t> scratchEntries_;  // entries each file holds
+  std::vector<int64_t> scratchBytes_;  // bytes each file holds (or has kept room for)
   std::size_t nextFile_ = 0;
 
   std::size_t runEntries_ = 0;  // most entries of one run

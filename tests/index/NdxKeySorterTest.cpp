@@ -2,7 +2,8 @@
 // several lengths with many equal keys, numeric keys with negative values,
 // zeros of both signs and infinities, all given in a shuffled record order;
 // in memory, and spilled in runs merged in several passes; sorted on worker
-// threads and on the caller's alone; merged in pieces of every size.
+// threads and on the caller's alone; merged in pieces of every size; runs of
+// character keys packed on the scratch files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +57,17 @@ std::vector<Entry> Sorted(const std::vector<Entry>& Entries, int16_t KeyLength, 
   return out;
 }
 
-void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numeric) {
+const std::vector<NdxSortLimits> EveryWay = {
+    {},                                           // one run in memory, its pieces sorted apart
+    {std::size_t{1} << 20, 64, 3, 7, 3},           // in memory, merged in pieces of a few entries
+    {2000, 3, 50, 8},                             // spilled, merged in several passes
+    {2000, 3, 50, 8, 0},                          // the same on the caller's thread alone
+    {100, 2, 1, 1},                               // runs of one entry, pieces of one
+    {6000, 64, 1 << 17, 256, 1},                  // spilled, one merge, one worker
+};
+
+void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numeric,
+                       const std::vector<NdxSortLimits>& Cases = EveryWay) {
   std::vector<Entry> expected = Entries;
   std::stable_sort(expected.begin(), expected.end(), [&](const Entry& A, const Entry& B) {
     if (Numeric) return GetLEDouble(reinterpret_cast<const uint8_t*>(A.Key.data())) <
@@ -64,15 +75,7 @@ void ExpectStableOrder(std::vector<Entry> Entries, int16_t KeyLength, bool Numer
     return std::lexicographical_compare(A.Key.begin(), A.Key.end(), B.Key.begin(), B.Key.end(),
                                         [](char a, char b) { return static_cast<uint8_t>(a) < static_cast<uint8_t>(b); });
   });
-  const NdxSortLimits cases[] = {
-      {},                                           // one run in memory, its pieces sorted apart
-      {std::size_t{1} << 20, 64, 3, 7, 3},           // in memory, merged in pieces of a few entries
-      {2000, 3, 50, 8},                             // spilled, merged in several passes
-      {2000, 3, 50, 8, 0},                          // the same on the caller's thread alone
-      {100, 2, 1, 1},                               // runs of one entry, pieces of one
-      {6000, 64, 1 << 17, 256, 1},                  // spilled, one merge, one worker
-  };
-  for (const NdxSortLimits& limits : cases)
+  for (const NdxSortLimits& limits : Cases)
     for (const bool announced : {false, true}) {
       std::size_t spilled = 0;
       const std::vector<Entry> got = Sorted(Entries, KeyLength, Numeric, limits, spilled, announced);
@@ -112,6 +115,70 @@ TEST(NdxKeySorter, NumericKeysComeOutInValueOrder) {
     entries.push_back({key, static_cast<int32_t>(i * 7919 % 1500)});
   }
   ExpectStableOrder(entries, 8, true);
+}
+
+// Spilled runs of character keys go to the scratch files packed (the start
+// an entry shares with the one before and its trailing blanks left out, a
+// full key every PackEvery entries): keys sharing long starts, sharing
+// nothing, all equal, all blank, and differing only in the bytes around the
+// blanks come back whole, with blocks of one entry, of a few and of many,
+// in many runs merged in passes and in one merge.
+TEST(NdxKeySorter, PackedRunsComeBackWhole) {
+  std::mt19937 rng(3);
+  const int16_t length = 100;
+  auto keys = [&](auto Make) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 1200; ++i) entries.push_back({Make(i), static_cast<int32_t>(rng() % 5000)});
+    return entries;
+  };
+  const std::string common(90, 'Q');
+  const std::vector<std::vector<Entry>> sets = {
+      keys([&](int) {  // sharing 90 bytes, the rest short or long, blanks among them
+        std::string k = common + std::string(10, ' ');
+        for (std::size_t j = 90; j < 90 + rng() % 11; ++j) k[j] = "A \x01z"[rng() % 4];
+        return k;
+      }),
+      keys([&](int i) {  // sharing nothing: every first byte, none blank
+        std::string k(100, ' ');
+        k[0] = static_cast<char>(i % 256 == ' ' ? 0 : i % 256);
+        for (std::size_t j = 1; j < 100; ++j) k[j] = static_cast<char>(rng() % 256);
+        return k;
+      }),
+      keys([&](int) { return std::string(100, 'E'); }),  // all equal: the order added
+      keys([&](int) { return std::string(100, ' '); }),  // all blank
+      keys([&](int) {  // blanks against bytes below and above them, at the end and inside
+        std::string k(100, ' ');
+        const std::size_t at = rng() % 100;
+        k[at] = "\x00\x1f !\xff"[rng() % 5];
+        if (rng() % 2) k[99] = "\x00 !"[rng() % 3];
+        return k;
+      }),
+  };
+  const std::vector<NdxSortLimits> packed = {
+      {3000, 4, 5, 3, 2, 1},           // blocks of one entry, passes
+      {3000, 4, 5, 3, 2, 3},           // blocks of three, windows across them
+      {20000, 512, 40, 16, 3, 8},      // many blocks a run, one merge
+      {20000, 512, 40, 16, 0, 5},      // the same on the caller's thread alone
+      {700, 512, 1 << 17, 256, 1, 2},  // runs of a few entries, many of them
+  };
+  for (const std::vector<Entry>& set : sets) ExpectStableOrder(set, length, false, packed);
+}
+
+// The stretches of the runs a merge has taken are punched out of the scratch
+// files as it goes (whole pages only): runs of hundreds of KB, given up after
+// every piece, still come back whole, their neighbours' bytes untouched.
+TEST(NdxKeySorter, MergedStretchesGivenUpLeaveTheRestWhole) {
+  std::mt19937 rng(4);
+  std::vector<Entry> entries;
+  for (int i = 0; i < 20000; ++i) {
+    std::string key(60, ' ');
+    for (std::size_t j = 0; j < 20 + rng() % 40; ++j) key[j] = static_cast<char>('A' + rng() % 26);
+    entries.push_back({key, i});
+  }
+  NdxSortLimits limits{std::size_t{1} << 20, 512, 500, 50, 3, 16, 1};
+  ExpectStableOrder(entries, 60, false, {limits});
+  limits.FanIn = 2;  // through passes
+  ExpectStableOrder(entries, 60, false, {limits});
 }
 
 TEST(NdxKeySorter, NothingToSort) {
