@@ -115,7 +115,9 @@ class AheadWorker {
   void Post(std::shared_ptr<RecordsAhead::Job> Job) {
     const int here = sched_getcpu();
     poster_.store(here);
-    if (here >= 0 && here == cpu_.load()) Avoid(here);
+    // Kept off the poster's processor before it is woken too: a thread
+    // woken there waits for the program's thread to give it way.
+    if (here >= 0 && (here == cpu_.load() || here != avoided_.load())) Avoid(here);
     {
       std::lock_guard<std::mutex> hold(lock_);
       job_ = std::move(Job);
@@ -153,7 +155,7 @@ class AheadWorker {
     if (Cpu >= CPU_SETSIZE || !CPU_ISSET(Cpu, &allowed_) || CPU_COUNT(&allowed_) < 2) return;
     cpu_set_t set = allowed_;
     CPU_CLR(Cpu, &set);
-    pthread_setaffinity_np(thread_, sizeof set, &set);
+    if (pthread_setaffinity_np(thread_, sizeof set, &set) == 0) avoided_.store(Cpu);
   }
 
   void Run() {
@@ -195,6 +197,7 @@ class AheadWorker {
   std::atomic<bool> posted_{false};
   std::atomic<int> cpu_{-1};     // the worker's processor while awake, else -1
   std::atomic<int> poster_{-1};  // the processor of the last Post
+  std::atomic<int> avoided_{-1}; // the processor the worker is kept off
   cpu_set_t allowed_;            // the program's processors
   pthread_t thread_{};
 };
