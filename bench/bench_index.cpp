@@ -8,7 +8,6 @@
 //   Ndx_Skip per step; positioning on a random record (by its key, and by the
 //   walk through the index); RecordPut with a changed key.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +21,6 @@
 #include "BenchSupport.h"
 #include "LargeTable.h"
 #include "index/NdxIndex.h"
-#include "screen/ErrorReport.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -166,20 +164,11 @@ void BM_RecordPutChangedKey(benchmark::State& State) {
 
 int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
-  SetErrorHandler([](int16_t Code, const std::string& Text) { std::fprintf(stderr, "Error %d %s\n", Code, Text.c_str()); });
-  const auto dir = std::filesystem::temp_directory_path() / ("rovana-bench-index-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  if (!EnoughRoom(dir.string(), records, 2)) {
-    std::filesystem::remove(dir);
-    return 0;
-  }
-  base = (dir / "LARGE").string();
-  LargeTableOptions options;
-  options.Records = records;
-  if (!WriteLargeTable(base, options)) {
-    std::fprintf(stderr, "cannot write the table in %s\n", dir.c_str());
-    return 1;
-  }
+  ReportErrorsToStandardError();
+  BenchDirectory dir("bench-index");
+  if (!EnoughRoom(dir.Path(""), records, 2)) return 0;
+  base = dir.Path("LARGE");
+  if (!MakeBenchTable(base, records)) return 1;
   for (const char* field : {"NAME", "ID", "SALARY"}) {
     benchmark::RegisterBenchmark((std::string("IndexOn/") + field).c_str(), BM_IndexOn, std::string(field))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -191,7 +180,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
   return 0;
 }
