@@ -1,0 +1,407 @@
+#include "forms/PrefixSort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/LargeMemory.h"
+#include "forms/ColumnKey.h"
+#include "index/NdxKeySorter.h"
+#include "table/RecordStretches.h"
+#include "table/dBaseFile.h"
+#include "util/WorkerPool.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct Item {
+  uint64_t Key;  // the prefix, its bits that differ between records only
+  int32_t Record;
+};
+#pragma pack(pop)
+static_assert(sizeof(Item) == 12);
+
+constexpr std::size_t SmallRange = 48;   // sorted by insertion
+constexpr std::size_t MostStretches = 256;
+
+// The bits of a word where the records differ, gathered to the low end in
+// their order (so that gathered words order as the words do), a byte at a
+// time through tables.
+class Gather {
+ public:
+  explicit Gather(uint64_t Varying) : bits_(std::popcount(Varying)) {
+    int shift = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      const auto mask = static_cast<uint8_t>(Varying >> (8 * byte));
+      if (mask == 0) continue;
+      Byte& b = bytes_.emplace_back();
+      b.Shift = 8 * byte;
+      for (int v = 0; v < 256; ++v) {
+        uint64_t out = 0;
+        int at = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if ((mask >> bit) & 1) out |= static_cast<uint64_t>((v >> bit) & 1) << at++;
+        b.Table[static_cast<std::size_t>(v)] = out << shift;
+      }
+      shift += std::popcount(mask);
+    }
+  }
+  uint64_t Of(uint64_t W) const {
+    uint64_t out = 0;
+    for (const Byte& b : bytes_) out |= b.Table[(W >> b.Shift) & 0xFF];
+    return out;
+  }
+  int Bits() const { return bits_; }
+
+ private:
+  struct Byte {
+    int Shift;
+    uint64_t Table[256];
+  };
+  int bits_;
+  std::vector<Byte> bytes_;
+};
+
+void InsertionSort(Item* At, std::size_t N) {
+  for (std::size_t i = 1; i < N; ++i) {
+    const Item v = At[i];
+    std::size_t j = i;
+    for (; j > 0 && At[j - 1].Key > v.Key; --j) At[j] = At[j - 1];
+    At[j] = v;
+  }
+}
+
+// The items of one range, in record order, sorted by key, equal keys
+// staying in record order: by the key's bytes from the lowest that differ
+// (a stable radix sort through Scratch), or for a very large range by key
+// and record number.
+void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
+  if (N < 2) return;
+  if (N <= SmallRange) return InsertionSort(At, N);
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (std::size_t i = 0; i < N; ++i) {
+    any |= At[i].Key;
+    all &= At[i].Key;
+  }
+  const uint64_t varying = any ^ all;
+  if (varying == 0) return;
+  constexpr std::size_t MostScratch = std::size_t{1} << 18;
+  if (N > MostScratch) {
+    std::sort(At, At + N, [](const Item& A, const Item& B) { return A.Key != B.Key ? A.Key < B.Key : A.Record < B.Record; });
+    return;
+  }
+  Scratch.resize(std::max(Scratch.size(), N));
+  Item* from = At;
+  Item* to = Scratch.data();
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xFF) == 0) continue;
+    std::size_t count[257] = {};
+    for (std::size_t i = 0; i < N; ++i) ++count[((from[i].Key >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (std::size_t i = 0; i < N; ++i) to[count[(from[i].Key >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != At) std::memcpy(At, from, N * sizeof(Item));
+}
+
+bool TestBit(const std::vector<uint64_t>& Bits, std::size_t I) { return ((Bits[I >> 6] >> (I & 63)) & 1) != 0; }
+void SetBit(std::vector<uint64_t>& Bits, std::size_t I) {
+  std::atomic_ref<uint64_t>(Bits[I >> 6]).fetch_or(uint64_t{1} << (I & 63), std::memory_order_relaxed);
+}
+// The first set bit from I on, or End.
+std::size_t NextSet(const std::vector<uint64_t>& Bits, std::size_t I, std::size_t End) {
+  while (I < End) {
+    const uint64_t w = Bits[I >> 6] >> (I & 63);
+    if (w != 0) return std::min(End, I + static_cast<std::size_t>(std::countr_zero(w)));
+    I = (I | 63) + 1;
+  }
+  return End;
+}
+
+// Runs Task(I) for I from 0 to Count - 1 on the workers, each taking the next.
+template <class Task>
+void EachTask(WorkerPool& Workers, std::size_t Count, const Task& T) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::future<void>> running;
+  for (std::size_t w = 0; w < std::max<std::size_t>(Workers.Threads(), 1); ++w)
+    running.push_back(Workers.Submit([&, w] {
+      for (std::size_t i = next.fetch_add(1); i < Count; i = next.fetch_add(1)) T(w, i);
+    }));
+  for (auto& r : running) r.wait();
+}
+
+std::size_t Workers() { return WorkerPool::Spare(7); }
+
+}  // namespace
+
+bool PrefixSortFits(const dBaseFile& Table) {
+  const NdxSortLimits& limits = NdxSortBounds();
+  const std::size_t runs = (limits.Workers == NdxMachineWorkers ? Workers() : limits.Workers) + 1;
+  return static_cast<uint64_t>(std::max<int32_t>(Table.RecordCount, 0)) * sizeof(Item) <= runs * limits.RunBytes;
+}
+
+bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order, std::vector<uint64_t>* Starts) {
+  Order.clear();
+  const auto n = static_cast<std::size_t>(std::max<int32_t>(Table.RecordCount, 0));
+  std::vector<uint64_t> starts((n + 63) / 64, 0);
+  if (n == 0) {
+    if (Starts) Starts->swap(starts);
+    return true;
+  }
+  static const bool timing = std::getenv("ROVANA_SORT_TIMES") != nullptr;
+  auto t0 = std::chrono::steady_clock::now();
+  auto mark = [&](const char* What) {
+    if (!timing) return;
+    const auto t = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "%s %.2f ms\n", What, std::chrono::duration<double>(t - t0).count() * 1e3);
+    t0 = t;
+  };
+  WorkerPool pool(Workers());
+  const std::size_t threads = std::max<std::size_t>(pool.Threads(), 1);
+  std::vector<ColumnKey> keys;
+  for (std::size_t w = 0; w < threads; ++w) keys.emplace_back(Table, Field, Descending);
+  const ColumnKey& shape = keys[0];
+  const ColumnPassLimits& limits = ColumnPassBounds();
+  int32_t per = limits.StretchRecords;
+  if (per <= 0)
+    per = static_cast<int32_t>(std::max<std::size_t>({std::size_t{1}, (std::size_t{1} << 20) / static_cast<std::size_t>(Table.RecordLength),
+                                                      (n + MostStretches - 1) / MostStretches}));
+  const std::size_t stretches = RecordStretchCount(Table, per);
+  const std::size_t from = shape.From(), length = shape.FieldLength();
+  const bool mapped = shape.BytesMapped();
+
+  // The progress over all passes: the table's passes one after the other.
+  BrowseProgress progress(Table);
+  int pass = 0;
+  const int passes = 2 + shape.Words();
+  const auto done = [&](int32_t Records) {
+    progress.Record(static_cast<int32_t>((static_cast<int64_t>(pass) * static_cast<int64_t>(n) + Records) / passes));
+  };
+  const auto length1 = static_cast<std::size_t>(Table.RecordLength);
+
+  // Where the prefixes differ, and where the field's bytes do (eight bytes
+  // a word, the last word's room past the field left zero).
+  const std::size_t fieldWords = (length + 7) / 8;
+  struct Seen {
+    uint64_t Any = 0, All = ~uint64_t{0};
+    std::vector<uint64_t> AnyWord, AllWord;
+  };
+  std::vector<Seen> seen(threads);
+  for (Seen& s : seen) {
+    s.AnyWord.assign(fieldWords, 0);
+    s.AllWord.assign(fieldWords, ~uint64_t{0});
+  }
+  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        Seen& s = seen[S.Worker];
+        ColumnKey& key = keys[S.Worker];
+        uint64_t any = s.Any, all = s.All;
+        uint64_t* anyWord = s.AnyWord.data();
+        uint64_t* allWord = s.AllWord.data();
+        for (int32_t k = 0; k < S.Count; ++k) {
+          const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
+          const uint64_t p = key.Prefix(record);
+          any |= p;
+          all &= p;
+          if (mapped) {
+            const uint8_t* field = record + from;
+            std::size_t i = 0;
+            for (; 8 * i + 8 <= length; ++i) {
+              uint64_t w;
+              std::memcpy(&w, field + 8 * i, 8);
+              anyWord[i] |= w;
+              allWord[i] &= w;
+            }
+            if (i < fieldWords) {
+              uint64_t w = 0;
+              for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              anyWord[i] |= w;
+              allWord[i] &= w;
+            }
+          }
+        }
+        s.Any = any;
+        s.All = all;
+        return true;
+      }, done))
+    return false;
+  mark("A");
+  uint64_t any = 0, all = ~uint64_t{0};
+  std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
+  for (const Seen& s : seen) {
+    any |= s.Any;
+    all &= s.All;
+    for (std::size_t i = 0; i < fieldWords; ++i) {
+      anyWord[i] |= s.AnyWord[i];
+      allWord[i] &= s.AllWord[i];
+    }
+  }
+  // Whether every record holds the same byte at the field's byte I.
+  const auto alike = [&](std::size_t I) { return (((anyWord[I / 8] ^ allWord[I / 8]) >> (8 * (I % 8))) & 0xFF) == 0; };
+
+  // The words after the prefix that some records differ in: where the
+  // key's bytes are the field's (or their upper case), a word over bytes
+  // that every record holds alike is the same in every key.
+  std::vector<int> words;
+  for (int w = 1; w < shape.Words(); ++w) {
+    bool differ = !mapped;
+    for (std::size_t k = shape.WordAt(w); k < std::min(shape.WordAt(w) + 8, shape.Length()) && !differ; ++k) {
+      const std::size_t raw = shape.RawAt(k);
+      differ = raw < length && !alike(raw);
+    }
+    if (differ) words.push_back(w);
+  }
+
+  const Gather gather(any ^ all);
+  const int bits = gather.Bits();
+  const int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  const std::size_t buckets = std::size_t{1} << digit;
+  LargeArray<Item> items(n);
+
+  // Each stretch's count of records per top bits, then their places.
+  std::vector<uint32_t> places(stretches * buckets, 0);
+  ++pass;
+  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        ColumnKey& key = keys[S.Worker];
+        uint32_t* count = places.data() + S.Index * buckets;
+        // The stretch's share of the items' room touched here, so that the
+        // system maps it on the workers side by side.
+        for (std::size_t i = static_cast<std::size_t>(S.From - 1); i < static_cast<std::size_t>(S.From - 1 + S.Count); i += 256)
+          items[i].Record = 0;
+        for (int32_t k = 0; k < S.Count; ++k)
+          ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
+        return true;
+      }, done))
+    return false;
+  mark("B");
+  std::vector<std::size_t> bucketStart(buckets + 1, 0);
+  {
+    std::size_t run = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      bucketStart[b] = run;
+      for (std::size_t s = 0; s < stretches; ++s) {
+        const uint32_t c = places[s * buckets + b];
+        places[s * buckets + b] = static_cast<uint32_t>(run);
+        run += c;
+      }
+    }
+    bucketStart[buckets] = run;
+  }
+  ++pass;
+  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        ColumnKey& key = keys[S.Worker];
+        uint32_t* place = places.data() + S.Index * buckets;
+        for (int32_t k = 0; k < S.Count; ++k) {
+          const uint64_t g = gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1));
+          items[place[g >> (bits - digit)]++] = {g, S.From + k};
+        }
+        return true;
+      }, done))
+    return false;
+  mark("C");
+  std::vector<uint32_t>().swap(places);
+
+  // Each bucket sorted by the rest of its prefixes.
+  {
+    std::vector<std::vector<Item>> scratch(threads);
+    EachTask(pool, buckets, [&](std::size_t W, std::size_t B) {
+      SortRange(items.get() + bucketStart[B], bucketStart[B + 1] - bucketStart[B], scratch[W]);
+    });
+  }
+
+  mark("buckets");
+  // The order, and where each prefix begins.
+  Order.resize(n);
+  constexpr std::size_t Span = std::size_t{1} << 16;  // places a task takes (a multiple of 64)
+  const std::size_t spans = (n + Span - 1) / Span;
+  std::atomic<bool> tied{false};
+  EachTask(pool, spans, [&](std::size_t, std::size_t S) {
+    const std::size_t end = std::min(n, (S + 1) * Span);
+    bool any = false;
+    for (std::size_t p = S * Span; p < end; ++p) {
+      Order[p] = items[p].Record;
+      if (p == 0 || items[p].Key != items[p - 1].Key) starts[p >> 6] |= uint64_t{1} << (p & 63);
+      else any = true;
+    }
+    if (any) tied.store(true);
+  });
+
+  mark("extract");
+  if (tied.load() && !words.empty()) {
+    // The ties finished word by word: the tied records' next word, by
+    // record number (in the prefixes' room), then each group of equal
+    // keys so far sorted by it, record order kept among equal words.
+    auto* word = reinterpret_cast<uint64_t*>(items.get());
+    // By record: 1 while in a group of two or more (in the prefixes' room
+    // past the words).
+    uint8_t* open = reinterpret_cast<uint8_t*>(word + n);
+    EachTask(pool, spans, [&](std::size_t, std::size_t S) {
+      const std::size_t end = std::min(n, (S + 1) * Span);
+      for (std::size_t p = S * Span; p < end; ++p) {
+        const bool alone = TestBit(starts, p) && (p + 1 == n || TestBit(starts, p + 1));
+        open[static_cast<std::size_t>(Order[p] - 1)] = alone ? 0 : 1;
+      }
+    });
+    for (const int w : words) {
+      ++pass;
+      if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+            ColumnKey& key = keys[S.Worker];
+            for (int32_t k = 0; k < S.Count; ++k) {
+              const auto r = static_cast<std::size_t>(S.From + k - 1);
+              if (open[r] != 0) word[r] = key.Word(S.Bytes + static_cast<std::size_t>(k) * length1, w);
+            }
+            return true;
+          }, done))
+        return false;
+      mark("word pass");
+      std::atomic<bool> still{false};
+      std::vector<std::vector<Item>> local(threads), scratch(threads);
+      constexpr std::size_t GroupSpan = std::size_t{1} << 13;
+      const std::size_t groupSpans = (n + GroupSpan - 1) / GroupSpan;
+      const std::vector<uint64_t> was = starts;  // the groups as they were: new starts go to starts
+      EachTask(pool, groupSpans, [&](std::size_t W, std::size_t S) {
+        // The groups that begin in this span (the last one may end beyond
+        // it), their words gathered first, reading ahead.
+        const std::size_t first = NextSet(was, S * GroupSpan, std::min(n, (S + 1) * GroupSpan));
+        const std::size_t end = NextSet(was, std::min(n, (S + 1) * GroupSpan), n);
+        if (first >= end) return;
+        std::vector<Item>& items = local[W];
+        items.resize(end - first);
+        Item* at = items.data();
+        const int32_t* order = Order.data();
+        for (std::size_t i = first; i < end; ++i) {
+          if (i + 16 < end) __builtin_prefetch(word + order[i + 16] - 1);
+          at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
+        }
+        bool left = false;
+        for (std::size_t p = first; p < end;) {
+          const std::size_t q = NextSet(was, p + 1, end);
+          Item* group = at + (p - first);
+          const std::size_t size = q - p;
+          if (size > 1) {
+            SortRange(group, size, scratch[W]);
+            for (std::size_t i = 0; i < size; ++i) {
+              Order[p + i] = group[i].Record;
+              const bool starts1 = i == 0 || group[i].Key != group[i - 1].Key;
+              const bool ends = i + 1 == size || group[i + 1].Key != group[i].Key;
+              if (i > 0 && starts1) SetBit(starts, p + i);
+              if (starts1 && ends) open[static_cast<std::size_t>(group[i].Record - 1)] = 0;
+              else left = true;
+            }
+          }
+          p = q;
+        }
+        if (left) still.store(true);
+      });
+      mark("groups");
+      if (!still.load()) break;
+    }
+  }
+  if (Starts) Starts->swap(starts);
+  return true;
+}
