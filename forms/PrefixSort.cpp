@@ -6,9 +6,6 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "files/LargeMemory.h"
 #include "forms/ColumnKey.h"
@@ -28,7 +25,7 @@ struct Item {
 static_assert(sizeof(Item) == 12);
 
 constexpr std::size_t SmallRange = 48;   // sorted by insertion
-constexpr std::size_t MostStretches = 256;
+constexpr std::size_t MostStretches = 128;
 
 // The bits of a word where the records differ, gathered to the low end in
 // their order (so that gathered words order as the words do), a byte at a
@@ -78,9 +75,10 @@ void InsertionSort(Item* At, std::size_t N) {
 }
 
 // The items of one range, in record order, sorted by key, equal keys
-// staying in record order: by the key's bytes from the lowest that differ
-// (a stable radix sort through Scratch), or for a very large range by key
-// and record number.
+// staying in record order: a stable radix sort through Scratch from the
+// highest byte of the key where they differ down, each part on its own
+// (small parts by insertion), or for a very large range by key and record
+// number.
 void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
   if (N < 2) return;
   if (N <= SmallRange) return InsertionSort(At, N);
@@ -96,18 +94,59 @@ void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
     std::sort(At, At + N, [](const Item& A, const Item& B) { return A.Key != B.Key ? A.Key < B.Key : A.Record < B.Record; });
     return;
   }
-  Scratch.resize(std::max(Scratch.size(), N));
-  Item* from = At;
+  if (Scratch.size() < N) Scratch.resize(N);
+  const int shift = std::max(0, 63 - std::countl_zero(varying) - 7);
+  std::size_t start[257] = {};
+  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & 0xFF) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::size_t place[256];
+  std::copy(start, start + 256, place);
   Item* to = Scratch.data();
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((varying >> shift) & 0xFF) == 0) continue;
-    std::size_t count[257] = {};
-    for (std::size_t i = 0; i < N; ++i) ++count[((from[i].Key >> shift) & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (std::size_t i = 0; i < N; ++i) to[count[(from[i].Key >> shift) & 0xFF]++] = from[i];
-    std::swap(from, to);
+  for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & 0xFF]++] = At[i];
+  std::memcpy(At, to, N * sizeof(Item));
+  if (shift == 0) return;  // the whole key taken
+  for (int b = 0; b < 256; ++b)
+    if (start[b + 1] - start[b] > 1) SortRange(At + start[b], start[b + 1] - start[b], Scratch);
+}
+
+// Places First to First + Size of the prefixes and the order sorted as
+// SortRange sorts them: a large range first split by its highest differing
+// byte (through Scratch), so that the copies a range is sorted in stay
+// small.
+void SortPlaces(uint64_t* Prefix, int32_t* Order, std::size_t First, std::size_t Size, std::vector<Item>& Local,
+                std::vector<Item>& Scratch) {
+  if (Size < 2) return;
+  constexpr std::size_t MostLocal = std::size_t{1} << 16;
+  if (Size <= MostLocal) {
+    Local.resize(Size);
+    for (std::size_t i = 0; i < Size; ++i) Local[i] = {Prefix[First + i], Order[First + i]};
+    SortRange(Local.data(), Size, Scratch);
+    for (std::size_t i = 0; i < Size; ++i) {
+      Prefix[First + i] = Local[i].Key;
+      Order[First + i] = Local[i].Record;
+    }
+    return;
   }
-  if (from != At) std::memcpy(At, from, N * sizeof(Item));
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (std::size_t i = First; i < First + Size; ++i) {
+    any |= Prefix[i];
+    all &= Prefix[i];
+  }
+  if (any == all) return;
+  const int shift = std::max(0, 63 - std::countl_zero(any ^ all) - 7);
+  std::size_t start[257] = {};
+  for (std::size_t i = First; i < First + Size; ++i) ++start[((Prefix[i] >> shift) & 0xFF) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::size_t place[256];
+  std::copy(start, start + 256, place);
+  Scratch.resize(std::max(Scratch.size(), Size));
+  for (std::size_t i = First; i < First + Size; ++i) Scratch[place[(Prefix[i] >> shift) & 0xFF]++] = {Prefix[i], Order[i]};
+  for (std::size_t i = 0; i < Size; ++i) {
+    Prefix[First + i] = Scratch[i].Key;
+    Order[First + i] = Scratch[i].Record;
+  }
+  if (shift == 0) return;
+  for (int b = 0; b < 256; ++b) SortPlaces(Prefix, Order, First + start[b], start[b + 1] - start[b], Local, Scratch);
 }
 
 bool TestBit(const std::vector<uint64_t>& Bits, std::size_t I) { return ((Bits[I >> 6] >> (I & 63)) & 1) != 0; }
@@ -141,9 +180,11 @@ std::size_t Workers() { return WorkerPool::Spare(7); }
 }  // namespace
 
 bool PrefixSortFits(const dBaseFile& Table) {
+  // A prefix, a record number and a byte a record, within the key sorter's
+  // own memory.
   const NdxSortLimits& limits = NdxSortBounds();
   const std::size_t runs = (limits.Workers == NdxMachineWorkers ? Workers() : limits.Workers) + 1;
-  return static_cast<uint64_t>(std::max<int32_t>(Table.RecordCount, 0)) * sizeof(Item) <= runs * limits.RunBytes;
+  return static_cast<uint64_t>(std::max<int32_t>(Table.RecordCount, 0)) * (sizeof(Item) + 1) <= runs * limits.RunBytes;
 }
 
 bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order, std::vector<uint64_t>* Starts) {
@@ -154,14 +195,6 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     if (Starts) Starts->swap(starts);
     return true;
   }
-  static const bool timing = std::getenv("ROVANA_SORT_TIMES") != nullptr;
-  auto t0 = std::chrono::steady_clock::now();
-  auto mark = [&](const char* What) {
-    if (!timing) return;
-    const auto t = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "%s %.2f ms\n", What, std::chrono::duration<double>(t - t0).count() * 1e3);
-    t0 = t;
-  };
   WorkerPool pool(Workers());
   const std::size_t threads = std::max<std::size_t>(pool.Threads(), 1);
   std::vector<ColumnKey> keys;
@@ -230,7 +263,6 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         return true;
       }, done))
     return false;
-  mark("A");
   uint64_t any = 0, all = ~uint64_t{0};
   std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
   for (const Seen& s : seen) {
@@ -261,7 +293,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   const int bits = gather.Bits();
   const int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
   const std::size_t buckets = std::size_t{1} << digit;
-  LargeArray<Item> items(n);
+  // The prefixes and the record numbers side by side, in the order's own
+  // room (made ready on a worker while the table is read).
+  LargeArray<uint64_t> prefix(n);
+  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
 
   // Each stretch's count of records per top bits, then their places.
   std::vector<uint32_t> places(stretches * buckets, 0);
@@ -269,16 +304,15 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         ColumnKey& key = keys[S.Worker];
         uint32_t* count = places.data() + S.Index * buckets;
-        // The stretch's share of the items' room touched here, so that the
-        // system maps it on the workers side by side.
-        for (std::size_t i = static_cast<std::size_t>(S.From - 1); i < static_cast<std::size_t>(S.From - 1 + S.Count); i += 256)
-          items[i].Record = 0;
+        // The stretch's share of the prefixes' room touched here, so that
+        // the system maps it on the workers side by side.
+        for (std::size_t i = static_cast<std::size_t>(S.From - 1); i < static_cast<std::size_t>(S.From - 1 + S.Count); i += 512)
+          prefix[i] = 0;
         for (int32_t k = 0; k < S.Count; ++k)
           ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
         return true;
       }, done))
     return false;
-  mark("B");
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   {
     std::size_t run = 0;
@@ -293,30 +327,31 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     bucketStart[buckets] = run;
   }
   ++pass;
+  sized.wait();
+  int32_t* order = Order.data();
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         ColumnKey& key = keys[S.Worker];
         uint32_t* place = places.data() + S.Index * buckets;
         for (int32_t k = 0; k < S.Count; ++k) {
           const uint64_t g = gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1));
-          items[place[g >> (bits - digit)]++] = {g, S.From + k};
+          const uint32_t at = place[g >> (bits - digit)]++;
+          prefix[at] = g;
+          order[at] = S.From + k;
         }
         return true;
       }, done))
     return false;
-  mark("C");
   std::vector<uint32_t>().swap(places);
 
-  // Each bucket sorted by the rest of its prefixes.
+  // Each bucket sorted by the rest of its prefixes (as items of its own).
   {
-    std::vector<std::vector<Item>> scratch(threads);
+    std::vector<std::vector<Item>> local(threads), scratch(threads);
     EachTask(pool, buckets, [&](std::size_t W, std::size_t B) {
-      SortRange(items.get() + bucketStart[B], bucketStart[B + 1] - bucketStart[B], scratch[W]);
+      SortPlaces(prefix.get(), order, bucketStart[B], bucketStart[B + 1] - bucketStart[B], local[W], scratch[W]);
     });
   }
 
-  mark("buckets");
-  // The order, and where each prefix begins.
-  Order.resize(n);
+  // Where each prefix begins.
   constexpr std::size_t Span = std::size_t{1} << 16;  // places a task takes (a multiple of 64)
   const std::size_t spans = (n + Span - 1) / Span;
   std::atomic<bool> tied{false};
@@ -324,22 +359,18 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     const std::size_t end = std::min(n, (S + 1) * Span);
     bool any = false;
     for (std::size_t p = S * Span; p < end; ++p) {
-      Order[p] = items[p].Record;
-      if (p == 0 || items[p].Key != items[p - 1].Key) starts[p >> 6] |= uint64_t{1} << (p & 63);
+      if (p == 0 || prefix[p] != prefix[p - 1]) starts[p >> 6] |= uint64_t{1} << (p & 63);
       else any = true;
     }
     if (any) tied.store(true);
   });
 
-  mark("extract");
   if (tied.load() && !words.empty()) {
     // The ties finished word by word: the tied records' next word, by
     // record number (in the prefixes' room), then each group of equal
     // keys so far sorted by it, record order kept among equal words.
-    auto* word = reinterpret_cast<uint64_t*>(items.get());
-    // By record: 1 while in a group of two or more (in the prefixes' room
-    // past the words).
-    uint8_t* open = reinterpret_cast<uint8_t*>(word + n);
+    uint64_t* word = prefix.get();
+    LargeArray<uint8_t> open(n);  // by record: 1 while in a group of two or more
     EachTask(pool, spans, [&](std::size_t, std::size_t S) {
       const std::size_t end = std::min(n, (S + 1) * Span);
       for (std::size_t p = S * Span; p < end; ++p) {
@@ -358,7 +389,6 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
             return true;
           }, done))
         return false;
-      mark("word pass");
       std::atomic<bool> still{false};
       std::vector<std::vector<Item>> local(threads), scratch(threads);
       constexpr std::size_t GroupSpan = std::size_t{1} << 13;
@@ -373,7 +403,6 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         std::vector<Item>& items = local[W];
         items.resize(end - first);
         Item* at = items.data();
-        const int32_t* order = Order.data();
         for (std::size_t i = first; i < end; ++i) {
           if (i + 16 < end) __builtin_prefetch(word + order[i + 16] - 1);
           at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
@@ -398,7 +427,6 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         }
         if (left) still.store(true);
       });
-      mark("groups");
       if (!still.load()) break;
     }
   }

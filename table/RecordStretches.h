@@ -11,10 +11,12 @@
 class dBaseFile;
 class WorkerPool;
 
+// A stretch is read a megabyte or so at a time: its pieces come in order to
+// the same worker, each with the stretch's index.
 struct RecordStretch {
   std::size_t Worker;   // which of the workers (0 to Threads - 1) has it
   std::size_t Index;    // of the stretch, from 0 in record order
-  int32_t From, Count;  // its records
+  int32_t From, Count;  // the records of this piece of it
   const uint8_t* Bytes; // Count records of RecordLength bytes, the deletion flag first
 };
 
