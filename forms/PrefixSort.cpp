@@ -163,16 +163,25 @@ std::size_t NextSet(const std::vector<uint64_t>& Bits, std::size_t I, std::size_
   return End;
 }
 
-// Runs Task(I) for I from 0 to Count - 1 on the workers, each taking the next.
+// Runs Task(W, I) for I from 0 to Count - 1 on the workers (W: which of
+// them), each taking the next; returns when every I is done. A worker woken
+// late finds nothing left and touches only the shared count it keeps alive.
 template <class Task>
 void EachTask(WorkerPool& Workers, std::size_t Count, const Task& T) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::future<void>> running;
+  if (Count == 0) return;
+  struct Shared {
+    std::atomic<std::size_t> Next{0};
+    std::atomic<std::size_t> Done{0};
+  };
+  const auto shared = std::make_shared<Shared>();
   for (std::size_t w = 0; w < std::max<std::size_t>(Workers.Threads(), 1); ++w)
-    running.push_back(Workers.Submit([&, w] {
-      for (std::size_t i = next.fetch_add(1); i < Count; i = next.fetch_add(1)) T(w, i);
-    }));
-  for (auto& r : running) r.wait();
+    Workers.Submit([shared, w, Count, &T] {
+      for (std::size_t i = shared->Next.fetch_add(1); i < Count; i = shared->Next.fetch_add(1)) {
+        T(w, i);
+        if (shared->Done.fetch_add(1) + 1 == Count) shared->Done.notify_all();
+      }
+    });
+  for (std::size_t d = shared->Done.load(); d < Count; d = shared->Done.load()) shared->Done.wait(d);
 }
 
 std::size_t Workers() { return WorkerPool::Spare(7); }
@@ -226,6 +235,14 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     std::vector<uint64_t> AnyWord, AllWord;
   };
   std::vector<Seen> seen(threads);
+  // And each stretch's count of records per top 16 bits of the prefix:
+  // where the bits that put the records in place lie in them, the pass
+  // that counts those bits has nothing to read.
+  // (Only where the counts are small beside the table: a small table
+  // reads faster than their room is made.)
+  constexpr std::size_t TopValues = std::size_t{1} << 16;
+  const bool counted = stretches * TopValues * sizeof(uint32_t) * 16 <= n * length1;
+  LargeArray<uint32_t> top(counted ? stretches * TopValues : 0);
   for (Seen& s : seen) {
     s.AnyWord.assign(fieldWords, 0);
     s.AllWord.assign(fieldWords, ~uint64_t{0});
@@ -236,11 +253,14 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         uint64_t any = s.Any, all = s.All;
         uint64_t* anyWord = s.AnyWord.data();
         uint64_t* allWord = s.AllWord.data();
+        uint32_t* row = counted ? top.get() + S.Index * TopValues : nullptr;
+        if (counted && static_cast<std::size_t>(S.From - 1) == S.Index * static_cast<std::size_t>(per)) std::fill(row, row + TopValues, 0);
         for (int32_t k = 0; k < S.Count; ++k) {
           const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
           const uint64_t p = key.Prefix(record);
           any |= p;
           all &= p;
+          if (counted) ++row[p >> 48];
           if (mapped) {
             const uint8_t* field = record + from;
             std::size_t i = 0;
@@ -301,18 +321,31 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // Each stretch's count of records per top bits, then their places.
   std::vector<uint32_t> places(stretches * buckets, 0);
   ++pass;
-  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+  // The stretch's share of the prefixes' room touched on the workers, so
+  // that the system maps it side by side.
+  const auto touch = [&](std::size_t From, std::size_t Count) {
+    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+  };
+  if (counted && std::popcount((any ^ all) >> 48) >= digit) {
+    std::vector<uint32_t> digitOf(TopValues);
+    for (std::size_t v = 0; v < TopValues; ++v) digitOf[v] = static_cast<uint32_t>(gather.Of(static_cast<uint64_t>(v) << 48) >> (bits - digit));
+    EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
+      const uint32_t* row = top.get() + S * TopValues;
+      uint32_t* count = places.data() + S * buckets;
+      for (std::size_t v = 0; v < TopValues; ++v)
+        if (row[v] != 0) count[digitOf[v]] += row[v];
+      touch(S * static_cast<std::size_t>(per), std::min<std::size_t>(static_cast<std::size_t>(per), n - S * static_cast<std::size_t>(per)));
+    });
+  } else if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         ColumnKey& key = keys[S.Worker];
         uint32_t* count = places.data() + S.Index * buckets;
-        // The stretch's share of the prefixes' room touched here, so that
-        // the system maps it on the workers side by side.
-        for (std::size_t i = static_cast<std::size_t>(S.From - 1); i < static_cast<std::size_t>(S.From - 1 + S.Count); i += 512)
-          prefix[i] = 0;
+        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         for (int32_t k = 0; k < S.Count; ++k)
           ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
         return true;
       }, done))
     return false;
+  top = LargeArray<uint32_t>();  // its room given back
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   {
     std::size_t run = 0;

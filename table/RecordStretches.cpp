@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "files/BufferedFile.h"
@@ -25,49 +27,63 @@ bool EachRecordStretch(const dBaseFile& Table, WorkerPool& Workers, int32_t Per,
   const std::size_t stretches = RecordStretchCount(Table, Per);
   if (stretches == 0) return true;
   const auto length = static_cast<std::size_t>(Table.RecordLength);
-  std::atomic<std::size_t> next{0};
-  std::atomic<int32_t> visited{0};
-  std::atomic<bool> stop{false};
-  std::atomic<int> failure{0};
   const std::size_t threads = std::max<std::size_t>(Workers.Threads(), 1);
   const int32_t readRecords = static_cast<int32_t>(std::max<std::size_t>(1, ReadBytes / length));
-  std::vector<std::future<void>> running;
-  running.reserve(threads);
+  // The walk ends when every stretch is taken and done, not when every
+  // worker has run: a worker woken late (a busy machine) finds nothing
+  // left and touches only this shared state, which it keeps alive.
+  struct Walk {
+    std::atomic<std::size_t> Next{0};
+    std::atomic<int32_t> Visited{0};
+    std::atomic<bool> Stop{false};
+    std::atomic<int> Failure{0};
+    std::mutex Lock;
+    std::condition_variable Ended;
+    std::size_t Finished = 0;  // stretches done or given up, under Lock
+  };
+  const auto walk = std::make_shared<Walk>();
+  const auto finish = [](Walk& W, std::size_t Total) {
+    std::lock_guard<std::mutex> hold(W.Lock);
+    if (++W.Finished == Total) W.Ended.notify_all();
+  };
   for (std::size_t w = 0; w < threads; ++w)
-    running.push_back(Workers.Submit([&, w] {
+    Workers.Submit([walk, w, stretches, readRecords, length, Per, &Table, &Visit, finish] {
+      Walk& k = *walk;
       std::vector<uint8_t> bytes;
-      for (;;) {
-        const std::size_t i = next.fetch_add(1);
-        if (i >= stretches || stop.load(std::memory_order_relaxed)) return;
+      for (std::size_t i = k.Next.fetch_add(1); i < stretches; i = k.Next.fetch_add(1)) {
         const int32_t first = static_cast<int32_t>(static_cast<int64_t>(i) * Per + 1);
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(Per, static_cast<int64_t>(Table.RecordCount) - first + 1));
         // Read a megabyte or so at a time, the stretch's pieces in order.
-        for (int32_t from = first; from < first + count;) {
+        for (int32_t from = first; from < first + count && !k.Stop.load(std::memory_order_relaxed);) {
           const int32_t piece = std::min(first + count - from, readRecords);
           bytes.resize(static_cast<std::size_t>(piece) * length);
           const int code = FileReadDetached(Table.DataFile, Table.HeaderLength + static_cast<int64_t>(from - 1) * Table.RecordLength,
                                             bytes.data(), bytes.size());
           if (code != 0) {
             int none = 0;
-            failure.compare_exchange_strong(none, code);
-            stop.store(true);
-            return;
-          }
-          if (!Visit({w, i, from, piece, bytes.data()})) {
-            stop.store(true);
-            return;
+            k.Failure.compare_exchange_strong(none, code);
+            k.Stop.store(true);
+          } else if (!Visit({w, i, from, piece, bytes.data()})) {
+            k.Stop.store(true);
           }
           from += piece;
         }
-        visited.fetch_add(count, std::memory_order_relaxed);
+        k.Visited.fetch_add(count, std::memory_order_relaxed);
+        finish(k, stretches);
       }
-    }));
-  for (auto& r : running)
-    while (r.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-      if (Done) Done(visited.load(std::memory_order_relaxed));
-  if (Done) Done(visited.load());
-  if (failure.load() != 0) {
-    FileReportFailure(Table.DataFile, failure.load());
+    });
+  {
+    std::unique_lock<std::mutex> hold(walk->Lock);
+    while (!walk->Ended.wait_for(hold, std::chrono::milliseconds(20), [&] { return walk->Finished == stretches; }))
+      if (Done) {
+        hold.unlock();
+        Done(walk->Visited.load(std::memory_order_relaxed));
+        hold.lock();
+      }
+  }
+  if (Done) Done(walk->Visited.load());
+  if (walk->Failure.load() != 0) {
+    FileReportFailure(Table.DataFile, walk->Failure.load());
     return false;
   }
   return true;
