@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -247,6 +248,47 @@ TEST_F(ColumnPassTest, CountsAsAPlainCountEveryWay) {
       NdxSortBounds() = saved;
       ColumnPassBounds().MostDistinct = ColumnPassLimits().MostDistinct;
     }
+}
+
+// A table past the progress window's threshold: the sort and the counts
+// open the window (kind 3, the record count), report rising numbers within
+// it, and close it.
+TEST(ColumnPassProgress, SortAndCountShowTheirProgress) {
+  struct Watched : dBaseFile {
+    using dBaseFile::dBaseFile;
+    void ReportProgress(int32_t Code, int32_t Value, int32_t Total) override { Calls.push_back({Code, Value, Total}); }
+    std::vector<std::array<int32_t, 3>> Calls;
+  };
+  TempDir dir;
+  DbfFixture fixture;
+  fixture.Fields = {{"CODE", 'C', 3}};
+  const int32_t count = BrowseProgress::ProgressFrom + 5000;
+  for (int32_t i = 0; i < count; ++i) fixture.Add({std::to_string(i % 997)});
+  fixture.Write(dir.Path("P.DBF"));
+  Watched table(dir.Path("P"));
+  table.TableOpen();
+  const auto check = [&](const char* What) {
+    ASSERT_GE(table.Calls.size(), 3u) << What;
+    EXPECT_EQ(table.Calls.front(), (std::array<int32_t, 3>{-1, BrowseProgress::Kind, count})) << What;
+    EXPECT_EQ(table.Calls.back()[0], 0) << What;
+    int32_t last = 0;
+    for (std::size_t i = 1; i + 1 < table.Calls.size(); ++i) {
+      EXPECT_EQ(table.Calls[i][0], 1) << What;
+      EXPECT_GE(table.Calls[i][1], last) << What;
+      EXPECT_LE(table.Calls[i][1], count) << What;
+      last = table.Calls[i][1];
+    }
+    table.Calls.clear();
+  };
+  RecordList order;
+  ASSERT_TRUE(SortRecords(table, 1, false, order));
+  EXPECT_EQ(order.size(), static_cast<std::size_t>(count));
+  check("sort");
+  ValueCounts values;
+  ASSERT_TRUE(CountValues(table, 1, {}, values));
+  EXPECT_EQ(values.First.size(), 997u);
+  check("count");
+  table.TableClose();
 }
 
 }  // namespace
