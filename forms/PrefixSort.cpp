@@ -109,17 +109,37 @@ void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
     if (start[b + 1] - start[b] > 1) SortRange(At + start[b], start[b + 1] - start[b], Scratch);
 }
 
-// Places First to First + Size of the prefixes and the order sorted as
-// SortRange sorts them: a large range first split by its highest differing
-// byte (through Scratch), so that the copies a range is sorted in stay
-// small.
-void SortPlaces(uint64_t* Prefix, int32_t* Order, std::size_t First, std::size_t Size, std::vector<Item>& Local,
+// Items sorted by record number (a stable radix sort through Scratch).
+void SortByRecord(Item* At, std::size_t N, std::vector<Item>& Scratch) {
+  uint32_t most = 0;
+  for (std::size_t i = 0; i < N; ++i) most |= static_cast<uint32_t>(At[i].Record);
+  if (Scratch.size() < N) Scratch.resize(N);
+  Item* from = At;
+  Item* to = Scratch.data();
+  for (int shift = 0; shift < 32 && (most >> shift) != 0; shift += 8) {
+    std::size_t count[257] = {};
+    for (std::size_t i = 0; i < N; ++i) ++count[((static_cast<uint32_t>(from[i].Record) >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (std::size_t i = 0; i < N; ++i) to[count[(static_cast<uint32_t>(from[i].Record) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != At) std::memcpy(At, from, N * sizeof(Item));
+}
+
+// Places First to First + Size of the prefixes and the order sorted by
+// prefix, equal prefixes in record order. Ordered: the records there are
+// in record order already. A large range is first split in place by its
+// highest differing byte (which loses the record order: its parts are put
+// in record order again when they are sorted), so that the copies a range
+// is sorted in stay small.
+void SortPlaces(uint64_t* Prefix, int32_t* Order, std::size_t First, std::size_t Size, bool Ordered, std::vector<Item>& Local,
                 std::vector<Item>& Scratch) {
   if (Size < 2) return;
   constexpr std::size_t MostLocal = std::size_t{1} << 16;
   if (Size <= MostLocal) {
     Local.resize(Size);
     for (std::size_t i = 0; i < Size; ++i) Local[i] = {Prefix[First + i], Order[First + i]};
+    if (!Ordered) SortByRecord(Local.data(), Size, Scratch);
     SortRange(Local.data(), Size, Scratch);
     for (std::size_t i = 0; i < Size; ++i) {
       Prefix[First + i] = Local[i].Key;
@@ -127,26 +147,47 @@ void SortPlaces(uint64_t* Prefix, int32_t* Order, std::size_t First, std::size_t
     }
     return;
   }
+  uint64_t* p = Prefix + First;
+  int32_t* o = Order + First;
   uint64_t any = 0, all = ~uint64_t{0};
-  for (std::size_t i = First; i < First + Size; ++i) {
-    any |= Prefix[i];
-    all &= Prefix[i];
-  }
-  if (any == all) return;
-  const int shift = std::max(0, 63 - std::countl_zero(any ^ all) - 7);
-  std::size_t start[257] = {};
-  for (std::size_t i = First; i < First + Size; ++i) ++start[((Prefix[i] >> shift) & 0xFF) + 1];
-  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-  std::size_t place[256];
-  std::copy(start, start + 256, place);
-  Scratch.resize(std::max(Scratch.size(), Size));
-  for (std::size_t i = First; i < First + Size; ++i) Scratch[place[(Prefix[i] >> shift) & 0xFF]++] = {Prefix[i], Order[i]};
   for (std::size_t i = 0; i < Size; ++i) {
-    Prefix[First + i] = Scratch[i].Key;
-    Order[First + i] = Scratch[i].Record;
+    any |= p[i];
+    all &= p[i];
   }
-  if (shift == 0) return;
-  for (int b = 0; b < 256; ++b) SortPlaces(Prefix, Order, First + start[b], start[b + 1] - start[b], Local, Scratch);
+  if (any == all) {
+    // One prefix: only the record order to mend.
+    if (Ordered) return;
+    std::sort(o, o + Size);
+    return;
+  }
+  const int shift = std::max(0, 63 - std::countl_zero(any ^ all) - 7);
+  const auto digit = [shift](uint64_t K) { return static_cast<std::size_t>((K >> shift) & 0xFF); };
+  std::size_t start[257] = {};
+  for (std::size_t i = 0; i < Size; ++i) ++start[digit(p[i]) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::size_t next[256];
+  std::copy(start, start + 256, next);
+  for (std::size_t b = 0; b < 256; ++b)
+    while (next[b] < start[b + 1]) {
+      uint64_t k = p[next[b]];
+      int32_t r = o[next[b]];
+      for (std::size_t d = digit(k); d != b; d = digit(k)) {
+        std::swap(k, p[next[d]]);
+        std::swap(r, o[next[d]]);
+        ++next[d];
+      }
+      p[next[b]] = k;
+      o[next[b]] = r;
+      ++next[b];
+    }
+  for (int b = 0; b < 256; ++b) {
+    const std::size_t size = start[b + 1] - start[b];
+    if (shift == 0) {
+      if (size > 1) std::sort(o + start[b], o + start[b + 1]);  // the whole prefix taken: record order
+    } else {
+      SortPlaces(Prefix, Order, First + start[b], size, false, Local, Scratch);
+    }
+  }
 }
 
 bool TestBit(const std::vector<uint64_t>& Bits, std::size_t I) { return ((Bits[I >> 6] >> (I & 63)) & 1) != 0; }
@@ -380,7 +421,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   {
     std::vector<std::vector<Item>> local(threads), scratch(threads);
     EachTask(pool, buckets, [&](std::size_t W, std::size_t B) {
-      SortPlaces(prefix.get(), order, bucketStart[B], bucketStart[B + 1] - bucketStart[B], local[W], scratch[W]);
+      SortPlaces(prefix.get(), order, bucketStart[B], bucketStart[B + 1] - bucketStart[B], true, local[W], scratch[W]);
     });
   }
 

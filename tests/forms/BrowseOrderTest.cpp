@@ -250,6 +250,40 @@ TEST_F(ColumnPassTest, CountsAsAPlainCountEveryWay) {
     }
 }
 
+// A large range of one prefix's top bits (all records put in one place,
+// most of them blank) is split in place and its parts put back in record
+// order: the same order as a plain comparison sort.
+TEST(ColumnPassLarge, ALargeSkewedRangeSortsAsAPlainSort) {
+  TempDir dir;
+  DbfFixture fixture;
+  fixture.Fields = {{"CODE", 'C', 6}};
+  const int32_t count = 105000;
+  for (int32_t i = 0; i < count; ++i) fixture.Add({i % 10 == 0 ? std::to_string((i * 7919) % 997) : ""});
+  fixture.Write(dir.Path("L.DBF"));
+  dBaseFile table(dir.Path("L"));
+  table.TableOpen();
+  std::vector<std::string> keys;
+  ColumnKey key(table, 1, true);
+  table.EachRecordInPlace([&](int32_t, const uint8_t* Record) {
+    keys.emplace_back(reinterpret_cast<const char*>(key.Of(Record)), key.Length());
+    return true;
+  });
+  std::vector<int32_t> plain(keys.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<int32_t>(i + 1);
+  std::stable_sort(plain.begin(), plain.end(), [&](int32_t A, int32_t B) {
+    return keys[static_cast<std::size_t>(A - 1)] < keys[static_cast<std::size_t>(B - 1)];
+  });
+  const ColumnPassLimits saved = ColumnPassBounds();
+  for (const int bits : {0, 11}) {
+    ColumnPassBounds().TopBits = bits;
+    RecordList order;
+    ASSERT_TRUE(SortRecords(table, 1, true, order));
+    EXPECT_TRUE(std::vector<int32_t>(order.begin(), order.end()) == plain) << bits;
+  }
+  ColumnPassBounds() = saved;
+  table.TableClose();
+}
+
 // A table past the progress window's threshold: the sort and the counts
 // open the window (kind 3, the record count), report rising numbers within
 // it, and close it.
