@@ -454,20 +454,11 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     });
     for (const int w : words) {
       ++pass;
-      // Past the word, the field's bytes where the key's are them: where
-      // they are all blank, records with equal words have equal keys.
-      const std::size_t restKey = std::min(shape.WordAt(w) + 8, shape.Length());
-      const std::size_t rest = mapped ? std::min(shape.RawAt(restKey), length) : length;
       if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
             ColumnKey& key = keys[S.Worker];
             for (int32_t k = 0; k < S.Count; ++k) {
               const auto r = static_cast<std::size_t>(S.From + k - 1);
-              if (open[r] == 0) continue;
-              const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
-              word[r] = key.Word(record, w);
-              bool blank = mapped;
-              for (std::size_t i = rest; i < length && blank; ++i) blank = record[from + i] == ' ';
-              open[r] = blank ? 2 : 1;
+              if (open[r] != 0) word[r] = key.Word(S.Bytes + static_cast<std::size_t>(k) * length1, w);
             }
             return true;
           }, done))
@@ -478,38 +469,32 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       const std::size_t groupSpans = (n + GroupSpan - 1) / GroupSpan;
       const std::vector<uint64_t> was = starts;  // the groups as they were: new starts go to starts
       EachTask(pool, groupSpans, [&](std::size_t W, std::size_t S) {
-        // The open groups that begin in this span (the last one may end
-        // beyond it), each with its words gathered, reading ahead.
-        const std::size_t end = std::min(n, (S + 1) * GroupSpan);
-        std::vector<Item>& group = local[W];
+        // The groups that begin in this span (the last one may end beyond
+        // it), their words gathered first, reading ahead.
+        const std::size_t first = NextSet(was, S * GroupSpan, std::min(n, (S + 1) * GroupSpan));
+        const std::size_t end = NextSet(was, std::min(n, (S + 1) * GroupSpan), n);
+        if (first >= end) return;
+        std::vector<Item>& items = local[W];
+        items.resize(end - first);
+        Item* at = items.data();
+        for (std::size_t i = first; i < end; ++i) {
+          if (i + 16 < end) __builtin_prefetch(word + order[i + 16] - 1);
+          at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
+        }
         bool left = false;
-        for (std::size_t p = NextSet(was, S * GroupSpan, end); p < end;) {
-          const std::size_t q = NextSet(was, p + 1, n);
+        for (std::size_t p = first; p < end;) {
+          const std::size_t q = NextSet(was, p + 1, end);
+          Item* group = at + (p - first);
           const std::size_t size = q - p;
-          if (size > 1 && open[static_cast<std::size_t>(order[p] - 1)] != 0) {
-            group.resize(size);
+          if (size > 1) {
+            SortRange(group, size, scratch[W]);
             for (std::size_t i = 0; i < size; ++i) {
-              if (i + 16 < size) __builtin_prefetch(word + order[p + i + 16] - 1);
-              group[i] = {word[static_cast<std::size_t>(order[p + i] - 1)], order[p + i]};
-            }
-            SortRange(group.data(), size, scratch[W]);
-            for (std::size_t i = 0; i < size;) {
-              // A run of equal words: done when alone or when the rest of
-              // every key in it is blank.
-              std::size_t j = i + 1;
-              while (j < size && group[j].Key == group[i].Key) ++j;
-              if (i > 0) SetBit(starts, p + i);
-              bool done1 = j - i == 1;
-              if (!done1) {
-                done1 = true;
-                for (std::size_t m = i; m < j && done1; ++m) done1 = open[static_cast<std::size_t>(group[m].Record - 1)] == 2;
-              }
-              for (std::size_t m = i; m < j; ++m) {
-                order[p + m] = group[m].Record;
-                if (done1) open[static_cast<std::size_t>(group[m].Record - 1)] = 0;
-              }
-              if (!done1) left = true;
-              i = j;
+              Order[p + i] = group[i].Record;
+              const bool starts1 = i == 0 || group[i].Key != group[i - 1].Key;
+              const bool ends = i + 1 == size || group[i + 1].Key != group[i].Key;
+              if (i > 0 && starts1) SetBit(starts, p + i);
+              if (starts1 && ends) open[static_cast<std::size_t>(group[i].Record - 1)] = 0;
+              else left = true;
             }
           }
           p = q;
