@@ -76,7 +76,17 @@ bool DateOption(int argc, const char* const* argv, int& i, CommandLine& Line) {
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   std::vector<const char*> names;  // the arguments that are not options
+  bool optionsEnded = false;        // after "--" every argument is a name
   for (int i = 1; i < argc; ++i) {
+    const std::string_view given = argv[i];
+    if (optionsEnded || given == "-" || given.empty() || given[0] != '-') {
+      names.push_back(argv[i]);
+      continue;
+    }
+    if (given == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (CodePageOption(argc, argv, i, line) || DateOption(argc, argv, i, line)) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
@@ -85,16 +95,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       (std::string_view(argv[i]) == "--create" ? line.Create : line.Structure) = true;
       continue;
     }
-    names.push_back(argv[i]);
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (given == "--help" || given == "-h") {
       line.What = CommandLine::Action::Help;
       return line;
     }
-    if (arg == "--version") {
+    if (given == "--version" || given == "-V") {
       line.What = CommandLine::Action::Version;
       return line;
     }
+    // Anything else that looks like an option is one we do not have: said
+    // before any screen is drawn, never taken for a table's name.
+    line.What = CommandLine::Action::Wrong;
+    line.Problem = "unknown option '" + std::string(given) + "' (rovana --help lists them)";
+    return line;
   }
   if (names.size() > 0) {
     line.HasArguments = true;
@@ -135,8 +148,10 @@ std::string UsageText() {
          "  --ignore-structural-index  open a table with a structural index (.CDX,\n"
          "                   .MDX) for writing; the program that keeps that index\n"
          "                   must rebuild it (without it such a table is read-only)\n"
-         "  --help           show this text and exit\n"
-         "  --version        show the version and exit\n"
+         "  -h, --help       show this text and exit\n"
+         "  -V, --version    show the version and exit\n"
+         "  --               every argument after it is a name, even one beginning\n"
+         "                   with -\n"
          "\n"
          "Without a terminal, for scripts (each with --help of its own):\n"
          "  rovana --check TABLE [INDEX ...]         report what is wrong\n"

@@ -9,8 +9,31 @@
 #include "app/CommandLine.h"
 #include "app/DataCommands.h"
 #include "app/Rovana.h"
+#include "files/PlatformFile.h"
 #include "platform/Terminal.h"
+#include "screen/ErrorReport.h"
 #include "table/TableDialect.h"
+
+namespace {
+bool running_ = false;
+std::string extension_ = ".DBF";  // the table's extension as typed
+
+// A run that a refusal ends (a table that cannot be opened, a failed close
+// or rename) says again on standard error what its error window said, once
+// the shell's screen is back.
+void SayWhyItEnded() {
+  if (!running_) return;
+  running_ = false;  // once
+  std::string why = LastReportedError();
+  // A table that is not there was reported twice (not found, then not a
+  // table): the first is what the user needs to know.
+  const std::string table = DataFileName + extension_;
+  if (!DataFileName.empty() && !TheFileEnv().Exists(ResolveExisting(table))) why = table + ": no such file";
+  if (why.empty()) return;
+  TerminalStop();
+  std::fprintf(stderr, "rovana: %s\n", why.c_str());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   // --ignore-structural-index, anywhere on the line, for every command: a
@@ -39,6 +62,8 @@ int main(int argc, char** argv) {
     std::fputs(VersionText().c_str(), stdout);
     return 0;
   }
+  // Registered before the terminal's own restore, so that it runs after it.
+  std::atexit(SayWhyItEnded);
   if (!TerminalStart()) {
     std::fputs("rovana: standard input and output must be a terminal\n", stderr);
     return 1;
@@ -46,8 +71,12 @@ int main(int argc, char** argv) {
   // A signal that ends the run closes the table first: the header is brought
   // up to date, so every stored record is in the file's count.
   SetTerminationHook(CloseRunningTable);
+  running_ = true;
+  extension_ = line.TableExtension;
   const int code = RovanaMain(argc, argv);
   SetTerminationHook({});
   TerminalStop();
+  if (code != 0) SayWhyItEnded();
+  running_ = false;
   return code;
 }

@@ -31,6 +31,7 @@ constexpr std::array<ErrorTableRow, 9> ErrorTable{{
 ScreenWindow ErrorWindow;
 bool defined_ = false;
 ErrorHandler handler_;
+std::string lastReport_;
 
 constexpr std::size_t WindowColumns = 64, WindowRows = 5;
 
@@ -68,6 +69,8 @@ void ErrorReportStart() {
 
 void SetErrorHandler(ErrorHandler Handler) { handler_ = std::move(Handler); }
 
+std::string LastReportedError() { return lastReport_; }
+
 std::string ErrorTableText(int16_t Code) {
   for (const ErrorTableRow& row : ErrorTable)
     if (row.Code == Code) return row.Text;
@@ -76,6 +79,7 @@ std::string ErrorTableText(int16_t Code) {
 
 void ReportError(int16_t Code, const std::string& Text) {
   const std::string text = Capped(Text);
+  lastReport_ = "Error " + std::to_string(Code) + ": " + text;
   if (handler_) {
     handler_(Code, text);
     return;
