@@ -91,6 +91,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
     }
+    if (given == "--no-alternate-screen") {
+      line.AlternateScreen = false;
+      continue;
+    }
     if (std::string_view(argv[i]) == "--structure" || std::string_view(argv[i]) == "--create") {
       (std::string_view(argv[i]) == "--create" ? line.Create : line.Structure) = true;
       continue;
@@ -148,6 +152,10 @@ std::string UsageText() {
          "  --ignore-structural-index  open a table with a structural index (.CDX,\n"
          "                   .MDX) for writing; the program that keeps that index\n"
          "                   must rebuild it (without it such a table is read-only)\n"
+         "  --no-alternate-screen  draw on the terminal's own screen, which keeps the\n"
+         "                   last screen on the way out (for terminals without an\n"
+         "                   alternate screen); by default the shell's screen comes\n"
+         "                   back as it was\n"
          "  -h, --help       show this text and exit\n"
          "  -V, --version    show the version and exit\n"
          "  --               every argument after it is a name, even one beginning\n"

@@ -13,6 +13,7 @@ struct CommandLine {
   std::string Problem;        // what is wrong with the line (Action::Wrong)
   int Epoch = 1930;           // --epoch YYYY: two-digit years typed into blank dates are YYYY to YYYY + 99
   bool Century = false;       // --century: dates shown and typed as MM/DD/YYYY
+  bool AlternateScreen = true;  // --no-alternate-screen: drawn on the shell's own screen
   // --structure TABLE: the table's structure screen first; --create TABLE
   // (without a field list): a new table laid out on that screen.
   bool Structure = false;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   }
   // Registered before the terminal's own restore, so that it runs after it.
   std::atexit(SayWhyItEnded);
-  if (!TerminalStart()) {
+  if (!TerminalStart(line.AlternateScreen)) {
     std::fputs("rovana: standard input and output must be a terminal\n", stderr);
     return 1;
   }

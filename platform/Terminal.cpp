@@ -89,7 +89,8 @@ class TerminalBackend::Input : public ByteSource {
 };
 
 std::string EmergencyFarewell(const TerminalTraits& Traits) {
-  return std::string("\x1b[0m") + (Traits.LinuxConsole ? "\x1b[?0c" : "\x1b[0 q") + "\x1b[?25h\x1b[25;1H\r\n";
+  const std::string reset = std::string("\x1b[0m") + (Traits.LinuxConsole ? "\x1b[?0c" : "\x1b[0 q") + "\x1b[?25h";
+  return reset + (Traits.AlternateScreen ? "\x1b[?1049l" : "\x1b[25;1H\r\n");
 }
 
 TerminalBackend::TerminalBackend(const TerminalTraits& Traits, int InFd, int OutFd)
@@ -184,11 +185,12 @@ uint8_t TerminalBackend::StartMode() { return StartModeOf(traits_); }
 
 void TerminalBackend::Leave() { display_.Leave(); }
 
-bool TerminalStart() {
+bool TerminalStart(bool AlternateScreen) {
   if (active_) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   std::fflush(stdout);  // what stdio holds goes before the screen, not after it
-  const TerminalTraits traits = TraitsFromEnvironment();
+  TerminalTraits traits = TraitsFromEnvironment();
+  traits.AlternateScreen = AlternateScreen;
   if (!TerminalMode::Enter(STDIN_FILENO, STDOUT_FILENO, EmergencyFarewell(traits))) return false;
   started_ = std::make_unique<TerminalBackend>(traits, STDIN_FILENO, STDOUT_FILENO);
   active_ = true;

@@ -3,9 +3,10 @@ all, an unknown option, a table named with its extension, a refused table and
 a missing one."""
 
 import os
+import signal
 import sys
 
-from program_tests import leave_form_and_exit, make_people, past_banner, run_tests
+from program_tests import exit_from_menu, leave_form_and_exit, make_people, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 
@@ -30,6 +31,27 @@ def test_short_options_and_unknown_ones(program, directory):
         assert "[ ERROR ]" not in t.screen_text() and "unknown option '--bogus'" in t.stderr_text()
     code, shown = refused(program, directory, ["--", "-dashed"])
     assert code == 1 and "-dashed.DBF" in shown, shown
+
+
+def test_alternate_screen(program, directory):
+    """The program draws on the alternate screen and leaves it on the way
+    out, so the shell's screen comes back; --no-alternate-screen keeps the
+    last screen standing with the cursor below it. A suspension leaves the
+    alternate screen and the resumption enters it again."""
+    make_people(directory)
+    for args, alternate in ((["people"], True), (["--no-alternate-screen", "people"], False)):
+        with Terminal(program, args, cwd=directory) as t:
+            past_banner(t)
+            if alternate:
+                t.signal(signal.SIGTSTP)
+                t.wait_until(lambda: bytes(t.raw).count(b"\x1b[?1049l") == 1, what="the shell's screen back")
+                t.signal(signal.SIGCONT)
+                t.wait_until(lambda: bytes(t.raw).count(b"\x1b[?1049h") == 2, what="the alternate screen again")
+            exit_from_menu(t)
+            raw = bytes(t.raw)
+            assert raw.startswith(b"\x1b[?1049h") == alternate, raw[:40]
+            assert (b"\x1b[?1049" in raw) == alternate
+            assert raw.endswith(b"\x1b[?1049l" if alternate else b"\r\n"), raw[-40:]
 
 
 def test_without_a_terminal(program, directory):
