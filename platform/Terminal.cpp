@@ -40,6 +40,19 @@ int Remaining(Clock::time_point End) {
   TerminalMode::DieBySignal(Signal);
 }
 
+// Ends the program at the user's word where the screen cannot ask (the
+// terminal too small): the hook, the terminal put back, status 0.
+[[noreturn]] void FinishByUser() {
+  terminating_ = true;
+  TerminalMode::MarkTerminating();
+  if (hook_) hook_();
+  TerminalStop();
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+constexpr int CtrlQ = 17;
+
 }  // namespace
 
 // The terminal's bytes for the key decoder. While it waits it also watches the
@@ -152,8 +165,18 @@ void TerminalBackend::Present(const Screen& screen) {
 
 uint8_t TerminalBackend::ReadKey() {
   if (terminating_) return static_cast<uint8_t>(decoder_.ScanCodePending() ? decoder_.ReadKey({}) : 27);
-  const int b = decoder_.ReadKey([this] { Tone(600, 200); });
-  if (b >= 0) return static_cast<uint8_t>(b);
+  for (;;) {
+    const int b = decoder_.ReadKey([this] { Tone(600, 200); });
+    if (b < 0) break;
+    // While the terminal is too small, the size notice stands and the keys
+    // are not the program's (each is answered with the beep): it waits for a
+    // resize, or ESC or Ctrl-Q end it as a hang-up would (the table closed
+    // properly), with status 0.
+    if (!display_.TooSmall() || this != started_.get()) return static_cast<uint8_t>(b);
+    if (b == 0) decoder_.ReadKey({});  // the scan code of a key that is passed over
+    if (b == 27 || b == CtrlQ) FinishByUser();
+    Tone(600, 200);
+  }
   if (this == started_.get() && active_) FinishBySignal(SIGHUP);  // the terminal went away
   return 27;
 }

@@ -164,7 +164,7 @@ void TerminalDisplay::EnterAlternate(std::string& Out) {
 void TerminalDisplay::Present(const Screen& S) {
   std::string out;
   EnterAlternate(out);
-  if (columns_ < ScreenColumns || rows_ < ScreenRows) {
+  if (TooSmall()) {
     if (notice_) return;
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     out += std::string(SizeNotice).substr(0, static_cast<size_t>(columns_));

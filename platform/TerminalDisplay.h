@@ -21,13 +21,15 @@
 class TerminalDisplay {
  public:
   using Sink = std::function<void(const std::string& Bytes)>;
-  static constexpr const char* SizeNotice = "Please enlarge the terminal to at least 80 x 25";
+  static constexpr const char* SizeNotice = "Please enlarge the terminal to at least 80 x 25 (ESC leaves)";
 
   TerminalDisplay(const TerminalTraits& Traits, Sink Out);
 
   void Present(const Screen& S);
   // The terminal's size changed (or was first learned); a change redraws in full.
   void Resize(int Columns, int Rows);
+  // The terminal is smaller than the screen: the size notice stands instead.
+  bool TooSmall() const { return columns_ < ScreenColumns || rows_ < ScreenRows; }
   // The terminal's content is unknown (after a suspension, which has left the
   // alternate screen): redraw in full, on the alternate screen again.
   void Invalidate() {

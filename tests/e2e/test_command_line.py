@@ -54,6 +54,28 @@ def test_alternate_screen(program, directory):
             assert raw.endswith(b"\x1b[?1049l" if alternate else b"\r\n"), raw[-40:]
 
 
+def test_small_terminal_waits(program, directory):
+    """Below 80 x 25 the program waits behind the size notice: keys typed
+    meanwhile are not the program's; after a resize it carries on where it
+    was. ESC while the notice stands ends it with status 0, the table closed."""
+    table = make_people(directory)
+    before = open(table + ".dbf", "rb").read()
+    with Terminal(program, ["people"], cwd=directory, columns=60, rows=20) as t:
+        t.wait_for("Please enlarge the terminal to at least 80 x 25", row=1)
+        keys = ("x", "Enter", "F10", "End", "Enter")
+        t.press(*keys)
+        t.wait_until(lambda: bytes(t.raw).count(b"\a") == len(keys), what="each key answered with the beep")
+        t.resize(80, 25)
+        t.wait_for("Press any Key to continue", row=25)
+        past_banner(t)
+        t.resize(60, 20)
+        t.wait_for("Please enlarge the terminal to at least 80 x 25", row=1)
+        t.press("Esc")
+        assert t.wait_exit() == 0
+        t.assert_restored()
+    assert open(table + ".dbf", "rb").read() == before
+
+
 def test_without_a_terminal(program, directory):
     table = make_people(directory)
     before = open(table + ".dbf", "rb").read()
