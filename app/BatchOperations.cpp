@@ -28,6 +28,15 @@ void CheckLine(int16_t Code, const std::string& Line) {
   if (Code == RefusedTable) std::fprintf(stderr, "rovana: %s\n", Line.c_str());
 }
 
+// The stamps of a table's files, to tell whether another program wrote them
+// while they were checked (readers take no lock: a writer may start, or go
+// on, beside the check).
+std::vector<FileEnv::Stamp> StampsOf(const std::vector<std::string>& Files) {
+  std::vector<FileEnv::Stamp> stamps;
+  for (const std::string& file : Files) stamps.push_back(TheFileEnv().StampOf(ResolveExisting(file)));
+  return stamps;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::string>& Indexes) {
@@ -66,11 +75,23 @@ bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
 int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   checkLines_ = 0;
   BatchReports reports(CheckLine);
+  // The data file's stamp before its header is read; the others' once the
+  // table has named them.
+  const std::vector<FileEnv::Stamp> dataBefore = StampsOf({Name + ".DBF"});
   BatchTable table(Name);
+  std::vector<std::string> files{table.FileName};
+  if (table.HasMemo) files.push_back(table.MemoFile.Name);
+  for (const std::string& index : Indexes) files.push_back(index + IndexExtension);
+  std::vector<FileEnv::Stamp> before = StampsOf({files.begin() + 1, files.end()});
+  before.insert(before.begin(), dataBefore.front());
   table.TableOpen();
   const std::string file = BaseNameOf(table.FileName);
-  for (const std::string& line : CheckLines(table, Indexes)) CheckLine(0, line);
+  const std::vector<std::string> lines = CheckLines(table, Indexes);
   table.TableClose();
+  // What a writer beside the check was in the middle of is no damage: the
+  // check says it could not judge instead.
+  if (StampsOf(files) != before) return Fail(file + ": the table changed while it was checked; check it again");
+  for (const std::string& line : lines) CheckLine(0, line);
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
   std::printf("%s: no problems (%d records, %zu %s)\n", file.c_str(), table.RecordCount, Indexes.size(),

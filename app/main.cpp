@@ -13,6 +13,7 @@
 #include "platform/Terminal.h"
 #include "screen/ErrorReport.h"
 #include "table/TableDialect.h"
+#include "table/TableLock.h"
 
 namespace {
 bool running_ = false;
@@ -44,11 +45,16 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   argc = static_cast<int>(args.size()) - 1;
   argv = args.data();
+  // The verbs that only read, and the program on the terminal, read a table
+  // beside a program that writes it; the verbs that write are refused.
   const BatchCommand batch = ParseBatchCommand(argc, argv);
+  SetReadBesideWriter(batch.What == BatchCommand::Kind::Check);
   if (batch.What != BatchCommand::Kind::None) return RunBatchCommand(batch);
   // --export, --import, --create: data in and out.
   const DataCommand data = ParseDataCommand(argc, argv);
+  SetReadBesideWriter(data.What == DataCommand::Kind::Export);
   if (data.What != DataCommand::Kind::None) return RunDataCommand(data);
+  SetReadBesideWriter(true);
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.What == CommandLine::Action::Help) {
     std::fputs(UsageText().c_str(), stdout);

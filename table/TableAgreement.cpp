@@ -72,10 +72,17 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   const uint32_t count = GetLE32(T.HeaderImage + Dbf::OffsetCount);
   const RecordsHeld held = RecordsInFile(T.DataFile, T.HeaderLength, T.RecordLength, count);
   T.RecordCount = static_cast<int32_t>(std::min<int64_t>(held.Whole, INT32_MAX));
-  if (held.Whole != count)
+  // Beside a writer, records past the header's count are an append the
+  // writer has not counted yet, and memo blocks past the memo file's next
+  // free block a memo it has not yet recorded: the reader takes the counted
+  // records, and neither is damage.
+  const bool besideWriter = T.BesideWriter && held.Whole >= count;
+  if (besideWriter) {
+    T.RecordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  } else if (held.Whole != count)
     found.push_back("the header says " + Plural(count, "record", "records") + ", the file holds " +
                     std::to_string(held.Whole));
-  if (held.After > 1 || (held.After == 1 && !held.Marker)) {
+  if (!besideWriter && (held.After > 1 || (held.After == 1 && !held.Marker))) {
     const int64_t at = T.HeaderLength + held.Whole * T.RecordLength;
     if (ByteAt(T.DataFile, at) == Dbf::EndMarker)
       found.push_back(Plural(held.After - 1, "byte follows", "bytes follow") + " the end marker");
@@ -89,7 +96,7 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
     found.push_back("its field list has no 0Dh terminator");
   if (MemoFileMissing(T)) {
     found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
-  } else if (T.HasMemo && T.MemoFile.IsOpen()) {
+  } else if (T.HasMemo && T.MemoFile.IsOpen() && !T.BesideWriter) {
     const int64_t next = MemoNextFree(T);
     const int32_t blocks = T.Memos ? T.Memos->EndBlock(T.MemoFile) : 0;
     if (next >= 0 && next < blocks)

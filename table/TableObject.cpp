@@ -81,7 +81,8 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
     // is removed, before anything is read: the lock says no pack is running.
-    PackRecover(files);
+    // A reader beside a writer leaves that to the writer.
+    if (Lock.Held()) PackRecover(files);
     FileAssign(DataFile, FileName, HeaderBufferSize);
     FileReset(DataFile, 1);
     // A folder or a device where the table should be has been reported, as
@@ -102,6 +103,11 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   IndexActive = false;
   for (auto& slot : IndexList) slot.reset();
   if (HasMemo) FileAssign(MemoFile, memoName, MemoBufferSize);
+  if (BesideWriter && !Refused) {
+    ReadOnly = true;
+    ReadOnlyReason = "open for writing in another program";
+    OpenNotice = BaseNameOf(FileName) + " is open for writing in another program: opened read-only";
+  }
   SetMemoWidth(ConstructorMemoWidth);
   StayInField = false;
   DeleteKeyActive = false;
@@ -216,6 +222,12 @@ bool dBaseFile::LockTable(const PackFiles& Files) {
   // locked by the program that packs.
   if (result == TableLock::Result::NoFile) result = Lock.Acquire(Files.DataBackup);
   if (result != TableLock::Result::Busy) return true;
+  // Read beside the writer, unless the writer is halfway through putting new
+  // files in place (the table is not there under its name).
+  if (ReadBesideWriter() && TheFileEnv().Exists(ResolveExisting(Files.Data)) && !TheFileEnv().Exists(Files.DataBackup)) {
+    BesideWriter = true;
+    return true;
+  }
   ReportError(InUseCode, Capped(FileName + " is in use by another program"));
   return false;
 }

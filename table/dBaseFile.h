@@ -236,6 +236,10 @@ class dBaseFile : public KeyInput {
   bool DeleteKeyActive = false;
   // Held from construction until TableClose (taken again by TableOpen).
   TableLock Lock;
+  // Another program holds the writer's lock: the table was opened to be read
+  // beside it (ReadBesideWriter), read-only, and what that writer is in the
+  // middle of writing is not taken for damage.
+  bool BesideWriter = false;
 
   // The dialect, decided when the header is read (table/TableDialect.cpp).
   const Dialect* TableDialect = nullptr;
