@@ -389,6 +389,20 @@ def test_create_refuses_what_the_format_does_not_allow(program, directory):
     assert open(os.path.join(directory, "t.dbf"), "rb").read() == b"mine"
 
 
+def test_create_says_its_page_in_a_utf8_locale(program, directory):
+    """Without --codepage a new table is CP437; where the user's text is
+    UTF-8 the program says so, and how to choose another."""
+    for locale, said in (("C.UTF-8", "t.DBF: made in code page 437 (--codepage UTF-8 or --codepage 1252 "
+                                     "chooses another)\n"), ("C", "")):
+        code, out, err = run_without_terminal(program, ["--create", "t", "A C(1)"], cwd=directory,
+                                              env={"LC_ALL": locale})
+        assert (code, out, err) == (0, said, ""), (locale, code, out, err)
+        os.remove(os.path.join(directory, "t.DBF"))
+    code, out, err = run_without_terminal(program, ["--create", "t", "A C(1)", "--codepage", "UTF-8"],
+                                          cwd=directory, env={"LC_ALL": "C.UTF-8"})
+    assert (code, out, err) == (0, "", ""), (code, out, err)
+
+
 def test_progress_on_a_terminal(program, directory):
     write(directory, "rows.csv", "N,T\r\n" + "".join("%d,t%d\r\n" % (i, i) for i in range(20000)))
     # Standard error is the terminal here; standard output a file.
