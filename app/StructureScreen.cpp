@@ -412,6 +412,7 @@ class StructureScreen {
   }
 
   bool AskLeave() {
+    const QuestionKeys real;  // asked on the way out too
     SetWindowTitle("", DialogWindow);
     OpenWindow(DialogWindow);
     MoveCursor(1, 1);

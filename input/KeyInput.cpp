@@ -134,6 +134,12 @@ void KeyInput::KeyHook() {
       KeyCode = Keys::Enter;
       break;
     case Keys::Esc:
+      if (QuitKeyPressed()) {
+        // Ctrl-Q or Ctrl-C while typing: the text typed is kept, as Enter
+        // keeps it, and the way out goes on from the next key.
+        KeyCode = Keys::Enter;
+        break;
+      }
       InputLine.clear();
       EscapePressed = true;
       break;

@@ -181,6 +181,13 @@ void MemoEditor::DoCommand() {
       SplitLine();
       break;
     case Keys::Esc:
+      if (QuitRequested) {
+        // On the way out the text is kept, as Ctrl-End keeps it: the record's
+        // save question then decides.
+        ExtendedKey = true;
+        LastKey = Keys::CtrlEnd;
+        break;
+      }
       EscapePressed = true;
       break;
     case Keys::CtrlY:

@@ -105,7 +105,10 @@ void ReportError(int16_t Code, const std::string& Text) {
   // ended the caller's input stays in LastKey and ExtendedKey.
   const uint8_t lastKey = LastKey;
   const bool extendedKey = ExtendedKey;
-  WaitKey();
+  {
+    const QuestionKeys real;  // read by the user, also on the way out
+    WaitKey();
+  }
   LastKey = lastKey;
   ExtendedKey = extendedKey;
   CloseWindow(ErrorWindow);
