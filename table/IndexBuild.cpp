@@ -3,10 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "files/OutputTarget.h"
+#include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "util/Strings.h"
 #include "table/KeyExpression.h"
+#include "table/TableOwnFiles.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -26,6 +30,15 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
   const int16_t length = KeyShape(*this, Expression, letter);
   if (length == 0) {
     ReportError(601, Expression);
+    ReportProgress(ProgressEnd, 0, 0);
+    return;
+  }
+  // The index file may be what stands at its name only as ChooseOutputTarget
+  // allows: never the table's own data or memo file, never a FIFO or device.
+  const std::string file = ResolveExisting(IndexName + ".NDX");
+  if (const OutputTarget target = ChooseOutputTarget(file, TableOwnFiles(*this, false), false);
+      target.How == OutputTarget::Way::Refused) {
+    ReportError(DosError::AccessDenied, Capped(BaseNameOf(file) + ": not written: it " + target.Problem));
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }
