@@ -56,9 +56,13 @@ std::string IndexFileNameOf(const std::string& Index) {
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
+  const std::string file = ResolveExisting(Index + IndexExtension);
+  const bool existed = TheFileEnv().Exists(file);
   Table.IndexOn(Index, Expression);
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
+  // A build that was reported failing leaves no file it made.
+  if (built && Reports.Failures() != before && !existed) TheFileEnv().Remove(file);
   if (!built && Reports.Failures() == before)
     Fail(IndexFileNameOf(Index) + ": no index made on \"" + Expression + "\"");
   return built && Reports.Failures() == before;
@@ -103,6 +107,7 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  if (reports.Failures() > 0) return Fail(IndexFileNameOf(Index) + ": not made: the table did not open whole");
   const bool built = BuildIndexFile(table, Index, Expression, reports);
   table.TableClose();
   return built && reports.Failures() == 0 ? 0 : 1;

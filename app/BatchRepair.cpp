@@ -63,6 +63,13 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     if (table.Refused) return 1;  // reported; the program ends
     table.TableOpen();
     file = BaseNameOf(table.FileName);
+    // What the open itself reported (the table in use, a file that cannot
+    // be read) is nothing the repair can mend.
+    if (reports.Failures() > 0) {
+      table.TableClose();
+      std::fprintf(stderr, "rovana: %s: not mended: it did not open whole (said above)\n", file.c_str());
+      return 1;
+    }
     const std::vector<std::string> found = CheckLines(table, {});
     for (const std::string& line : found) Say(line);
     for (const std::string& index : Indexes) {
@@ -103,7 +110,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
-  if (!left.empty() || !built) {
+  if (!left.empty() || !built || reports.Failures() > 0) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }
