@@ -48,6 +48,10 @@ class ExportOutput {
   }
   bool Open(std::string& Problem) {
     if (file_ == "-") {
+      if (const std::string why = StandardOutputProblem(keep_); !why.empty()) {
+        Problem = "standard output: not written: it " + why;
+        return false;
+      }
       out_ = stdout;
       return true;
     }

@@ -13,6 +13,17 @@ namespace {
 
 bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
+// The kept file that is one of At; empty when none.
+std::string KeptFileAmong(const std::vector<struct stat>& At, const std::vector<std::string>& Keep) {
+  for (const std::string& kept : Keep) {
+    struct stat st;
+    if (kept.empty() || ::stat(kept.c_str(), &st) != 0) continue;
+    for (const struct stat& a : At)
+      if (SameFile(a, st)) return kept;
+  }
+  return {};
+}
+
 // The kept file that Path is (links followed, and the name resolved
 // regardless of case as the program opens names); empty when none.
 std::string KeptFileAt(const std::string& Path, const std::vector<std::string>& Keep) {
@@ -21,14 +32,10 @@ std::string KeptFileAt(const std::string& Path, const std::vector<std::string>& 
     struct stat st;
     if (::stat(name.c_str(), &st) == 0) at.push_back(st);
   }
-  for (const std::string& kept : Keep) {
-    struct stat st;
-    if (kept.empty() || ::stat(kept.c_str(), &st) != 0) continue;
-    for (const struct stat& a : at)
-      if (SameFile(a, st)) return kept;
-  }
-  return {};
+  return KeptFileAmong(at, Keep);
 }
+
+std::string KeptProblem(const std::string& Kept) { return "is " + BaseNameOf(Kept) + ", a file of the open table"; }
 
 // Whether the permission bits let this user write the file. Root may write
 // anything, so for root any write bit counts: a file made read-only stays so.
@@ -55,8 +62,7 @@ OutputTarget Refused(const std::string& Problem) {
 }  // namespace
 
 OutputTarget ChooseOutputTarget(const std::string& Path, const std::vector<std::string>& Keep, bool Stream) {
-  if (const std::string kept = KeptFileAt(Path, Keep); !kept.empty())
-    return Refused("is " + BaseNameOf(kept) + ", a file of the open table");
+  if (const std::string kept = KeptFileAt(Path, Keep); !kept.empty()) return Refused(KeptProblem(kept));
   struct stat link;
   if (::lstat(Path.c_str(), &link) != 0) {
     if (errno != ENOENT) return Refused(std::string("cannot be looked at: ") + std::strerror(errno));
@@ -74,6 +80,13 @@ OutputTarget ChooseOutputTarget(const std::string& Path, const std::vector<std::
   if (!UserMayWrite(Path, st)) return Refused("is read-only");
   if (fifoOrDevice) return {OutputTarget::Way::WriteInto, Path, {}};
   return {OutputTarget::Way::Replace, FollowLinks(Path), {}};
+}
+
+std::string StandardOutputProblem(const std::vector<std::string>& Keep) {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0) return {};
+  const std::string kept = KeptFileAmong({st}, Keep);
+  return kept.empty() ? std::string() : KeptProblem(kept);
 }
 
 int OpenWriteInto(const std::string& Path) {

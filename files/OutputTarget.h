@@ -34,6 +34,10 @@ struct OutputTarget {
 // Keep lists the paths of the open table's files, never written over.
 OutputTarget ChooseOutputTarget(const std::string& Path, const std::vector<std::string>& Keep, bool Stream);
 
+// Standard output checked as a name is: why it may not be written (it is
+// one of Keep, as `>> T.DBF` makes it), or empty.
+std::string StandardOutputProblem(const std::vector<std::string>& Keep);
+
 // Opens a WriteInto target for writing: a FIFO without a reader waits for one,
 // as any writer into a FIFO does. Returns the descriptor, or -1 with errno set
 // (EINVAL when something other than a FIFO or device now stands there).
