@@ -8,6 +8,7 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
 
 namespace {
 
@@ -119,10 +120,18 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   table.TableOpen();
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
+  // and it must be one that may be written anew, or the pack would leave
+  // it stale.
   std::vector<std::string> expressions;
-  for (const std::string& index : Indexes)
+  bool writable = true;
+  for (const std::string& index : Indexes) {
     if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
-  if (reports.Failures() > 0 || expressions.size() != Indexes.size())
+    if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      std::fprintf(stderr, "rovana: %s\n", refusal.c_str());
+      writable = false;
+    }
+  }
+  if (reports.Failures() > 0 || expressions.size() != Indexes.size() || !writable)
     return Fail(BaseNameOf(table.FileName) + ": not packed");
   table.TablePack();
   if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");

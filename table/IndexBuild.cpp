@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "files/OutputTarget.h"
 #include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
@@ -33,12 +32,8 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }
-  // The index file may be what stands at its name only as ChooseOutputTarget
-  // allows: never the table's own data or memo file, never a FIFO or device.
-  const std::string file = ResolveExisting(IndexName + ".NDX");
-  if (const OutputTarget target = ChooseOutputTarget(file, TableOwnFiles(*this, false), false);
-      target.How == OutputTarget::Way::Refused) {
-    ReportError(DosError::AccessDenied, Capped(BaseNameOf(file) + ": not written: it " + target.Problem));
+  if (const std::string refusal = IndexFileRefusal(*this, IndexName); !refusal.empty()) {
+    ReportError(DosError::AccessDenied, Capped(refusal));
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }

@@ -1,5 +1,6 @@
 #include "table/TableOwnFiles.h"
 
+#include "files/OutputTarget.h"
 #include "files/PlatformFile.h"
 #include "index/NdxIndex.h"
 #include "table/dBaseFile.h"
@@ -17,4 +18,13 @@ std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
       files.push_back(ResolveExisting(stem + extension));
   }
   return files;
+}
+
+std::string IndexFileRefusal(const dBaseFile& T, const std::string& IndexName) {
+  // Never over the table's data or memo file; never into a FIFO or device,
+  // as an index is read back at random places.
+  const std::string file = ResolveExisting(IndexName + ".NDX");
+  const OutputTarget target = ChooseOutputTarget(file, TableOwnFiles(T, false), false);
+  if (target.How != OutputTarget::Way::Refused) return {};
+  return BaseNameOf(file) + ": not written: it " + target.Problem;
 }

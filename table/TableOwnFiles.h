@@ -10,3 +10,8 @@ class dBaseFile;
 // indexes or code page (NAME.DBT, .FPT, .NDX, .MDX, .CDX, .IDX, .NTX, .CPG,
 // found regardless of case), open or not. Paths as the program opens them.
 std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions);
+
+// Why the index IndexName + ".NDX" of T may not be written where its name
+// leads ("X.NDX: not written: it is a FIFO, ..."; see files/OutputTarget.h),
+// or empty when it may.
+std::string IndexFileRefusal(const dBaseFile& T, const std::string& IndexName);

@@ -201,6 +201,11 @@ def test_index_verbs_follow_the_same_rules(program, directory):
     os.chmod(ndx, 0o444)
     code, out, err = run(program, directory, "--index", "T", "NOTES")
     assert code == 1 and "T.NDX: not written: it is read-only" in err, err
+    # A pack that could not build it anew would leave it stale: nothing is packed.
+    packed_before = digest(directory, "T.DBF", "T.DBT", "T.NDX")
+    code, out, err = run(program, directory, "--pack", "T", "T")
+    assert code == 1 and "T.NDX: not written: it is read-only" in err and "T.DBF: not packed" in err, err
+    assert digest(directory, "T.DBF", "T.DBT", "T.NDX") == packed_before
     os.chmod(ndx, 0o644)
     os.mkdir(os.path.join(directory, "ix"))
     os.symlink("ix/names.ndx", os.path.join(directory, "N.NDX"))
