@@ -11,6 +11,7 @@
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
 #include "table/TableRepair.h"
 
 namespace {
@@ -39,6 +40,8 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
       Say(file + ": not built anew: the table is still read-only");
     } else if (!IndexExpressionOf(index, expression)) {
       Say(file + ": not built anew: its key expression cannot be read");
+    } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      Say(refusal);
     } else if (const std::string copy = BackupCopy(ResolveExisting(index + IndexExtension)); !copy.empty()) {
       SayBackup(file, copy);
       const bool ok = BuildIndexFile(table, index, expression, Reports);
