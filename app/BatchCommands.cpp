@@ -70,7 +70,9 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
              "on EXPRESSION: field names joined by \"+\" (NAME, AGE, LAST+FIRST). A single\n"
              "numeric or date field gives a numeric index, anything else a character\n"
-             "index. The new file replaces an existing one only once it is complete.\n"
+             "index. The new file replaces an existing one only once it is complete\n"
+             "(through a link, the file it leads to). The table's data and memo files,\n"
+             "read-only files, FIFOs, devices and folders are refused.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n";
     case BatchCommand::Kind::Pack:

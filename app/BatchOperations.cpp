@@ -8,6 +8,7 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
 
 namespace {
 
@@ -56,9 +57,13 @@ std::string IndexFileNameOf(const std::string& Index) {
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
+  const std::string file = ResolveExisting(Index + IndexExtension);
+  const bool existed = TheFileEnv().Exists(file);
   Table.IndexOn(Index, Expression);
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
+  // A build that was reported failing leaves no file it made.
+  if (built && Reports.Failures() != before && !existed) TheFileEnv().Remove(file);
   if (!built && Reports.Failures() == before)
     Fail(IndexFileNameOf(Index) + ": no index made on \"" + Expression + "\"");
   return built && Reports.Failures() == before;
@@ -103,6 +108,7 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  if (reports.Failures() > 0) return Fail(IndexFileNameOf(Index) + ": not made: the table did not open whole");
   const bool built = BuildIndexFile(table, Index, Expression, reports);
   table.TableClose();
   return built && reports.Failures() == 0 ? 0 : 1;
@@ -114,10 +120,18 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   table.TableOpen();
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
+  // and it must be one that may be written anew, or the pack would leave
+  // it stale.
   std::vector<std::string> expressions;
-  for (const std::string& index : Indexes)
+  bool writable = true;
+  for (const std::string& index : Indexes) {
     if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
-  if (reports.Failures() > 0 || expressions.size() != Indexes.size())
+    if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      std::fprintf(stderr, "rovana: %s\n", refusal.c_str());
+      writable = false;
+    }
+  }
+  if (reports.Failures() > 0 || expressions.size() != Indexes.size() || !writable)
     return Fail(BaseNameOf(table.FileName) + ": not packed");
   table.TablePack();
   if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");

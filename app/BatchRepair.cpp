@@ -11,6 +11,7 @@
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
 #include "table/TableRepair.h"
 
 namespace {
@@ -39,6 +40,8 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
       Say(file + ": not built anew: the table is still read-only");
     } else if (!IndexExpressionOf(index, expression)) {
       Say(file + ": not built anew: its key expression cannot be read");
+    } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      Say(refusal);
     } else if (const std::string copy = BackupCopy(ResolveExisting(index + IndexExtension)); !copy.empty()) {
       SayBackup(file, copy);
       const bool ok = BuildIndexFile(table, index, expression, Reports);
@@ -63,6 +66,13 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     if (table.Refused) return 1;  // reported; the program ends
     table.TableOpen();
     file = BaseNameOf(table.FileName);
+    // What the open itself reported (the table in use, a file that cannot
+    // be read) is nothing the repair can mend.
+    if (reports.Failures() > 0) {
+      table.TableClose();
+      std::fprintf(stderr, "rovana: %s: not mended: it did not open whole (said above)\n", file.c_str());
+      return 1;
+    }
     const std::vector<std::string> found = CheckLines(table, {});
     for (const std::string& line : found) Say(line);
     for (const std::string& index : Indexes) {
@@ -103,7 +113,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
-  if (!left.empty() || !built) {
+  if (!left.empty() || !built || reports.Failures() > 0) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }

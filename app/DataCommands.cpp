@@ -161,7 +161,13 @@ std::string DataHelpText(DataCommand::Kind What) {
              "  --deleted           the records marked deleted too, and a _deleted column\n"
              "  --codepage NAME     the code page of the table's text (as for the program)\n"
              "Progress is shown on standard error when that is a terminal. FILE is\n"
-             "replaced only once it is complete.\n"
+             "replaced only once it is complete (through a link, the file it leads to);\n"
+             "a FIFO or a device is written into. The table's own files, read-only\n"
+             "files, folders and other kinds of file are refused.\n"
+             "Bytes that are no text of the code page go out as U+FFFD, counted in a\n"
+             "warning; a memo that cannot be read goes out empty, named with its record\n"
+             "and field, and the exit status is 1. Two fields of one name go out as\n"
+             "NAME and NAME_2.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error),\n"
              "2 when the arguments are wrong.\n";
     case DataCommand::Kind::Import:

@@ -88,20 +88,30 @@ bool NumberText(std::string_view Value, int Length, int Decimals, std::string& S
 
 }  // namespace
 
-void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
+bool AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
   std::size_t ascii = 0;
   while (ascii < Text.size() && static_cast<unsigned char>(Text[ascii]) < 0x80) ++ascii;
   Out.append(Text.substr(0, ascii));
   Text.remove_prefix(ascii);
-  if (Text.empty()) return;
+  if (Text.empty()) return true;
   if (Page.IsUtf8()) {
-    Out += Page.ToUtf8(std::string(Text));
-    return;
+    // Text that is UTF-8 already comes back as it is; anything else had a
+    // placeholder put in.
+    const std::string converted = Page.ToUtf8(std::string(Text));
+    Out += converted;
+    return converted == Text;
   }
+  bool whole = true;
   for (char c : Text) {
-    if (static_cast<unsigned char>(c) < 0x80) Out += c;
-    else AppendUtf8(Out, Page.CharAt(std::string(1, c), 0));
+    if (static_cast<unsigned char>(c) < 0x80) {
+      Out += c;
+      continue;
+    }
+    const char32_t u = Page.CharAt(std::string(1, c), 0);
+    whole = whole && u != CodePage::Placeholder;
+    AppendUtf8(Out, u);
   }
+  return whole;
 }
 
 namespace {
@@ -114,13 +124,14 @@ void SetText(OutValue& Out, std::string_view T, const CodePage& Page) {
     return;
   }
   Out.Converted.clear();
-  AppendAsUtf8(Out.Converted, T, Page);
+  Out.Placeholders = !AppendAsUtf8(Out.Converted, T, Page);
   Out.Text = Out.Converted;
 }
 }  // namespace
 
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out) {
   Out.Text = {};
+  Out.Placeholders = false;
   Out.What = OutValue::Kind::Text;
   switch (Type) {
     case 'N':

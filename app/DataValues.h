@@ -26,14 +26,16 @@ struct OutValue {
   bool Truth = false;     // Logical
   std::string_view Text;  // Text and Number: UTF-8, in Converted or in the stored bytes
   std::string Converted;  // room for a text that is not the stored bytes themselves
+  bool Placeholders = false;  // bytes that are no character of the page went out as U+FFFD
 };
 
 // The stored bytes of a field of Type (a memo field's text already read)
 // as a value; Page converts text to UTF-8. Out.Text may point into Stored:
 // it is valid while Stored is.
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out);
-// Text in the page as UTF-8 (appended to Out).
-void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page);
+// Text in the page as UTF-8 (appended to Out); false when bytes that are no
+// character of the page (no UTF-8 in a UTF-8 table) went out as U+FFFD.
+bool AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page);
 
 // A field to be filled, as the import sees it.
 struct InField {

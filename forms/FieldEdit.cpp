@@ -144,7 +144,7 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   if (MemoFileMissing(Table)) {
     // The table opened read-only for it; an empty editor would show a memo
     // that is not there.
-    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " is missing: its memos cannot be shown"));
+    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " " + MemoFileAbsence(Table) + ": its memos cannot be shown"));
     return Value;
   }
   const std::string saved = Value;

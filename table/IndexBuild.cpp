@@ -3,10 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "util/Strings.h"
 #include "table/KeyExpression.h"
+#include "table/TableOwnFiles.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -26,6 +29,11 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
   const int16_t length = KeyShape(*this, Expression, letter);
   if (length == 0) {
     ReportError(601, Expression);
+    ReportProgress(ProgressEnd, 0, 0);
+    return;
+  }
+  if (const std::string refusal = IndexFileRefusal(*this, IndexName); !refusal.empty()) {
+    ReportError(DosError::AccessDenied, Capped(refusal));
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }

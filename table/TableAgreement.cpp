@@ -62,9 +62,21 @@ int64_t TerminatorPosition(const dBaseFile& T) {
 
 int64_t MemoNextFree(dBaseFile& T) { return T.Memos ? T.Memos->NextFreeHeld(T.MemoFile) : -1; }
 
-bool MemoFileMissing(const dBaseFile& T) {
-  return T.HasMemo && HasMemoFields(T) && !TheFileEnv().Exists(ResolveExisting(T.MemoFile.Name));
+std::string MemoFileAbsence(const dBaseFile& T) {
+  if (!T.HasMemo || !HasMemoFields(T)) return {};
+  FileEnv& env = TheFileEnv();
+  const std::string path = ResolveExisting(T.MemoFile.Name);
+  if (!env.Exists(path)) return "is missing";
+  switch (env.KindOf(path)) {
+    case FileEnv::Kind::File: return {};
+    case FileEnv::Kind::Missing: return "is a link that leads nowhere";
+    case FileEnv::Kind::Folder: return "is a folder, not a file";
+    case FileEnv::Kind::Special: break;
+  }
+  return "is a device, pipe or socket, not a file";
 }
+
+bool MemoFileMissing(const dBaseFile& T) { return !MemoFileAbsence(T).empty(); }
 
 std::vector<std::string> FindDisagreements(dBaseFile& T) {
   std::vector<std::string> found;
@@ -94,8 +106,8 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   const int64_t terminator = TerminatorPosition(T);
   if (terminator < T.HeaderLength && ByteAt(T.DataFile, terminator) != Dbf::HeaderTerminator)
     found.push_back("its field list has no 0Dh terminator");
-  if (MemoFileMissing(T)) {
-    found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
+  if (const std::string absence = MemoFileAbsence(T); !absence.empty()) {
+    found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " " + absence);
   } else if (T.HasMemo && T.MemoFile.IsOpen() && !T.BesideWriter) {
     const int64_t next = MemoNextFree(T);
     const int32_t blocks = T.Memos ? T.Memos->EndBlock(T.MemoFile) : 0;

@@ -32,9 +32,12 @@ int64_t TerminatorPosition(const dBaseFile& T);
 // layout of its store (dBase III or IV DBT, FPT); -1 when the file is
 // shorter than its header.
 int64_t MemoNextFree(dBaseFile& T);
-// The table has memo fields (and a memo file by its dialect) whose file
-// does not exist.
+// The table has memo fields (and a memo file by its dialect) but no memo
+// file to read them from: none at all, or a link leading nowhere, a folder
+// or a device where the file should be. MemoFileAbsence says which, as a
+// phrase after the file's name ("is missing"); empty when the file is there.
 bool MemoFileMissing(const dBaseFile& T);
+std::string MemoFileAbsence(const dBaseFile& T);
 
 // Each way the open table's header and files disagree, as a phrase that
 // follows the file's name ("the header says 45 records, the file holds 50").

@@ -292,7 +292,8 @@ std::string CheckScratch(const std::string& What) {
 // (a dBase III memo ended by 1Ah), not inside the memo before it. Uses is null when no record names a memo.
 void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
   if (!T.MemoFile.IsOpen()) {
-    if (MemoFileMissing(T)) Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
+    if (const std::string absence = MemoFileAbsence(T); !absence.empty())
+      Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " " + absence);
     return;
   }
   if (!T.Memos) return;

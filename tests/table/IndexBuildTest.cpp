@@ -1,5 +1,8 @@
 // Building an index from a table: progress reports, refused expressions, key
 // forms of character, numeric and date indexes, and the attached result.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "IndexTestTable.h"
@@ -150,6 +153,40 @@ TEST_F(IndexTableTest, BuiltIndexIsAttachedAgainByName) {
   ASSERT_TRUE(t->IndexActive);
   EXPECT_EQ(Master().KeyExpression, "NAME");
   EXPECT_EQ(Navigation(), (std::vector<int32_t>{2, 4, 3, 1, 5}));
+  t->TableClose();
+}
+
+// The index file is written only where a regular file may be: a name that
+// leads to the table's own data file, a FIFO or a read-only file is refused
+// with what stands there, and nothing there is touched.
+TEST_F(IndexTableTest, BuildIsRefusedWhereNoIndexFileMayGo) {
+  MakeTable(Rows);
+  const std::string table = ReadFileBytes(Base() + ".DBF");
+  ASSERT_EQ(::symlink("people.DBF", (Base("own") + ".NDX").c_str()), 0);
+  ASSERT_EQ(::mkfifo((Base("pipe") + ".NDX").c_str(), 0644), 0);
+  WriteFileBytes(Base("ro") + ".NDX", "kept");
+  ASSERT_EQ(::chmod((Base("ro") + ".NDX").c_str(), 0444), 0);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"own", "own.NDX: not written: it is people.DBF, a file of the open table"},
+      {"pipe", "pipe.NDX: not written: it is a FIFO, and this output needs a regular file"},
+      {"ro", "ro.NDX: not written: it is read-only"},
+  };
+  for (const auto& c : cases) {
+    errors.Clear();
+    t->IndexOn(Base(c.name), "NAME");
+    ASSERT_EQ(errors.Errors.size(), 1u) << c.name << ": " << errors.Describe();
+    EXPECT_EQ(errors.Errors[0].Code, 5) << c.name;
+    EXPECT_EQ(errors.Errors[0].Text, c.text);
+    EXPECT_FALSE(t->IndexActive) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), table);
+  EXPECT_EQ(ReadFileBytes(Base("ro") + ".NDX"), "kept");
+  struct stat st;
+  ASSERT_EQ(::lstat((Base("pipe") + ".NDX").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   t->TableClose();
 }
 

@@ -1,6 +1,7 @@
 // What the open finds of a header that disagrees with the files, and what it
 // leaves alone: the ends sound tables are written with, other writers' ways
 // included, never make a table read-only.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/TableTestBase.h"
@@ -69,6 +70,30 @@ TEST_F(TableAgreement, MemoFilesAreLookedAtOnlyWhereTheyMatter) {
   ::unlink((Base() + ".DBT").c_str());
   EXPECT_EQ(Found(f.Bytes()), std::vector<std::string>{"its memo file people.DBT is missing"});
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
+// What stands where the memo file should be, when it is no file: the table
+// opens read-only saying what it is, and nothing is reported besides.
+TEST_F(TableAgreement, AMemoFileThatIsNoFileIsNamedAsWhatItIs) {
+  DbfFixture f = People();
+  f.Version = 0x83;
+  f.Fields.push_back({"NOTES", 'M', 10});
+  for (auto& r : f.Records) r += std::string(10, ' ');
+  const std::string memo = Base() + ".DBT";
+  const struct {
+    const char* what;
+    int (*make)(const std::string&);
+  } cases[] = {
+      {"is a folder, not a file", [](const std::string& P) { return ::mkdir(P.c_str(), 0755); }},
+      {"is a device, pipe or socket, not a file", [](const std::string& P) { return ::mkfifo(P.c_str(), 0644); }},
+      {"is a link that leads nowhere", [](const std::string& P) { return ::symlink("nowhere", P.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.make(memo), 0) << c.what;
+    EXPECT_EQ(Found(f.Bytes()), std::vector<std::string>{std::string("its memo file people.DBT ") + c.what});
+    EXPECT_TRUE(errors.Errors.empty()) << c.what << ": " << errors.Describe();
+    ::remove(memo.c_str());
+  }
 }
 
 }  // namespace
