@@ -80,8 +80,9 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
     } else if ((exporting || importing) && value("--format", text)) {
       const std::string f = UpperCase(text);
       if (f == "CSV") c.Form = DataCommand::Format::Csv;
-      else if (f == "JSONL" || f == "JSON") c.Form = DataCommand::Format::JsonLines;
-      else fault("--format is csv or jsonl, not \"" + text + "\"");
+      else if (f == "JSONL") c.Form = DataCommand::Format::JsonLines;
+      else if (f == "JSON") c.Form = DataCommand::Format::Json;
+      else fault("--format is csv, json or jsonl, not \"" + text + "\"");
     } else if (exporting && value("--fields", text)) {
       c.Fields = SplitNames(text);
       if (c.Fields.empty()) fault("--fields needs field names, as in --fields NAME,AGE");
@@ -139,7 +140,8 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
 
 DataCommand::Format FormatFor(const DataCommand& Command) {
   if (Command.Form != DataCommand::Format::ByName) return Command.Form;
-  if (EndsWith(Command.File, ".jsonl") || EndsWith(Command.File, ".json")) return DataCommand::Format::JsonLines;
+  if (EndsWith(Command.File, ".jsonl")) return DataCommand::Format::JsonLines;
+  if (EndsWith(Command.File, ".json")) return DataCommand::Format::Json;
   return DataCommand::Format::Csv;
 }
 
@@ -149,13 +151,14 @@ std::string DataHelpText(DataCommand::Kind What) {
       return "Usage: rovana --export TABLE [FILE] [options]\n"
              "Writes the table's live records to FILE, or to standard output when FILE\n"
              "is - or absent: CSV (RFC 4180, a header row of the field names, CR LF line\n"
-             "ends) or JSON Lines (one object a record), chosen by --format or by FILE's\n"
-             "extension (.csv, .jsonl, .json). Text is converted to UTF-8; C without its\n"
+             "ends), one JSON array of objects (a record an object, one a line) or JSON\n"
+             "Lines (one object a record), chosen by --format or by FILE's extension\n"
+             "(.csv, .json, .jsonl). Text is converted to UTF-8; C without its\n"
              "trailing blanks, N as the number stored, D as YYYY-MM-DD, L as true or\n"
              "false, memos as their text with LF line ends; empty (JSON: null) for no\n"
              "date, no number and a ? logical. The table is not written.\n"
              "\n"
-             "  --format csv|jsonl  the output's format\n"
+             "  --format csv|json|jsonl  the output's format\n"
              "  --fields A,B,C      these fields, in this order\n"
              "  --index INDEX       the records in the order of INDEX.NDX\n"
              "  --deleted           the records marked deleted too, and a _deleted column\n"

@@ -11,7 +11,7 @@
 
 struct DataCommand {
   enum class Kind { None, Export, Import, Create };
-  enum class Format { ByName, Csv, JsonLines };
+  enum class Format { ByName, Csv, Json, JsonLines };  // Json: one array of the records
   Kind What = Kind::None;
   bool Help = false;
   std::string Table;                    // without a trailing ".dbf"

@@ -182,10 +182,15 @@ class RecordWriter {
   // Reports counts the engine's reports while memos are read (on this
   // thread); Trouble hears of each memo value exported empty for want of
   // its memo. Both may be left out where no memo is read.
-  RecordWriter(dBaseFile& Table, const std::vector<Column>& Columns, bool Json, bool Deleted, const CodePage& Page,
-               const BatchReports* Reports = nullptr, MemoTrouble Trouble = {})
-      : table_(Table), columns_(Columns), json_(Json), deleted_(Deleted), page_(Page), reports_(Reports),
+  RecordWriter(dBaseFile& Table, const std::vector<Column>& Columns, DataCommand::Format Form, bool Deleted,
+               const CodePage& Page, const BatchReports* Reports = nullptr, MemoTrouble Trouble = {})
+      : table_(Table), columns_(Columns), json_(Form != DataCommand::Format::Csv),
+        array_(Form == DataCommand::Format::Json), deleted_(Deleted), page_(Page), reports_(Reports),
         trouble_(std::move(Trouble)) {}
+
+  // In a JSON array the first record written takes no comma before it; a
+  // writer of a later piece of the records starts past the first.
+  void StartPastTheFirst() { first_ = false; }
 
   // The values that held bytes no character of the page, sent as U+FFFD.
   int64_t Placeholders() const { return placeholders_; }
@@ -194,6 +199,7 @@ class RecordWriter {
   int MemoReports() const { return memoReports_; }
 
   void Header(std::string& Out) {
+    if (array_) Out += '[';
     if (json_) return;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       if (i > 0) Out += ',';
@@ -204,7 +210,14 @@ class RecordWriter {
   }
 
   // Number is the record's number, for what is said of its memos.
+  // The end of the output: the array's close.
+  void Footer(std::string& Out) {
+    if (array_) Out += "\n]\n";
+  }
+
   void Record(const uint8_t* Bytes, std::string& Out, int32_t Number = 0) {
+    if (array_) Out += first_ ? "\n" : ",\n";
+    first_ = false;
     if (json_) Out += '{';
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const Column& c = columns_[i];
@@ -248,7 +261,7 @@ class RecordWriter {
       else if (!columns_.empty()) Out += ',';
       Out += deleted ? "true" : "false";
     }
-    Out += json_ ? "}\n" : "\r\n";
+    Out += array_ ? "}" : json_ ? "}\n" : "\r\n";
   }
 
  private:
@@ -290,7 +303,8 @@ class RecordWriter {
 
   dBaseFile& table_;
   const std::vector<Column>& columns_;
-  const bool json_, deleted_;
+  const bool json_, array_, deleted_;
+  bool first_ = true;
   const CodePage& page_;
   const BatchReports* reports_;
   MemoTrouble trouble_;
@@ -319,9 +333,9 @@ struct Piece {
 
 class PieceWriter {
  public:
-  PieceWriter(dBaseFile& Table, const std::vector<Column>& Columns, bool Json, bool Deleted, const CodePage& Page,
-              ExportOutput& Output)
-      : table_(Table), columns_(Columns), json_(Json), deleted_(Deleted), page_(Page), output_(Output),
+  PieceWriter(dBaseFile& Table, const std::vector<Column>& Columns, DataCommand::Format Form, bool Deleted,
+              const CodePage& Page, ExportOutput& Output)
+      : table_(Table), columns_(Columns), form_(Form), deleted_(Deleted), page_(Page), output_(Output),
         pool_(WorkerPool::Spare(MostWorkers)), piece_(std::make_unique<Piece>()) {}
   ~PieceWriter() {
     for (auto& p : flight_) p->Done.wait();
@@ -345,8 +359,11 @@ class PieceWriter {
  private:
   bool Submit() {
     Piece* p = piece_.get();
-    p->Done = pool_.Submit([this, p] {
-      RecordWriter writer(table_, columns_, json_, deleted_, page_);
+    const bool first = !submitted_;
+    submitted_ = true;
+    p->Done = pool_.Submit([this, p, first] {
+      RecordWriter writer(table_, columns_, form_, deleted_, page_);
+      if (!first) writer.StartPastTheFirst();
       const auto size = static_cast<std::size_t>(table_.RecordLength);
       for (int32_t i = 0; i < p->Count; ++i) writer.Record(p->Records.data() + static_cast<std::size_t>(i) * size, p->Out);
       p->Placeholders = writer.Placeholders();
@@ -369,7 +386,9 @@ class PieceWriter {
 
   dBaseFile& table_;
   const std::vector<Column>& columns_;
-  const bool json_, deleted_;
+  const DataCommand::Format form_;
+  const bool deleted_;
+  bool submitted_ = false;  // a piece of records has gone to the workers
   const CodePage& page_;
   ExportOutput& output_;
   WorkerPool pool_;
@@ -448,7 +467,7 @@ int ExportCommand(const DataCommand& Command) {
   ExportOutput output(Command.File, TableOwnFiles(table, true));
   std::string problem;
   if (!output.Open(problem)) return DataFail(problem);
-  const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
+  const DataCommand::Format form = FormatFor(Command);
   // Each memo value that cannot be read is said, with its record and field.
   constexpr int64_t MemosNamed = 50;
   int64_t said = 0;
@@ -457,10 +476,10 @@ int ExportCommand(const DataCommand& Command) {
       std::fprintf(stderr, "rovana: %s: record %d, field %s: %s; exported empty\n", file.c_str(), Record, C.Name.c_str(),
                    Why.c_str());
   };
-  RecordWriter writer(table, columns, json, Command.Deleted, page, &reports, trouble);
+  RecordWriter writer(table, columns, form, Command.Deleted, page, &reports, trouble);
   writer.Header(output.Buffer);
   std::unique_ptr<PieceWriter> pieces;
-  if (!memos) pieces = std::make_unique<PieceWriter>(table, columns, json, Command.Deleted, page, output);
+  if (!memos) pieces = std::make_unique<PieceWriter>(table, columns, form, Command.Deleted, page, output);
   const int32_t total = table.RecordCount;
   table.ReportProgress(-1, ExportProgressKind, total);
   bool sent = true;
@@ -488,6 +507,7 @@ int ExportCommand(const DataCommand& Command) {
   pieces.reset();
   table.ReportProgress(0, 0, 0);
   if (failed()) return DataFail(file + ": not exported");
+  writer.Footer(output.Buffer);
   if (!output.Finish(problem)) return DataFail(problem);
   // A warning: the values went out, each such byte as U+FFFD.
   if (placeholders > 0)

@@ -503,7 +503,7 @@ std::size_t ImportHeldFileBytes = std::size_t{16} << 20;
 bool ImportSpill = true;
 
 int ImportCommand(const DataCommand& Command) {
-  const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
+  const bool json = FormatFor(Command) != DataCommand::Format::Csv;
   const std::string dataName = Command.Table + Command.TableExtension;
   const std::string tableFile = BaseNameOf(ResolveExisting(dataName));
   const std::string file = Command.File == "-" ? "standard input" : Command.File;

@@ -13,12 +13,13 @@ import hashlib
 import io
 import json
 import os
+import struct
 import subprocess
 
 import dbf
 import dbfread
 
-from program_tests import exit_from_menu, past_banner, run_tests
+from program_tests import exit_from_menu, make_people, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 FIELDS = "name C(24); qty N(4,0); price N(9,2); born D; ok L; notes M"
@@ -389,6 +390,45 @@ def test_create_refuses_what_the_format_does_not_allow(program, directory):
     assert open(os.path.join(directory, "t.dbf"), "rb").read() == b"mine"
 
 
+def test_export_json_array(program, directory):
+    """FILE.json and --format json write one JSON array that json.load reads,
+    records in order, whether they are formatted on the workers (a table of
+    many records without memos, in several pieces) or one by one (memos);
+    .jsonl and --format jsonl stay JSON Lines."""
+    count = 20000
+    header = bytearray(32)
+    header[0] = 3
+    header[1:4] = bytes([126, 12, 20])
+    struct.pack_into("<IHH", header, 4, count, 65, 7)
+    field = bytearray(32)
+    field[0:4] = b"CODE"
+    field[11] = ord("N")
+    field[16] = 6
+    body = b"".join(b" %6d" % i for i in range(1, count + 1))
+    with open(os.path.join(directory, "codes.dbf"), "wb") as f:
+        f.write(bytes(header) + bytes(field) + b"\r" + body + b"\x1a")
+    for args, out_name in ((["codes.json"], "codes.json"), (["-", "--format", "json"], None)):
+        code, out, err = run(program, directory, "--export", "codes", *args)
+        assert code == 0, err
+        text = open(os.path.join(directory, out_name)).read() if out_name else out
+        assert [r["CODE"] for r in json.loads(text)] == list(range(1, count + 1))
+    table = make_people(directory)
+    code, out, err = run(program, directory, "--export", table, "people.json", "--fields", "NAME,NOTES")
+    assert code == 0, err
+    assert json.load(open(os.path.join(directory, "people.json")))[0] == {"NAME": "Ann Berg", "NOTES": "Walks on Sundays."}
+    code, out, err = run(program, directory, "--export", table, "-", "--format", "jsonl", "--fields", "NAME")
+    assert out.splitlines() == ['{"NAME":"Ann Berg"}', '{"NAME":"Bob Dahl"}', '{"NAME":"Cid Holm"}'], out
+    # No records: an empty array.
+    code, out, err = run(program, directory, "--export", "codes", "--format", "json", "--fields", "CODE",
+                         "--index", "nothing")
+    assert code == 1
+    with open(os.path.join(directory, "empty.dbf"), "wb") as f:
+        struct.pack_into("<IHH", header, 4, 0, 65, 7)
+        f.write(bytes(header) + bytes(field) + b"\r\x1a")
+    code, out, err = run(program, directory, "--export", "empty", "--format", "json")
+    assert (code, json.loads(out)) == (0, []), (code, out, err)
+
+
 def test_create_says_its_page_in_a_utf8_locale(program, directory):
     """Without --codepage a new table is CP437; where the user's text is
     UTF-8 the program says so, and how to choose another."""
@@ -433,7 +473,7 @@ def test_help_and_wrong_arguments(program, directory):
         code, out, err = run(program, directory, verb, "--help")
         assert code == 0 and out.startswith(first) and err == "", (verb, out)
     for args, message in [(["--export"], "no table named"),
-                          (["--export", "t", "--format", "xml"], '--format is csv or jsonl, not "xml"'),
+                          (["--export", "t", "--format", "xml"], '--format is csv, json or jsonl, not "xml"'),
                           (["--export", "t", "--codepage", "NOPE-1"], None),
                           (["--import", "a.csv"], "no table named"),
                           (["--import", "a.csv", "t", "--deleted"], "unknown option --deleted")]:
