@@ -163,6 +163,9 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
     return Value;
   }
   const std::string stored = Table.MemoPut();
+  // Not stored (the error is shown): the field keeps naming the memo it
+  // named, also where it named none.
+  if (!Table.MemoStored) return saved;
   if (stored != saved) {
     Table.RecordChanged = Table.FieldTyped = true;
     // The memo moved to new blocks: the stored record names them at once,
