@@ -194,7 +194,7 @@ TEST_F(RecordFormDateTest, InvalidDateBeepsAndIsAskedAgain) {
       .Then("12/31/91", [this] {
         EXPECT_EQ(Beeps(), 1);
         EXPECT_EQ(CurrentField(), "BORN");
-        EXPECT_EQ(Born(), "02/30/91");
+        EXPECT_EQ(Born(), "  /  /  ");  // the entry again from the date held: none
       })
       .Then("{Esc}", [this] {
         EXPECT_EQ(CurrentField(), "NAME");
