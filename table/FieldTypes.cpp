@@ -18,6 +18,8 @@ constexpr int64_t MillisecondsPerDay = 86400000;
 constexpr int CurrencyScale = 10000;
 constexpr int IntegerWidth = 11;   // "-2147483648"
 constexpr int CurrencyWidth = 21;  // "-922337203685477.5808"
+// Room for a typed currency value in fixed point before its range is checked.
+constexpr int CurrencyEntryRoom = 64;
 constexpr int DateTimeWidth = 17;  // MM/DD/YY HH:MM:SS
 constexpr int DoubleWidth = 24;
 
@@ -381,8 +383,11 @@ bool TypedEntryValue(const dBaseFile& T, int16_t N, const std::string& Typed, st
       return true;
     }
     case 'Y': {
+      // More decimals than four are rounded half away from zero, as a
+      // number typed into an N field is; the digits as typed, no double.
+      const auto fitted = FittedNumber(typed.empty() ? "0" : typed, CurrencyEntryRoom, 4);
       int64_t v = 0;
-      if (!ScaledDecimal(typed.empty() ? "0" : typed, 4, v)) return false;
+      if (!fitted || !ScaledDecimal(*fitted, 4, v)) return false;
       Value = CurrencyText(v);
       return true;
     }

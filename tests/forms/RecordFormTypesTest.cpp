@@ -38,8 +38,8 @@ TEST_F(RecordFormTypesTest, RefusedEntriesBeepAndAreAskedForAgain) {
       })
       .Then("99999999999", [this] { EXPECT_EQ(CurrentField(), "NUM"); })
       .Then("-42{Enter}", [this] { EXPECT_EQ(Beeps(), 1); })  // past the integer range
-      .Then("1.23456{Enter}", [this] { EXPECT_EQ(CurrentField(), "CUR"); })
-      .Then("1.5{Enter}", [this] { EXPECT_EQ(Beeps(), 2); })  // five decimals
+      .Then("1.2x{Enter}", [this] { EXPECT_EQ(CurrentField(), "CUR"); })
+      .Then("1.23456{Enter}", [this] { EXPECT_EQ(Beeps(), 2); })  // no number; then rounded to four decimals
       .Then("02/30/24 10:00:00", [this] { EXPECT_EQ(CurrentField(), "TS"); })
       .Then("02/28/24 10:00:01", [this] { EXPECT_EQ(Beeps(), 3); })  // no such day
       .Then("{F10}", [this] { EXPECT_EQ(CurrentField(), "NAME"); });
@@ -47,7 +47,7 @@ TEST_F(RecordFormTypesTest, RefusedEntriesBeepAndAreAskedForAgain) {
   table->RecordPut(1);
   table->RecordGet(1);
   EXPECT_EQ(table->FieldGet("NUM"), "-42");
-  EXPECT_EQ(table->FieldGet("CUR"), "1.5000");
+  EXPECT_EQ(table->FieldGet("CUR"), "1.2346");
   EXPECT_EQ(table->FieldGet("TS"), "20240228100001");
   EXPECT_EQ(table->FieldGet("ID"), "8");
   EXPECT_EQ(table->FieldGet("NAME"), "Eve");
