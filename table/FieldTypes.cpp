@@ -222,10 +222,15 @@ bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
   }
 }
 
+bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N) {
+  const FieldExtra* e = Extra(T, N);
+  return e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement;
+}
+
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
   const FieldExtra* e = Extra(T, N);
   const char type = Descriptor(T, N).FieldType;
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return true;
+  if (FieldIsAutoIncrement(T, N)) return true;
   if (e && (e->Flags & FieldFlag::Binary) && (type == 'C' || type == 'M' || type == 'V')) return true;
   if (Dbase7(T)) return type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L' && type != 'M';
   if (type == 'Q' || type == 'P') return true;
@@ -347,8 +352,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
       return std::string(kind) + ", empty";
     return std::string(kind) + ", " + std::to_string(memo.Bytes.size()) + " bytes";
   }
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return FieldValueText(T, N);
+  if (FieldIsAutoIncrement(T, N)) return FieldValueText(T, N);
   if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
