@@ -226,5 +226,8 @@ std::string dBaseFile::MemoPut() {
     return MemoBlockText(MemoBlock);
   }
   MemoStored = true;
+  // The table changed, also where the memo was replaced in place and its
+  // record stays as it was: the close dates the header.
+  if (FileState != 0) FileState = 2;
   return MemoBlockText(MemoBlock);
 }

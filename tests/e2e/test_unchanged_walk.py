@@ -2,13 +2,14 @@
 record to record in Edit, the grid's moves, and Append's way back to a stored
 record through the grid leave every byte of the table, its memo file and its
 index as they were, and the files' times too (the header's date moves only
-when a record changes)."""
+when a record changes, or a memo: one rewritten in its place dates the
+header though its record stays)."""
 
 import datetime
 import os
 import sys
 
-from program_tests import exit_from_menu, make_people, past_banner, run_tests
+from program_tests import exit_from_menu, header_date, make_people, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 ROWS = [("Person %d" % i, 20 + i, datetime.date(1990, 1, i), i % 2 == 0, 1.5 * i, "memo %d" % i if i % 2 else "")
@@ -74,6 +75,32 @@ def test_append_back_to_a_stored_record_writes_nothing(program, directory):
              (["F2"], "Update 7/7", 23), (["F10"], "Append EOF/7", 23)]
     walk(program, table, steps)
     assert_unchanged(table, before)
+
+
+def test_a_memo_changed_in_its_place_dates_the_header(program, directory):
+    table, before = prepared(program, directory)
+    with Terminal(program, [table, table + "NAME"]) as t:
+        past_banner(t)
+        t.press("Enter")
+        t.wait_for("Update 1/7", row=23)
+        t.press("Down", "Down", "Down", "Down", "Down")
+        t.wait_for("  Edit ? N", row=7)
+        t.press("y")
+        t.wait_for("CTRL-END to Quit", row=24)
+        t.press("End")
+        t.type(" more")
+        t.press("CtrlEnd")
+        t.wait_for("Update 1/7", row=23)
+        t.press("F10")
+        t.wait_for("Update 2/7", row=23)
+        t.press("Esc")
+        exit_from_menu(t)
+    # The memo's one block rewritten; the records as they were, the
+    # header dated today.
+    dbf, dbt = open(table + ".dbf", "rb").read(), open(table + ".dbt", "rb").read()
+    assert dbf[4:] == before[table + ".dbf"][0][4:]
+    assert header_date(table) == datetime.date.today(), header_date(table)
+    assert b"memo 1 more\x1a\x1a" in dbt and len(dbt) == len(before[table + ".dbt"][0])
 
 
 if __name__ == "__main__":
