@@ -42,8 +42,16 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
     std::string before;  // the text before a typed character, for its refusal
     const uint16_t cursorBefore = Cursor;
     std::size_t typed = 1;
+    // A Backspace with nothing before the cursor does nothing, and so is not
+    // the first key: a character typed after it still replaces the initial
+    // text (a full one, such as the date mask "  /  /  ", would otherwise
+    // take every character by pushing and keep the cursor where it is).
+    bool idle = false;
     if (ExtendedKey || KeyCode < 32) {
+      const bool backspace = !ExtendedKey && KeyCode == Keys::Backspace;
+      const std::size_t sizeBefore = InputLine.size();
       KeyHook();
+      idle = backspace && KeyCode == Keys::Backspace && cursorBefore == Cursor && InputLine.size() == sizeBefore;
     } else {
       if (FirstKey) InputLine.clear();
       KeepCursorInLine();
@@ -63,7 +71,7 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
       }
       Cursor = static_cast<uint16_t>(Cursor + typed);
     }
-    FirstKey = false;
+    if (!idle) FirstKey = false;
     if (static_cast<int>(InputLine.size()) > Width && !InputLine.empty()) {
       Beep(200, 600);
       if (Cursor - 1 > Width && !before.empty()) {

@@ -18,6 +18,8 @@ constexpr int64_t MillisecondsPerDay = 86400000;
 constexpr int CurrencyScale = 10000;
 constexpr int IntegerWidth = 11;   // "-2147483648"
 constexpr int CurrencyWidth = 21;  // "-922337203685477.5808"
+// Room for a typed currency value in fixed point before its range is checked.
+constexpr int CurrencyEntryRoom = 64;
 constexpr int DateTimeWidth = 17;  // MM/DD/YY HH:MM:SS
 constexpr int DoubleWidth = 24;
 
@@ -220,10 +222,15 @@ bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
   }
 }
 
+bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N) {
+  const FieldExtra* e = Extra(T, N);
+  return e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement;
+}
+
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
   const FieldExtra* e = Extra(T, N);
   const char type = Descriptor(T, N).FieldType;
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return true;
+  if (FieldIsAutoIncrement(T, N)) return true;
   if (e && (e->Flags & FieldFlag::Binary) && (type == 'C' || type == 'M' || type == 'V')) return true;
   if (Dbase7(T)) return type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L' && type != 'M';
   if (type == 'Q' || type == 'P') return true;
@@ -345,8 +352,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
       return std::string(kind) + ", empty";
     return std::string(kind) + ", " + std::to_string(memo.Bytes.size()) + " bytes";
   }
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return FieldValueText(T, N);
+  if (FieldIsAutoIncrement(T, N)) return FieldValueText(T, N);
   if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
@@ -381,8 +387,11 @@ bool TypedEntryValue(const dBaseFile& T, int16_t N, const std::string& Typed, st
       return true;
     }
     case 'Y': {
+      // More decimals than four are rounded half away from zero, as a
+      // number typed into an N field is; the digits as typed, no double.
+      const auto fitted = FittedNumber(typed.empty() ? "0" : typed, CurrencyEntryRoom, 4);
       int64_t v = 0;
-      if (!ScaledDecimal(typed.empty() ? "0" : typed, 4, v)) return false;
+      if (!fitted || !ScaledDecimal(*fitted, 4, v)) return false;
       Value = CurrencyText(v);
       return true;
     }

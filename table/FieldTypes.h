@@ -63,6 +63,8 @@ void FieldSetNull(dBaseFile& T, int16_t N);
 // A field of binary data (Q, G, W, P, and C, V or M marked binary), or one
 // the program fills itself (autoincrement): shown, never edited.
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N);
+// An autoincrement field: its value is given when the record is appended.
+bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N);
 // Whether field N names a memo in the memo file (M, G, W, P; dBase 7's B too).
 bool FieldIsMemo(const dBaseFile& T, int16_t N);
 // A binary field (or the memo it names) as its kind and size, "general, 120 bytes".

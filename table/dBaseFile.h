@@ -177,7 +177,11 @@ class dBaseFile : public KeyInput {
   // exists and does not begin with the end marker. Reads one block and
   // reports nothing (the grid asks this for every row it shows).
   bool MemoHoldsText(const std::string& BlockText);
+  // Stores the memo text in MemoText and gives the field's text naming it.
+  // MemoStored tells whether it was written; when not (refused, or the write
+  // failed, a full disk), the record keeps the field's old text.
   std::string MemoPut();
+  bool MemoStored = false;
   void SetMemoWidth(int16_t Width);
 
   // Copies the live records and their memos into new files in the table's

@@ -6,6 +6,7 @@
 #include "app/AppTable.h"
 #include "app/PackCommand.h"
 #include "index/NdxIndex.h"
+#include "support/EnvSetting.h"
 #include "support/FaultFileEnv.h"
 #include "support/TableView.h"
 #include "table/dBaseFile.h"
@@ -260,6 +261,36 @@ TEST_F(PackCommandTest, ALongRunIsShownAtMostEveryFortyMilliseconds) {
   EXPECT_GT(drawn, 100);
   EXPECT_LT(drawn, 130);
   table->ReportProgress(0, 0, 0);
+}
+
+// With ROVANA_PROGRESS_STRIDE the records alone set the pace: the first
+// report and every Stride-th after it reach the terminal, whether the clock
+// races or stands still. Anything but a count in digits leaves the clock's pace.
+TEST_F(PackCommandTest, AFixedStrideShowsEveryStrideThRecordWhateverTheClock) {
+  MakeDeleted({{"Ann", "1"}}, {false});
+  Open("");
+  const auto shownRecords = [&](int64_t Step) {
+    std::vector<std::string> shown;
+    table->ReportProgress(-1, 2, 1000);
+    for (int32_t i = 1; i <= 1000; ++i) {
+      machine->Clock += Step;
+      const int presents = machine->Presents;
+      table->ReportProgress(2, i, 0);
+      if (machine->Presents != presents) shown.push_back(TrimRight(table->Shots.back().Record));
+    }
+    table->ReportProgress(0, 0, 0);
+    return shown;
+  };
+  {
+    const EnvSetting stride("ROVANA_PROGRESS_STRIDE", "250");
+    const std::vector<std::string> every250 = {"Record Number 1", "Record Number 251", "Record Number 501",
+                                               "Record Number 751"};
+    for (const int64_t step : {0, 1, 1000}) EXPECT_EQ(shownRecords(step), every250) << step;
+  }
+  for (const char* setting : {"", "0", "-5", "25x", "1e3", "99999999999"}) {
+    const EnvSetting stride("ROVANA_PROGRESS_STRIDE", setting);
+    EXPECT_EQ(shownRecords(0), std::vector<std::string>{"Record Number 1"}) << setting;
+  }
 }
 
 TEST_F(PackCommandTest, PackFromTheMenuKeepsTheIndex) {

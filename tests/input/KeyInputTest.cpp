@@ -187,6 +187,23 @@ TEST_F(KeyInputTest, DeletingKeys) {
   }
 }
 
+// A Backspace on position 1 deletes nothing and is no first key: the text
+// typed after it still replaces the initial one (the date mask, full, would
+// otherwise be pushed aside character by character). A Backspace that
+// deletes, or a move, keeps the text for what follows.
+TEST_F(KeyInputTest, ABackspaceThatDeletesNothingLeavesTheFirstKeyToCome) {
+  machine->Type("\b\b07/04/99");
+  EXPECT_EQ(Input("  /  /  ", 8), "07/04/99");
+  EXPECT_TRUE(machine->Tones.empty());
+  machine->Ext(Keys::End);
+  machine->Type("\bx");
+  EXPECT_EQ(Input("ABC", 5), "ABx");
+  machine->Ext(Keys::Right);
+  machine->Ext(Keys::Left);
+  machine->Type("\bx");
+  EXPECT_EQ(Input("ABC", 5), "xABC");
+}
+
 TEST_F(KeyInputTest, DeletedCharactersAreWipedFromTheScreen) {
   machine->Ext(Keys::End);
   machine->Type("\b\b");

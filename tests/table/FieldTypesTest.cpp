@@ -75,7 +75,13 @@ TEST_F(FieldTypes, EntriesFollowTheirTypesRules) {
     const char* value;  // null: refused
   } cases[] = {
       {"CUR", "1.5", "1.5000"},         {"CUR", "-922337203685477.5808", "-922337203685477.5808"},
-      {"CUR", "1.23456", nullptr},      {"CUR", "922337203685477.5808", nullptr},
+      // More than four decimals: rounded half away from zero, as in N.
+      {"CUR", "1.23456", "1.2346"},     {"CUR", "1.23455", "1.2346"},
+      {"CUR", "-1.23455", "-1.2346"},   {"CUR", "1.23454999", "1.2345"},
+      {"CUR", "0.00004", "0.0000"},     {"CUR", "-0.00005", "-0.0001"},
+      {"CUR", "922337203685477.58074", "922337203685477.5807"},
+      {"CUR", "922337203685477.58075", nullptr},  // rounds past the range
+      {"CUR", "922337203685477.5808", nullptr},
       {"CUR", "abc", nullptr},          {"TS", "12/31/99 23:59:59", "19991231235959"},  // nearest the year held (2024), as a typed date
       {"TS", "02/29/24", "20240229000000"}, {"TS", "02/29/2023 10:00:00", nullptr},
       {"TS", "01/02/2024 24:00:00", nullptr}, {"TS", "  /  /     :  :  ", ""},
