@@ -198,9 +198,9 @@ def test_index_makes_each_kind_of_key(program, directory):
         code, out, err = run(program, directory, "--index", "people", expression, name)
         assert code == 0 and out == "" and err == "", (expression, code, out, err)
         assert os.path.getsize(os.path.join(directory, name + ".NDX")) == 1024
-    # A table's own name is the default; an empty numeric key is a warning.
+    # A table's own name is the default; an empty number is the key 0, silently.
     code, out, err = run(program, directory, "--index", "people", "fee")
-    assert code == 0 and "Error 501" in err, (code, out, err)
+    assert code == 0 and err == "", (code, out, err)
     assert os.path.exists(os.path.join(directory, "people.NDX"))
     code, out, err = run(program, directory, "--check", "people", "NAMES", "AGES", "BORNS", "people")
     assert code == 0, (code, out, err)
