@@ -106,14 +106,15 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
   if (size < end)
     Out.Add("header: " + std::to_string(count) + " records, the file holds " +
             std::to_string(std::max<int64_t>(0, size - T.HeaderLength) / T.RecordLength));
-  if (size > end + 1)
+  uint8_t marker = 0;
+  if (size > end) FileRead(T.DataFile, end, &marker, 1);
+  // Bytes after the end marker are no records (other programs pad the file
+  // so): only bytes without the marker before them are a fault.
+  if (size > end + 1 && marker != Dbf::EndMarker)
     Out.Add("header: " + std::to_string(count) + " records, but " + std::to_string(size - end) +
             " bytes follow the last of them");
-  if (size == end + 1) {
-    uint8_t marker = 0;
-    FileRead(T.DataFile, end, &marker, 1);
-    if (marker != Dbf::EndMarker) Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
-  }
+  if (size == end + 1 && marker != Dbf::EndMarker)
+    Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
   const int64_t terminator = TerminatorPosition(T);
   uint8_t byte = 0;
   FileRead(T.DataFile, terminator, &byte, 1);

@@ -76,7 +76,7 @@ TABLE_DAMAGE = [
      "field list runs past the end of the file"),
     ("count beyond the file", lambda d: patch(d + "/people.dbf", 4, struct.pack("<I", 9)),
      "header: 9 records, the file holds 3"),
-    ("bytes after the records", lambda d: write(d + "/people.dbf", read(d + "/people.dbf") + b" " * 100),
+    ("bytes after the records", lambda d: write(d + "/people.dbf", read(d + "/people.dbf")[:-1] + b" " * 100),
      "bytes follow the last of them"),
     ("end marker", lambda d: patch(d + "/people.dbf", HEADER + 3 * RECORD, b"X"), "58h, not 1Ah"),
     ("header terminator", lambda d: patch(d + "/people.dbf", 224, b" "), "no 0Dh after the field descriptors"),
