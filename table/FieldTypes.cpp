@@ -210,9 +210,10 @@ char FieldKeyType(const dBaseFile& T, int16_t N) {
   }
 }
 
+// The binary flag (04h) of a C, V or M field says only that its text is
+// not translated between code pages: the field holds text all the same,
+// shown, searched, typed and exported as the bytes stand.
 bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::Binary) && Descriptor(T, N).FieldType != 'I') return false;
   switch (Descriptor(T, N).FieldType) {
     case 'C': case 'N': case 'F': case 'D': case 'L': return true;
     case 'M': return !IsBinaryMemoPointer(T, N);
@@ -224,7 +225,6 @@ bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
   const FieldExtra* e = Extra(T, N);
   const char type = Descriptor(T, N).FieldType;
   if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return true;
-  if (e && (e->Flags & FieldFlag::Binary) && (type == 'C' || type == 'M' || type == 'V')) return true;
   if (Dbase7(T)) return type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L' && type != 'M';
   if (type == 'Q' || type == 'P') return true;
   return FieldIsMemo(T, N) && type != 'M';
@@ -337,7 +337,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
   if (FieldIsNull(T, N)) return NullText;
   const char type = Descriptor(T, N).FieldType;
   const char* kind = type == 'G' ? "general" : type == 'W' ? "blob" : type == 'P' ? "picture"
-                     : type == 'Q' ? "varbinary" : type == 'M' ? "binary memo" : type == '@' ? "timestamp" : "binary";
+                     : type == 'Q' ? "varbinary" : type == '@' ? "timestamp" : "binary";
   if (FieldIsMemo(T, N)) {
     const int32_t block = MemoBlockNumber(FieldValueText(T, N));
     MemoStore::Memo memo;
@@ -347,7 +347,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
   }
   const FieldExtra* e = Extra(T, N);
   if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return FieldValueText(T, N);
-  if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
+  if (type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
 
