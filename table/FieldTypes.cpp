@@ -6,6 +6,7 @@
 
 #include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -282,7 +283,7 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
   if (e && e->NullBit >= 0) SetBit(T, e->NullBit, false);
   auto text = [&] {
     std::memset(p, ' ', size);
-    std::memcpy(p, Text.data(), std::min(Text.size(), size));
+    std::memcpy(p, Text.data(), WholeCharsLength(Text, size));
   };
   if (IsBinaryMemoPointer(T, N)) return PutLE32(p, static_cast<uint32_t>(MemoBlockNumber(Text)));
   if (!Vfp(T)) return text();
@@ -315,7 +316,7 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
     case 'V': {
       // A value shorter than the field: its length in the last byte, the
       // varying bit set; a full one: no length byte.
-      const std::size_t n = std::min(Text.size(), size);
+      const std::size_t n = WholeCharsLength(Text, size);
       std::memset(p, ' ', size);
       std::memcpy(p, Text.data(), n);
       if (e && e->VaryingBit >= 0) {

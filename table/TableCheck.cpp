@@ -22,6 +22,8 @@
 #include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
 #include "table/TableAgreement.h"
+#include "table/TableCodePage.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -227,10 +229,30 @@ struct FieldPlan {
   bool Textual;   // its bytes are its value text (C, N, F, D, L, text memo pointers)
   bool Memo;      // it names a memo
   bool Nullable;  // it has a null bit
+  bool Utf8;      // a text field (C, V) of a UTF-8 table: every byte part of a character
 };
+
+const CodePage& Utf8Page() {
+  static const CodePage page = CodePage::Named("UTF-8").value_or(CodePage());
+  return page;
+}
+
+// The code page the table's own files name (its .cpg file, its language
+// driver byte), as the program opens it without --codepage.
+bool TableIsUtf8(const dBaseFile& T) {
+  std::string name = T.FileName;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
+  return ChooseTableCodePage("", name, T.HeaderImage[Dbf::OffsetLanguageDriver]).Page.IsUtf8();
+}
+
 std::vector<FieldPlan> PlanFields(const dBaseFile& T) {
   std::vector<FieldPlan> plan;
-  for (int16_t n = 1; n <= T.FieldCount; ++n) plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n)});
+  const bool utf8 = TableIsUtf8(T);
+  for (int16_t n = 1; n <= T.FieldCount; ++n) {
+    const char type = T.FieldList[static_cast<std::size_t>(n - 1)].FieldType;
+    plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n), utf8 && (type == 'C' || type == 'V')});
+  }
   return plan;
 }
 
@@ -250,11 +272,19 @@ void CheckRecord(const dBaseFile& T, const std::vector<FieldPlan>& Plan, int32_t
     // null field) on their value texts, made from the record's bytes here.
     const bool textual = Plan[i].Textual;
     const bool memo = Plan[i].Memo;
+    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
+    if (Plan[i].Utf8 && !(Plan[i].Nullable && FieldIsNullIn(T, number, Record))) {
+      const std::string value = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
+                                        : FieldValueTextIn(T, number, Record);
+      const std::size_t broken = FirstBrokenChar(value.data(), value.size(), Utf8Page());
+      if (broken < value.size())
+        Note(S, KindTexts, where() + "byte " + Hex(static_cast<uint8_t>(value[broken])) + " at " +
+                               std::to_string(broken + 1) + " is no UTF-8 character");
+    }
     if (!memo && textual && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
     if (Plan[i].Nullable && FieldIsNullIn(T, number, Record)) continue;
     const std::string text = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
                                      : FieldValueTextIn(T, number, Record);
-    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
     if (!memo) {
       const std::string fault = FieldFault(f.FieldType, text);
       if (!fault.empty()) Note(S, KindTexts, where() + fault);
