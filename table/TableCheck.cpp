@@ -17,6 +17,7 @@
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
+#include "table/IndexAgreement.h"
 #include "table/KeyExpression.h"
 #include "files/PlatformFile.h"
 #include "table/MemoBlocks.h"
@@ -574,9 +575,7 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
     out.Add("expression \"" + r.Expression + "\" is not a key of this table");
     return out.Take();
   }
-  if ((r.KeyType != 0) != numeric || (!numeric && r.KeyLength != length))
-    out.Add("key length " + std::to_string(r.KeyLength) + " and type " + std::to_string(r.KeyType) +
-            ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0"));
+  if (const std::string shape = IndexShapeFault(T, r.Expression, r.KeyLength, r.KeyType); !shape.empty()) out.Add(shape);
   if (!compared) return out.Take();
   int listed = 0;
   for (const std::string& line : differ) out.Add(listed, line);
