@@ -275,10 +275,12 @@ void CheckRecord(const dBaseFile& T, const std::vector<FieldPlan>& Plan, int32_t
     const bool memo = Plan[i].Memo;
     const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
     if (Plan[i].Utf8 && !(Plan[i].Nullable && FieldIsNullIn(T, number, Record))) {
-      const std::string value = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
-                                        : FieldValueTextIn(T, number, Record);
-      const std::size_t broken = FirstBrokenChar(value.data(), value.size(), Utf8Page());
-      if (broken < value.size())
+      // A text field's bytes where they lie; a varchar's value text.
+      const std::string made = textual ? std::string() : FieldValueTextIn(T, number, Record);
+      const char* value = textual ? reinterpret_cast<const char*>(at) : made.data();
+      const std::size_t size = textual ? f.FieldLength : made.size();
+      const std::size_t broken = FirstBrokenChar(value, size, Utf8Page());
+      if (broken < size)
         Note(S, KindTexts, where() + "byte " + Hex(static_cast<uint8_t>(value[broken])) + " at " +
                                std::to_string(broken + 1) + " is no UTF-8 character");
     }
