@@ -247,6 +247,45 @@ def test_pack_does_nothing_with_a_damaged_or_missing_index(program, directory):
     assert code == 1 and "not a dBase III file" in err, (code, out, err)
 
 
+def test_blank_numbers_are_keys_without_a_word(program, directory):
+    """FEE is blank in a record: the index, the pack and the repair take it as
+    the key 0 and say nothing of it."""
+    table = people_with_index(program, directory)
+    code, out, err = run(program, directory, "--index", "people", "fee", "FEES")
+    assert code == 0 and err == "", (code, out, err)
+    patch(table + ".dbf", field_at(1, 0), b"*")
+    code, out, err = run(program, directory, "--pack", "people", "FEES")
+    assert code == 0 and out == "" and err == "", (code, out, err)
+    code, out, err = run(program, directory, "--repair", "people", "FEES")
+    assert code == 0 and "Error" not in out + err, (code, out, err)
+    code, out, err = run(program, directory, "--check", "people", "FEES")
+    assert code == 0, (code, out, err)
+
+
+def test_bytes_after_the_end_marker_are_no_records(program, directory):
+    """A table padded after its 1Ah to a block of 512 bytes is sound as it is;
+    the repair leaves it, an append writes over the padding, and the outside
+    readers read the records before the marker."""
+    for fill in (b"\x1a", b"\x00", b" ", b"\xaa"):
+        make_people(directory)
+        table = os.path.join(directory, "people")
+        data = read(table + ".dbf")
+        padded = data + fill * (512 - len(data) % 512)
+        write(table + ".dbf", padded)
+        code, out, err = run(program, directory, "--check", "people")
+        assert code == 0 and "3 records" in out, (fill, code, out, err)
+        code, out, err = run(program, directory, "--repair", "people")
+        assert code == 0 and "no problems, nothing changed (3 records)" in out, (fill, code, out, err)
+        assert read(table + ".dbf") == padded
+        with open(os.path.join(directory, "more.csv"), "w") as f:
+            f.write("NAME,AGE,BORN,PAID,FEE,NOTES\nDora Eng,44,,,,\n")
+        code, out, err = run(program, directory, "--import", "more.csv", "people")
+        assert code == 0, (fill, code, out, err)
+        code, out, err = run(program, directory, "--check", "people")
+        assert code == 0 and "4 records" in out, (fill, code, out, err)
+        assert [r["NAME"] for r in dbfread.DBF(table + ".dbf")][-1] == "Dora Eng"
+
+
 def test_help_and_wrong_arguments(program, directory):
     for option, usage in [("--check", "Usage: rovana --check TABLE [INDEX ...]"),
                           ("--index", "Usage: rovana --index TABLE EXPRESSION [INDEX]"),
