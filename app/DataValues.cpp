@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/Cp437.h"
+#include "table/TextCut.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
@@ -502,7 +503,8 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
       break;
   }
   if (!ImportValue(F, Value, Page, Stored, Problem)) return false;
-  CopyBytes(Out, Stored.data(), std::min(Stored.size(), length));
-  if (Stored.size() < length) std::fill(Out + Stored.size(), Out + length, ' ');
+  const std::size_t kept = WholeCharsLength(Stored, length, Page);
+  CopyBytes(Out, Stored.data(), kept);
+  std::fill(Out + kept, Out + length, ' ');
   return true;
 }

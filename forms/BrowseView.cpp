@@ -166,7 +166,9 @@ bool BrowseView::Rebuild() {
       } else {
         // The master index's order, its entries walked without reading records.
         NdxIndex& master = *t_.IndexList[0];
-        for (int32_t r = Ndx_Skip(master, TopRecord); !master.AtBoundary; r = Ndx_Skip(master, NextRecord))
+        // An entry past the table makes the index stale (said once) and is passed over.
+        for (int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, TopRecord), TopRecord); !master.AtBoundary;
+             r = t_.IndexRecordIn(master, Ndx_Skip(master, NextRecord), NextRecord))
           if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
       }
     }
@@ -295,7 +297,8 @@ bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
   NdxIndex& master = *t_.IndexList[0];
   t_.RecordGet(current);  // the index on the current record
   for (;;) {
-    const int32_t r = Ndx_Skip(master, Forward ? NextRecord : PrevRecord);
+    const int32_t code = Forward ? NextRecord : PrevRecord;
+    const int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, code), code);
     if (master.AtBoundary) return false;
     if (r < 1 || r > t_.RecordCount || !Bit(bits, r)) continue;
     t_.RecordGet(r);

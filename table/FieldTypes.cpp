@@ -6,6 +6,7 @@
 
 #include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -212,9 +213,10 @@ char FieldKeyType(const dBaseFile& T, int16_t N) {
   }
 }
 
+// The binary flag (04h) of a C, V or M field says only that its text is
+// not translated between code pages: the field holds text all the same,
+// shown, searched, typed and exported as the bytes stand.
 bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::Binary) && Descriptor(T, N).FieldType != 'I') return false;
   switch (Descriptor(T, N).FieldType) {
     case 'C': case 'N': case 'F': case 'D': case 'L': return true;
     case 'M': return !IsBinaryMemoPointer(T, N);
@@ -228,10 +230,8 @@ bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N) {
 }
 
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
-  const FieldExtra* e = Extra(T, N);
   const char type = Descriptor(T, N).FieldType;
   if (FieldIsAutoIncrement(T, N)) return true;
-  if (e && (e->Flags & FieldFlag::Binary) && (type == 'C' || type == 'M' || type == 'V')) return true;
   if (Dbase7(T)) return type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L' && type != 'M';
   if (type == 'Q' || type == 'P') return true;
   return FieldIsMemo(T, N) && type != 'M';
@@ -289,7 +289,7 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
   if (e && e->NullBit >= 0) SetBit(T, e->NullBit, false);
   auto text = [&] {
     std::memset(p, ' ', size);
-    std::memcpy(p, Text.data(), std::min(Text.size(), size));
+    std::memcpy(p, Text.data(), WholeCharsLength(Text, size));
   };
   if (IsBinaryMemoPointer(T, N)) return PutLE32(p, static_cast<uint32_t>(MemoBlockNumber(Text)));
   if (!Vfp(T)) return text();
@@ -322,7 +322,7 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
     case 'V': {
       // A value shorter than the field: its length in the last byte, the
       // varying bit set; a full one: no length byte.
-      const std::size_t n = std::min(Text.size(), size);
+      const std::size_t n = WholeCharsLength(Text, size);
       std::memset(p, ' ', size);
       std::memcpy(p, Text.data(), n);
       if (e && e->VaryingBit >= 0) {
@@ -344,7 +344,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
   if (FieldIsNull(T, N)) return NullText;
   const char type = Descriptor(T, N).FieldType;
   const char* kind = type == 'G' ? "general" : type == 'W' ? "blob" : type == 'P' ? "picture"
-                     : type == 'Q' ? "varbinary" : type == 'M' ? "binary memo" : type == '@' ? "timestamp" : "binary";
+                     : type == 'Q' ? "varbinary" : type == '@' ? "timestamp" : "binary";
   if (FieldIsMemo(T, N)) {
     const int32_t block = MemoBlockNumber(FieldValueText(T, N));
     MemoStore::Memo memo;
@@ -353,7 +353,7 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
     return std::string(kind) + ", " + std::to_string(memo.Bytes.size()) + " bytes";
   }
   if (FieldIsAutoIncrement(T, N)) return FieldValueText(T, N);
-  if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
+  if (type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
 

@@ -60,8 +60,8 @@ bool FieldIsNull(const dBaseFile& T, int16_t N);
 bool FieldIsNullIn(const dBaseFile& T, int16_t N, const uint8_t* Record);
 void FieldSetNull(dBaseFile& T, int16_t N);
 
-// A field of binary data (Q, G, W, P, and C, V or M marked binary), or one
-// the program fills itself (autoincrement): shown, never edited.
+// A field of binary data (Q, G, W, P; C, V and M marked binary hold text),
+// or one the program fills itself (autoincrement): shown, never edited.
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N);
 // An autoincrement field: its value is given when the record is appended.
 bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N);

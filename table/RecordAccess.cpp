@@ -31,7 +31,7 @@ void dBaseFile::RecordGet(int32_t N) {
   const bool navigation = N >= BottomRecord && N <= NextRecord;
   if (master) {
     if (navigation) {
-      target = Ndx_Skip(*master, N);
+      target = IndexRecordIn(*master, Ndx_Skip(*master, N), N);
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {

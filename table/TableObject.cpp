@@ -12,6 +12,7 @@
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
+#include "table/IndexAgreement.h"
 #include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -253,7 +254,10 @@ void dBaseFile::TableOpen() {
 
 bool dBaseFile::WriteRefused() {
   if (!ReadOnly) return false;
-  if (!Disagreements.empty() || ReadOnlyReason.empty())
+  if (Disagreements.empty() && ReadOnlyReason.empty() && !StaleIndexes.empty())
+    ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its index " + StaleIndexes.front() +
+                                               "; rovana --repair with the index builds it anew"));
+  else if (!Disagreements.empty() || ReadOnlyReason.empty())
     ReportError(DosError::AccessDenied,
                 Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
   else
@@ -295,6 +299,10 @@ void dBaseFile::IndexCloseAll() {
     slot.reset();
   }
   IndexActive = false;
+  if (!StaleIndexes.empty()) {
+    StaleIndexes.clear();
+    ReadOnly = !ReadOnlyReason.empty() || !Disagreements.empty();
+  }
 }
 
 bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
@@ -305,7 +313,9 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
   }
   auto index = std::make_unique<NdxIndex>();
   if (!Ndx_Open(*index, Name)) return false;
-  IndexList[Used++] = std::move(index);
+  const std::string fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  NdxIndex& attached = *(IndexList[Used++] = std::move(index));
+  if (!fault.empty()) IndexStale(attached, fault);
   return true;
 }
 

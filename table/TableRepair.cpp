@@ -119,7 +119,7 @@ TableMends PlanMends(dBaseFile& T) {
     m.Lines.push_back("record count " + std::to_string(count) + " set to the " + std::to_string(held.Whole) +
                       " whole records the file holds");
   }
-  if (held.After > 1 || (held.After == 1 && !held.Marker)) {
+  if (held.After > 0 && !held.Marker) {
     m.End = true;
     m.Lines.push_back(std::to_string(held.After) + (held.After == 1 ? " byte" : " bytes") +
                       " after the last whole record replaced by one 1Ah (kept in the backup)");

@@ -21,6 +21,7 @@
 #include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -156,8 +157,8 @@ class Layout {
         return NoLoss;
       case Carry::Text: {
         if (c.OldType == 'C') {
-          // A text as it stands: cut, or padded with blanks.
-          const std::size_t n = std::min(c.OldLength, c.NewLength);
+          // A text as it stands: cut on a whole character, or padded with blanks.
+          const std::size_t n = WholeCharsLength(reinterpret_cast<const char*>(From), c.OldLength, c.NewLength);
           std::memcpy(To, From, n);
           std::memset(To + n, ' ', c.NewLength - n);
           for (std::size_t i = n; i < c.OldLength; ++i)

@@ -257,6 +257,16 @@ class dBaseFile : public KeyInput {
   // write; empty when they do not.
   std::string ReadOnlyReason;
   std::string OpenNotice;  // what the open has to say about it (ReportOpenNotice)
+  // Attached indexes found not to agree with the table, each as "NAME.NDX:
+  // what disagrees" (table/IndexAgreement.h); while any is held the table is
+  // read-only. Cleared when the indexes are closed.
+  std::vector<std::string> StaleIndexes;
+  // Index X disagrees with the table (Why): said once, the table read-only.
+  void IndexStale(NdxIndex& X, const std::string& Why);
+  // Record, which a movement Code through X landed on, when it is a record
+  // of the table; otherwise X is stale and the movement goes on (a step in
+  // the same direction) to the first entry that names one of the records.
+  int32_t IndexRecordIn(NdxIndex& X, int32_t Record, int32_t Code);
   // The null key was pressed in the field being edited (FieldStore.cpp).
   bool NullAsked = false;
 

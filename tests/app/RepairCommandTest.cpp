@@ -142,6 +142,44 @@ TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Other programs pad a table after its end marker (to a block of 512 bytes):
+// the bytes after the marker are no records. Such a table is sound as it
+// is, the repair leaves it, and an append writes over the padding.
+TEST_F(RepairCommandTest, BytesAfterTheEndMarkerAreNoRecords) {
+  const bool readers = OutsideReaders::Available();
+  for (const char fill : {'\x1A', '\0', ' ', '\xAA'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<uint8_t>(fill)));
+    Clear();
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    std::string bytes = Damaged::Sound(blocks).Bytes();
+    bytes.resize((bytes.size() / 512 + 1) * 512, fill);
+    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    std::string out;
+    EXPECT_EQ(Check(out), 0) << out;
+    EXPECT_EQ(Repair(out), 0) << out;
+    EXPECT_NE(out.find("no problems, nothing changed (6 records)"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), bytes);
+    {
+      ErrorCapture reports;
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      EXPECT_FALSE(t.ReadOnly) << (t.Disagreements.empty() ? "" : t.Disagreements[0]);
+      EXPECT_EQ(t.RecordCount, 6);
+      t.RecordBlank();
+      t.FieldPutN(1, "Gus");
+      t.RecordAppend();
+      t.TableClose();
+      EXPECT_TRUE(reports.Errors.empty()) << reports.Describe();
+    }
+    EXPECT_EQ(Check(out), 0) << out;
+    if (readers) {
+      const auto read = OutsideReaders::Read("dbf", dir.Path("t.dbf"));
+      ASSERT_TRUE(read.ok) << read.error;
+      EXPECT_EQ(read.live.size() + read.deleted.size(), 7u);
+    }
+  }
+}
+
 TEST_F(RepairCommandTest, BadArgumentsExitWithTwo) {
   for (const std::vector<const char*>& argv : {std::vector<const char*>{"rovana", "--repair"}}) {
     const BatchCommand c = ParseBatchCommand(static_cast<int>(argv.size()), argv.data());

@@ -181,6 +181,34 @@ TEST_F(FieldTypes, TheCheckJudgesTheValuesFromEachRecordsBytes) {
   EXPECT_EQ(lines[0], "record 2 field TS: \"99999999,1000\" is not a date and time (day, milliseconds)");
 }
 
+// The binary flag (04h, no code page translation) of C, V and M marks text
+// all the same: shown, searched, typed and exported as its bytes stand.
+// Only the types of binary data (Q, W, G, P) are binary.
+TEST_F(FieldTypes, TextFieldsMarkedBinaryAreText) {
+  const std::vector<VfpField> fields = {{"SONG", 'C', 14, 0, 0x04}, {"TITLE", 'V', 10, 0, 0x04},
+                                        {"RAW", 'Q', 4, 0, 0x04},  {"_NullFlags", '0', 1, 0, 0x05}};
+  const std::string r1 = std::string(" Bad Meets Evil") + std::string("Relapse\0\0\x07", 10) + "\x01\x02\x03\x04" + "\x01";
+  WriteFileBytes(Base() + ".DBF", VfpTableBytes(fields, {r1}));
+  t = Open();
+  ASSERT_FALSE(t->Refused) << errors.Describe();
+  t->RecordGet(1);
+  const int16_t song = t->FieldNumberOf("SONG"), title = t->FieldNumberOf("TITLE"), raw = t->FieldNumberOf("RAW");
+  EXPECT_FALSE(FieldIsReadOnly(*t, song));
+  EXPECT_FALSE(FieldIsReadOnly(*t, title));
+  EXPECT_TRUE(FieldIsReadOnly(*t, raw));
+  EXPECT_TRUE(FieldBytesAreText(*t, song));  // searched and exported as its bytes
+  EXPECT_EQ(FieldKeyType(*t, song), 'C');
+  EXPECT_EQ(FieldKeyType(*t, title), 'C');
+  EXPECT_EQ(t->FieldGet("SONG"), "Bad Meets Evil");
+  EXPECT_EQ(t->FieldGet("TITLE"), "Relapse");
+  EXPECT_EQ(BinaryShownText(*t, raw), "varbinary, 4 bytes");
+  // A typed value goes in as its bytes.
+  t->FieldPutN(song, "Not Afraid");
+  t->RecordPut(1);
+  EXPECT_EQ(Record(1).substr(1, 14), "Not Afraid    ");
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
 TEST_F(FieldTypes, AVisualFoxProTablesStructureIsNotRebuilt) {
   // Its null flags, field flags and binary values would not be carried:
   // the rebuild says so and writes nothing.

@@ -91,12 +91,10 @@ TEST_F(IndexTableTest, ExistingIndexFileIsWrittenAnew) {
   t->TableClose();
 }
 
-TEST_F(IndexTableTest, NumericIndexReportsAnEmptyFieldAndTakesItAsZero) {
+TEST_F(IndexTableTest, NumericIndexTakesAnEmptyFieldAsZeroSilently) {
   MakeTable(Rows);
   t->IndexOn(Base("pay"), "SALARY");
-  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
-  EXPECT_EQ(errors.Errors[0].Code, 501);
-  EXPECT_EQ(errors.Errors[0].Text, "        ");
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
   const auto check = Check("pay");
   ASSERT_EQ(check.Problems, "");
   EXPECT_EQ(check.KeyType, 1);
@@ -105,6 +103,28 @@ TEST_F(IndexTableTest, NumericIndexReportsAnEmptyFieldAndTakesItAsZero) {
   std::vector<double> values;
   for (const auto& e : check.Entries) values.push_back(NdxKeyValue(e.Key));
   EXPECT_EQ(values, (std::vector<double>{-1.5, 0, 5, 5, 100}));
+  t->TableClose();
+}
+
+// Appends and the pack's rebuild keep a numeric index of blank numbers
+// without a word per record: each blank is the key 0.
+TEST_F(IndexTableTest, BlankNumbersAreKeptInANumericIndexWithoutReports) {
+  MakeTable(Rows, {false, false, true});
+  t->IndexOn(Base("pay"), "SALARY");
+  for (int i = 0; i < 3; ++i) {
+    t->RecordBlank();
+    t->FieldPutN(1, "New");
+    t->RecordAppend();
+  }
+  t->TablePack();
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  t->IndexOn(Base("pay"), "SALARY");  // the pack leaves the indexes to be built anew
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const auto check = Check("pay");
+  ASSERT_EQ(check.Problems, "");
+  std::vector<double> values;
+  for (const auto& e : check.Entries) values.push_back(NdxKeyValue(e.Key));
+  EXPECT_EQ(values, (std::vector<double>{-1.5, 0, 0, 0, 5, 5, 100}));
   t->TableClose();
 }
 

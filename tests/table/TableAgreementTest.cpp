@@ -33,7 +33,15 @@ TEST_F(TableAgreement, SoundEndsAgreeAndOthersAreNamed) {
   } cases[] = {
       {"one 1Ah after the records", good, {}, 3},
       {"no marker at all", noMarker, {}, 3},
-      {"two 1Ah", good + "\x1A", {"1 byte follows the end marker"}, 3},
+      {"two 1Ah", good + "\x1A", {}, 3},
+      // Bytes after the end marker are padding, not records, whatever they are.
+      {"padded to 512 bytes with 1Ah", good + std::string(512 - good.size(), '\x1A'), {}, 3},
+      {"padded with 00h", good + std::string(300, '\0'), {}, 3},
+      {"padded with blanks", good + std::string(300, ' '), {}, 3},
+      {"200 bytes of AAh after the marker", good + std::string(200, '\xAA'), {}, 3},
+      {"a crash-left record past the count, the marker and padding",
+       noMarker + std::string(25, 'y') + "\x1A" + std::string(100, '\xAA'),
+       {"the header says 3 records, the file holds 4"}, 4},
       {"a blank in place of the marker", noMarker + " ", {"the byte after the last record is not 1Ah"}, 3},
       {"half a record, no marker", noMarker + std::string(12, 'x'), {"a partial record of 12 bytes ends the file"}, 3},
       {"a whole record past the count, then 1Ah", noMarker + std::string(25, 'y') + "\x1A",

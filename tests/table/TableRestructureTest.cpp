@@ -12,6 +12,8 @@
 #include "support/OutsideReaders.h"
 #include "support/TableTestBase.h"
 #include "support/TableView.h"
+#include "support/CodePageInUse.h"
+#include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 #include "util/Strings.h"
 
@@ -320,6 +322,48 @@ TEST_F(TableRestructureTest, ValuesAreConvertedByTheRulesOfATypedValue) {
     std::filesystem::remove(Base() + ".DBF");
     errors.Clear();
   }
+}
+
+// In a UTF-8 table every cut ends on a whole character: a narrower field and
+// a value put into a field keep "Troms" of "Troms\xC3\xB8", never its first
+// byte of the o-slash; the check names a byte that is no UTF-8 character.
+TEST_F(TableRestructureTest, CutsInAUtf8TableKeepWholeCharacters) {
+  CodePageInUse utf8("UTF-8");
+  WriteFileBytes(Base() + ".cpg", "UTF-8\n");
+  DbfFixture f;
+  f.Fields = {{"TOWN", 'C', 7}, {"K", 'C', 1}};
+  f.Add({"Troms\xC3\xB8", "a"});
+  f.Add({"Oslo", "b"});
+  f.Write(Base() + ".DBF");
+  auto t = Open();
+  EXPECT_TRUE(TableCheck(*t).empty());
+  TableStructure s = StructureOf(*t);
+  s[0].Length = 6;
+  const std::vector<FitProblem> problems = RestructureCheck(*t, s);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].Examples[0], (FitProblem::Example{1, "Troms\xC3\xB8", "Troms"}));
+  ASSERT_TRUE(TableRestructure(*t, s).Done);
+  t->RecordGet(1);
+  EXPECT_EQ(t->FieldGetN(1), "Troms ");
+  EXPECT_TRUE(TableCheck(*t).empty());
+  // A value put into the field is cut the same way.
+  t->FieldPutN(1, "Bod\xC3\xB8\xC3\xB8x");
+  EXPECT_EQ(t->FieldGetN(1), "Bod\xC3\xB8 ");
+  t->FieldPutN(1, "\xE2\x82\xAC\xE2\x82\xAC");
+  EXPECT_EQ(t->FieldGetN(1), "\xE2\x82\xAC\xE2\x82\xAC");
+  t.reset();
+
+  // A cut character left by another program is named by the check.
+  f.Fields[0].Length = 6;
+  f.Records.clear();
+  f.Add({"Troms\xC3", "a"});
+  f.Write(Base() + ".DBF");
+  t = Open();
+  EXPECT_EQ(TableCheck(*t), std::vector<std::string>{"record 1 field TOWN: byte C3h at 6 is no UTF-8 character"});
+  t.reset();
+  std::filesystem::remove(Base() + ".cpg");
+  t = Open();
+  EXPECT_TRUE(TableCheck(*t).empty());  // in CP437 every byte is a character
 }
 
 TEST_F(TableRestructureTest, TheCheckCountsEachLossAndShowsTheFirstExamples) {
