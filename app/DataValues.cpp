@@ -232,8 +232,8 @@ bool LogicalValue(std::string_view Value, char& Letter) {
       default: return false;
     }
   }
-  if (SameWord(t, "true") || SameWord(t, "yes")) return Letter = 'T', true;
-  if (SameWord(t, "false") || SameWord(t, "no")) return Letter = 'F', true;
+  if (SameWord(t, "true") || SameWord(t, "yes") || SameWord(t, ".T.")) return Letter = 'T', true;
+  if (SameWord(t, "false") || SameWord(t, "no") || SameWord(t, ".F.")) return Letter = 'F', true;
   return false;
 }
 

@@ -32,7 +32,7 @@ constexpr std::size_t ProblemsShown = 20;
 constexpr std::size_t ChunkBytes = 1 << 16;
 constexpr int NoField = -1;
 constexpr int DeletionColumn = -2;
-const char* const DeletedColumn = "_deleted";
+const char* const DeletedColumn = ImportDeletedColumn;
 
 // The fields the rows go into, in the table's order, and where they lie
 // in a record.
@@ -93,6 +93,8 @@ struct Mapping {
   std::vector<int> FieldOf;
   std::vector<std::string> Extra;  // the columns without a field
   bool Positional = false;         // a structure chosen from the columns: column i is field i
+  std::vector<bool> Filled;        // by field: a column fills it
+  int Deletions = 0;               // the columns that mark a record deleted
 };
 
 class Problems {
@@ -185,13 +187,6 @@ class CheckProgress {
   ProgressPace pace_;
 };
 
-// A row that could not be read whole: where, and what is wrong.
-std::string RowProblem(const ImportSource& Source) {
-  std::string w = "line " + std::to_string(Source.Line);
-  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
-  return w + ": " + Source.Problem;
-}
-
 // The columns not matched yet (JSON Lines adds columns as keys are met)
 // matched to the fields: by name as stored, else whatever the case of A-Z;
 // by position for a structure chosen from the columns themselves.
@@ -201,8 +196,9 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
     int field = NoField;
     if (SameIgnoringCase(column, DeletedColumn)) {
       field = DeletionColumn;
+      ++Map.Deletions;
     } else if (Map.Positional) {
-      field = static_cast<int>(c - static_cast<std::size_t>(std::count(Map.FieldOf.begin(), Map.FieldOf.end(), DeletionColumn)));
+      field = static_cast<int>(c - static_cast<std::size_t>(Map.Deletions));
     } else {
       std::string name, why;
       ToCodePage(column, Page, false, name, why);
@@ -211,8 +207,10 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
       for (std::size_t f = 0; f < Into.Names.size() && field == NoField; ++f)
         if (SameIgnoringCase(Into.Names[f], name)) field = static_cast<int>(f);
     }
-    for (std::size_t k = 0; k < c && field >= 0; ++k)
-      if (Map.FieldOf[k] == field) field = NoField;  // a second column for one field
+    if (field >= static_cast<int>(Into.Fields.size())) field = NoField;
+    Map.Filled.resize(Into.Fields.size());
+    if (field >= 0 && Map.Filled[static_cast<std::size_t>(field)]) field = NoField;  // a second column for one field
+    if (field >= 0) Map.Filled[static_cast<std::size_t>(field)] = true;
     if (field == NoField) Map.Extra.push_back(column);
     Map.FieldOf.push_back(field);
   }
@@ -235,13 +233,13 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   while (source->Next()) {
     Progress.Row(++rows);
     if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
+      Found.Add(RowProblemText(*source));
       continue;
     }
     MapColumns(source->Columns, Into, Page, Map);
     std::fill(record.begin(), record.end(), ' ');
     for (std::string& m : memos) m.clear();
-    for (std::size_t c = 0; c < source->Values.size(); ++c) {
+    for (std::size_t c : source->Given) {
       const int f = Map.FieldOf[c];
       if (f == NoField) continue;
       char letter = ' ';
@@ -274,9 +272,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
 std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra) {
   std::string missing;
   for (std::size_t f = 0; f < Into.Names.size(); ++f) {
-    bool found = false;
-    for (int g : Map.FieldOf) found = found || g == static_cast<int>(f);
-    if (found) continue;
+    if (f < Map.Filled.size() && Map.Filled[f]) continue;
     if (!missing.empty()) missing += ", ";
     AppendAsUtf8(missing, Into.Names[f], Page);
   }
@@ -467,35 +463,6 @@ Target TargetOf(const std::vector<FieldDefinition>& Fields) {
   return t;
 }
 
-// The structure chosen from the rows; false, after the problems, when the
-// file cannot be read as rows.
-bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector<FieldDefinition>& Fields,
-                     Problems& Found, std::string& HeaderProblem) {
-  auto source = MakeImportSource(In, Json);
-  if (!source->HeaderProblem.empty()) {
-    HeaderProblem = source->HeaderProblem;
-    return false;
-  }
-  std::vector<ColumnGuess> guesses(source->Columns.size());
-  while (source->Next()) {
-    if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
-      continue;
-    }
-    guesses.resize(source->Columns.size());
-    for (std::size_t c = 0; c < source->Values.size(); ++c) guesses[c].See(source->Values[c], Page);
-  }
-  std::vector<std::string> columns;
-  std::vector<std::size_t> used;
-  for (std::size_t c = 0; c < source->Columns.size(); ++c)
-    if (!SameIgnoringCase(source->Columns[c], DeletedColumn)) columns.push_back(source->Columns[c]), used.push_back(c);
-  const std::vector<std::string> names = FieldNamesFor(columns);
-  Fields.clear();
-  for (std::size_t i = 0; i < used.size(); ++i) Fields.push_back(guesses[used[i]].Field(names[i]));
-  if (Fields.empty()) HeaderProblem = "no columns to make fields of";
-  return Found.Count() == 0 && HeaderProblem.empty();
-}
-
 }  // namespace
 
 std::size_t ImportHeldBytes = std::size_t{24} << 20;
@@ -525,7 +492,8 @@ int ImportCommand(const DataCommand& Command) {
   Mapping map;
   if (!exists) {
     page = Command.CodePage.empty() ? CodePage() : *CodePage::Named(Command.CodePage);
-    if (!ChooseStructure(input.Rewound(), json, page, structure, found, headerProblem)) {
+    if (!ChooseStructure(input.Rewound(), json, page, structure, [&](const std::string& P) { found.Add(P); },
+                         headerProblem)) {
       if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
       found.Print(file, tableFile);
       return 1;
@@ -565,14 +533,17 @@ int ImportCommand(const DataCommand& Command) {
   if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
   if (!pieces) {
-    map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
+    map = Mapping{{}, {}, map.Positional, {}, 0};  // the columns are mapped anew as the rows are read
     spool = std::make_unique<Spool>(spoolPath);
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
+  // A file of no row that could be read (JSON Lines, every line malformed)
+  // names no columns: its rows' problems are what is wrong with it.
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
-  if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
+  if (!mismatch.empty() && !(map.FieldOf.empty() && found.Count() > 0))
+    return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
   if (found.Count() > 0) {
     found.Print(file, tableFile);
     return 1;
