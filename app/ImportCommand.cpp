@@ -20,6 +20,7 @@
 #include "files/PlatformFile.h"
 #include "platform/Platform.h"
 #include "table/MemoBlocks.h"
+#include "table/FieldTypes.h"
 #include "table/RecordBatch.h"
 #include "table/TableCreate.h"
 #include "table/dBaseFile.h"
@@ -41,6 +42,8 @@ struct Target {
   std::vector<std::string> Names;  // in the code page
   std::vector<std::size_t> Offsets;
   std::size_t RecordLength = 1;
+  std::vector<uint8_t> Blank;      // a new record's bytes (Visual FoxPro: 00h in binary fields and _NullFlags)
+  std::size_t NullFlagsAt = 0;     // where _NullFlags lies in a record
 };
 
 // The checked rows as records, kept in a scratch file between the check and
@@ -225,6 +228,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   std::string stored, problem;
   std::vector<uint8_t> record(Into.RecordLength);
   std::vector<std::string> memos(Into.Fields.size());
+  bool varying = false;
   if (!source->HeaderProblem.empty()) {
     HeaderProblem = source->HeaderProblem;
     return 0;
@@ -237,9 +241,11 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
       continue;
     }
     MapColumns(source->Columns, Into, Page, Map);
-    std::fill(record.begin(), record.end(), ' ');
+    if (Into.Blank.size() == record.size()) record = Into.Blank;
+    else std::fill(record.begin(), record.end(), ' ');
     for (std::string& m : memos) m.clear();
-    for (std::size_t c : source->Given) {
+    for (std::size_t k = 0; k < source->Given.size(); ++k) {
+      const std::size_t c = source->Given[k];
       const int f = Map.FieldOf[c];
       if (f == NoField) continue;
       char letter = ' ';
@@ -250,13 +256,17 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
         continue;
       }
       const auto i = static_cast<std::size_t>(f);
-      if (!ImportValue(Into.Fields[i], source->Values[c], Page, stored, problem)) {
+      const InField& field = Into.Fields[i];
+      if (ImportIsNull(field, source->Values[c], source->Nulls[k])) {
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.NullBit, true);  // its bytes stay blank
+      } else if (!ImportValue(field, source->Values[c], Page, stored, problem, &varying)) {
         Found.Add(Where(*source, Json, c) + ": " + problem);
-      } else if (Into.Fields[i].Type == 'M') {
+      } else if (field.Type == 'M') {
         memos[i] = stored;
       } else {
         CopyBytes(record.data() + Into.Offsets[i], stored.data(),
-                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(field.Length)));
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.VaryingBit, varying);
       }
     }
     if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
@@ -309,10 +319,8 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
       if (Into.Fields[i].Type != 'M') continue;
       if (!From.GetText(memo)) return false;
       if (memo.empty()) continue;  // no text, no memo: the field stays blank
-      const auto length = static_cast<std::size_t>(Into.Fields[i].Length);
-      std::string block = MemoFieldText(MemoBlockNumber(MemoAppend(Table, memo)), length);
-      block.resize(length, ' ');
-      std::memcpy(chunk.data() + at + Into.Offsets[i], block.data(), length);
+      MemoPointerBytes(Into.Fields[i], MemoBlockNumber(MemoAppend(Table, memo)),
+                       reinterpret_cast<char*>(chunk.data() + at + Into.Offsets[i]));
     }
     Table.ReportProgress(1, ++rows, 0);
     if (chunk.size() >= ChunkBytes && !flush()) return false;
@@ -328,8 +336,9 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
 // row, the rows are read one by one and the problems worded.
 bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra,
                 PieceTarget& Plan, int64_t& From) {
+  // Memo fields, and a Visual FoxPro record's binary fields and null flags.
   for (const InField& f : Into.Fields)
-    if (f.Type == 'M') return false;
+    if (f.Type == 'M' || f.Vfp) return false;
   std::vector<std::string> columns;
   if (!CsvHeaderRow(In, columns, From)) return false;
   Mapping map = Map;
@@ -439,15 +448,32 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
   return ok && done == Total;
 }
 
-Target TargetOf(const dBaseFile& Table) {
+Target TargetOf(dBaseFile& Table) {
   Target t;
+  const bool vfp = Table.TableDialect && Table.TableDialect->VisualFoxPro;
   for (int16_t n = 1; n <= Table.FieldCount; ++n) {
     const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(n - 1)];
-    t.Fields.push_back({d.FieldType, d.FieldLength, d.FieldDecimals});
+    InField f{d.FieldType, d.FieldLength, d.FieldDecimals};
+    if (vfp && static_cast<std::size_t>(n) <= Table.FieldExtras.size()) {
+      const FieldExtra& e = Table.FieldExtras[static_cast<std::size_t>(n - 1)];
+      f.Vfp = true;
+      f.NullBit = e.NullBit;
+      f.VaryingBit = e.VaryingBit;
+    }
+    t.Fields.push_back(f);
     t.Names.push_back(Table.FieldNames[static_cast<std::size_t>(n - 1)]);
     t.Offsets.push_back(Table.PlaceOf(n).From);
   }
   t.RecordLength = static_cast<std::size_t>(Table.RecordLength);
+  if (vfp) {
+    // A new record as Append makes it.
+    const std::vector<uint8_t> held = Table.RecordBuffer;
+    Table.RecordBuffer.assign(t.RecordLength, ' ');
+    BlankTypedFields(Table);
+    t.Blank = Table.RecordBuffer;
+    Table.RecordBuffer = held;
+    t.NullFlagsAt = Table.NullFlagsPlace.From;
+  }
   return t;
 }
 
@@ -565,11 +591,14 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   // A read-only table (its header and files disagree, dBase 7, a structural
-  // index) takes nothing; the rows are made as text fields, which a Visual
-  // FoxPro record's binary values and null flags are not.
+  // index) takes nothing; nor does a Visual FoxPro table whose autoincrement
+  // counters the rows' values would pass by.
   if (table->WriteRefused()) return DataFail(tableFile + ": nothing imported");
-  if (table->TableDialect && table->TableDialect->VisualFoxPro)
-    return DataFail(tableFile + " is a Visual FoxPro table: --import does not write its binary fields; nothing imported");
+  for (int16_t n = 1; n <= table->FieldCount; ++n)
+    if (table->TableDialect && table->TableDialect->VisualFoxPro &&
+        (table->FieldExtras[static_cast<std::size_t>(n - 1)].Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement)
+      return DataFail(tableFile + ": its field " + table->FieldNames[static_cast<std::size_t>(n - 1)] +
+                      " counts itself (autoincrement), which --import does not keep; nothing imported");
   const int32_t before = table->RecordCount;
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");

@@ -22,8 +22,11 @@
 
 namespace {
 
-const InField Fields[] = {{'C', 5, 0}, {'N', 6, 2}, {'N', 19, 0}, {'D', 8, 0}, {'L', 1, 0}, {'M', 10, 0},
-                          {'I', 4, 0}, {'Y', 8, 4}, {'T', 8, 0}, {'B', 8, 2}, {'V', 6, 0}};
+// Visual FoxPro's kinds beside the text kinds (and I outside such a table).
+const InField Fields[] = {{'C', 5, 0},          {'N', 6, 2},         {'N', 19, 0},          {'D', 8, 0},
+                          {'L', 1, 0},          {'M', 10, 0},        {'I', 4, 0},           {'I', 4, 0, true},
+                          {'Y', 8, 4, true},    {'T', 8, 0, true},   {'B', 8, 2, true},     {'V', 6, 0, true, -1, 2},
+                          {'V', 6, 0, true}};
 
 void Check(std::FILE* In, bool Json, const CodePage& Page) {
   std::rewind(In);
