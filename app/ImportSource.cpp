@@ -15,19 +15,23 @@ constexpr std::size_t ReadBufferSize = 1 << 20;
 // reader never holds more of it; In is left where it was.
 bool HeaderRowBounded(std::FILE* In) {
   const long start = std::ftell(In);
-  std::string text(ImportHeaderMostBytes + 1, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), In));
-  std::clearerr(In);
-  if (start < 0 || std::fseek(In, start, SEEK_SET) != 0) return true;  // a stream: the reader reads on
-  if (text.size() <= ImportHeaderMostBytes) return true;
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;  // empty lines before it
-  bool quoted = false;
-  for (const std::size_t end = std::min(text.size(), at + ImportHeaderMostBytes); at < end; ++at) {
-    if (text[at] == '"') quoted = !quoted;
-    else if ((text[at] == '\n' || text[at] == '\r') && !quoted) return true;
+  if (start < 0) return true;  // a stream: the reader reads on
+  char block[1 << 16];
+  std::size_t seen = 0, from = 0;  // bytes read; where the header begins (after empty lines)
+  bool begun = false, quoted = false, ended = false, over = false;
+  for (std::size_t n; !ended && !over && (n = std::fread(block, 1, sizeof block, In)) > 0;) {
+    for (std::size_t i = 0; i < n && !ended && !over; ++i, ++seen) {
+      const char c = block[i];
+      if (!begun && (c == '\r' || c == '\n')) continue;
+      if (!begun) begun = true, from = seen;
+      if (c == '"') quoted = !quoted;
+      else if ((c == '\n' || c == '\r') && !quoted) ended = true;
+      over = !ended && seen + 1 - from > ImportHeaderMostBytes;
+    }
   }
-  return false;
+  std::clearerr(In);
+  if (std::fseek(In, start, SEEK_SET) != 0) return true;
+  return !over;  // a line end, or the end of the file, within the bound
 }
 
 class CsvSource : public ImportSource {

@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
   seeds.Put("import", "long-name", std::string(60000, 'n') + "\n1\n");
   for (int k = 0; k < 3000; ++k) names += "{\"k" + std::to_string(k) + "\": " + std::to_string(k) + "}\n";
   seeds.Put("import", "many-keys", names + std::string(2000, '\n') + "{}\n{}\n");
+  // Values as --export writes a Visual FoxPro table's (I, Y, T, B, a null).
+  seeds.Put("import", "foxpro-values",
+            "{\"NUM\":-7,\"CUR\":12.5000,\"TS\":\"20240304050607\",\"DD\":-1e+100,\"NAME\":null}\n"
+            "{\"NUM\":2147483647,\"CUR\":-3.0001,\"TS\":\"\",\"DD\":0.1,\"NAME\":\"Cid\"}\n");
   // Letters that are no logicals, and the words that are.
   seeds.Put("import", "initials", "INITIAL,OK\nT,.T.\nY,no\nF,.f.\nN,Yes\n");
 
