@@ -1,7 +1,7 @@
 // Rows to import read from arbitrary bytes, as CSV and as JSON Lines, through
 // the command itself: --import --create makes a table of them, and --import
-// appends them again to that table; each ends with 0 or 1, and a table it
-// made or appended to passes --check. Beside, each value is checked
+// appends them again to that table and to a Visual FoxPro table; each ends
+// with 0 or 1, and a table it made or appended to passes --check. Beside, each value is checked
 // for fields of every type in a single-byte page and in UTF-8: every
 // accepted value fills its field exactly, every refusal says why, values
 // written in place store what ImportValue stores, the structure the command
@@ -19,6 +19,7 @@
 #include "app/ImportPieces.h"
 #include "app/ImportSource.h"
 #include "app/ImportStructure.h"
+#include "support/VfpFixture.h"
 
 namespace {
 
@@ -128,18 +129,35 @@ int Import(const std::string& File, const std::string& Table, bool Create) {
   return code;
 }
 
+// A Visual FoxPro table without records: NAME C(5) and NUM I that may be
+// null, CUR Y, TS T, DD B, VC V(6) that may be null; _NullFlags last.
+std::string FoxProTable() {
+  return VfpTableBytes({{"NAME", 'C', 5, 0, 0x02},
+                        {"NUM", 'I', 4, 0, 0x02},
+                        {"CUR", 'Y', 8, 4, 0},
+                        {"TS", 'T', 8, 0, 0},
+                        {"DD", 'B', 8, 2, 0},
+                        {"VC", 'V', 6, 0, 0x02},
+                        {"_NullFlags", '0', 1, 0, 0x05}},
+                       {});
+}
+
 // The rows through --import --create, and again through --import into the
-// table made.
+// table made; and into the Visual FoxPro table.
 void CheckCommand(const uint8_t* Data, std::size_t Size) {
   const std::string& dir = FuzzScratch();
+  static const std::string foxpro = FoxProTable();
   for (const char* name : {"rows.csv", "rows.jsonl"}) {
     FuzzClearScratch();
     if (!FuzzWriteFile(dir + name, std::string_view(reinterpret_cast<const char*>(Data), Size))) return;
     const std::string table = dir + "T";
     Quiet quiet;
-    if (Import(dir + name, table, true) != 0) continue;
-    CheckTable(table);
-    if (Import(dir + name, table, false) == 0) CheckTable(table);
+    if (Import(dir + name, table, true) == 0) {
+      CheckTable(table);
+      if (Import(dir + name, table, false) == 0) CheckTable(table);
+    }
+    if (!FuzzWriteFile(dir + "V.DBF", foxpro)) return;
+    if (Import(dir + name, dir + "V", false) == 0) CheckTable(dir + "V");
   }
   FuzzClearScratch();
 }

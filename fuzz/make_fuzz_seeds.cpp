@@ -156,8 +156,10 @@ int main(int argc, char** argv) {
   seeds.Put("import", "many-keys", names + std::string(2000, '\n') + "{}\n{}\n");
   // Values as --export writes a Visual FoxPro table's (I, Y, T, B, a null).
   seeds.Put("import", "foxpro-values",
-            "{\"NUM\":-7,\"CUR\":12.5000,\"TS\":\"20240304050607\",\"DD\":-1e+100,\"NAME\":null}\n"
-            "{\"NUM\":2147483647,\"CUR\":-3.0001,\"TS\":\"\",\"DD\":0.1,\"NAME\":\"Cid\"}\n");
+            "{\"NUM\":-7,\"CUR\":12.5000,\"TS\":\"20240304050607\",\"DD\":-1e+100,\"NAME\":null,\"VC\":\"ab\"}\n"
+            "{\"NUM\":2147483647,\"CUR\":-3.0001,\"TS\":\"\",\"DD\":0.1,\"NAME\":\"Cid\",\"VC\":null}\n");
+  seeds.Put("import", "foxpro-values-csv",
+            "NAME,NUM,CUR,TS,DD,VC\r\nAnn,5,12.5000,20240304050607,2.5,abcdef\r\n,,,,,\r\n");
   // Letters that are no logicals, and the words that are.
   seeds.Put("import", "initials", "INITIAL,OK\nT,.T.\nY,no\nF,.f.\nN,Yes\n");
 
