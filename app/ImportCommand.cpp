@@ -20,6 +20,7 @@
 #include "files/PlatformFile.h"
 #include "platform/Platform.h"
 #include "table/MemoBlocks.h"
+#include "table/FieldTypes.h"
 #include "table/RecordBatch.h"
 #include "table/TableCreate.h"
 #include "table/dBaseFile.h"
@@ -32,7 +33,7 @@ constexpr std::size_t ProblemsShown = 20;
 constexpr std::size_t ChunkBytes = 1 << 16;
 constexpr int NoField = -1;
 constexpr int DeletionColumn = -2;
-const char* const DeletedColumn = "_deleted";
+const char* const DeletedColumn = ImportDeletedColumn;
 
 // The fields the rows go into, in the table's order, and where they lie
 // in a record.
@@ -41,6 +42,8 @@ struct Target {
   std::vector<std::string> Names;  // in the code page
   std::vector<std::size_t> Offsets;
   std::size_t RecordLength = 1;
+  std::vector<uint8_t> Blank;      // a new record's bytes (Visual FoxPro: 00h in binary fields and _NullFlags)
+  std::size_t NullFlagsAt = 0;     // where _NullFlags lies in a record
 };
 
 // The checked rows as records, kept in a scratch file between the check and
@@ -93,6 +96,8 @@ struct Mapping {
   std::vector<int> FieldOf;
   std::vector<std::string> Extra;  // the columns without a field
   bool Positional = false;         // a structure chosen from the columns: column i is field i
+  std::vector<bool> Filled;        // by field: a column fills it
+  int Deletions = 0;               // the columns that mark a record deleted
 };
 
 class Problems {
@@ -185,13 +190,6 @@ class CheckProgress {
   ProgressPace pace_;
 };
 
-// A row that could not be read whole: where, and what is wrong.
-std::string RowProblem(const ImportSource& Source) {
-  std::string w = "line " + std::to_string(Source.Line);
-  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
-  return w + ": " + Source.Problem;
-}
-
 // The columns not matched yet (JSON Lines adds columns as keys are met)
 // matched to the fields: by name as stored, else whatever the case of A-Z;
 // by position for a structure chosen from the columns themselves.
@@ -201,8 +199,9 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
     int field = NoField;
     if (SameIgnoringCase(column, DeletedColumn)) {
       field = DeletionColumn;
+      ++Map.Deletions;
     } else if (Map.Positional) {
-      field = static_cast<int>(c - static_cast<std::size_t>(std::count(Map.FieldOf.begin(), Map.FieldOf.end(), DeletionColumn)));
+      field = static_cast<int>(c - static_cast<std::size_t>(Map.Deletions));
     } else {
       std::string name, why;
       ToCodePage(column, Page, false, name, why);
@@ -211,8 +210,10 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
       for (std::size_t f = 0; f < Into.Names.size() && field == NoField; ++f)
         if (SameIgnoringCase(Into.Names[f], name)) field = static_cast<int>(f);
     }
-    for (std::size_t k = 0; k < c && field >= 0; ++k)
-      if (Map.FieldOf[k] == field) field = NoField;  // a second column for one field
+    if (field >= static_cast<int>(Into.Fields.size())) field = NoField;
+    Map.Filled.resize(Into.Fields.size());
+    if (field >= 0 && Map.Filled[static_cast<std::size_t>(field)]) field = NoField;  // a second column for one field
+    if (field >= 0) Map.Filled[static_cast<std::size_t>(field)] = true;
     if (field == NoField) Map.Extra.push_back(column);
     Map.FieldOf.push_back(field);
   }
@@ -227,6 +228,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   std::string stored, problem;
   std::vector<uint8_t> record(Into.RecordLength);
   std::vector<std::string> memos(Into.Fields.size());
+  bool varying = false;
   if (!source->HeaderProblem.empty()) {
     HeaderProblem = source->HeaderProblem;
     return 0;
@@ -235,13 +237,15 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   while (source->Next()) {
     Progress.Row(++rows);
     if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
+      Found.Add(RowProblemText(*source));
       continue;
     }
     MapColumns(source->Columns, Into, Page, Map);
-    std::fill(record.begin(), record.end(), ' ');
+    if (Into.Blank.size() == record.size()) record = Into.Blank;
+    else std::fill(record.begin(), record.end(), ' ');
     for (std::string& m : memos) m.clear();
-    for (std::size_t c = 0; c < source->Values.size(); ++c) {
+    for (std::size_t k = 0; k < source->Given.size(); ++k) {
+      const std::size_t c = source->Given[k];
       const int f = Map.FieldOf[c];
       if (f == NoField) continue;
       char letter = ' ';
@@ -252,13 +256,17 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
         continue;
       }
       const auto i = static_cast<std::size_t>(f);
-      if (!ImportValue(Into.Fields[i], source->Values[c], Page, stored, problem)) {
+      const InField& field = Into.Fields[i];
+      if (ImportIsNull(field, source->Values[c], source->Nulls[k])) {
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.NullBit, true);  // its bytes stay blank
+      } else if (!ImportValue(field, source->Values[c], Page, stored, problem, &varying)) {
         Found.Add(Where(*source, Json, c) + ": " + problem);
-      } else if (Into.Fields[i].Type == 'M') {
+      } else if (field.Type == 'M') {
         memos[i] = stored;
       } else {
         CopyBytes(record.data() + Into.Offsets[i], stored.data(),
-                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(field.Length)));
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.VaryingBit, varying);
       }
     }
     if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
@@ -274,9 +282,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
 std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra) {
   std::string missing;
   for (std::size_t f = 0; f < Into.Names.size(); ++f) {
-    bool found = false;
-    for (int g : Map.FieldOf) found = found || g == static_cast<int>(f);
-    if (found) continue;
+    if (f < Map.Filled.size() && Map.Filled[f]) continue;
     if (!missing.empty()) missing += ", ";
     AppendAsUtf8(missing, Into.Names[f], Page);
   }
@@ -313,10 +319,8 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
       if (Into.Fields[i].Type != 'M') continue;
       if (!From.GetText(memo)) return false;
       if (memo.empty()) continue;  // no text, no memo: the field stays blank
-      const auto length = static_cast<std::size_t>(Into.Fields[i].Length);
-      std::string block = MemoFieldText(MemoBlockNumber(MemoAppend(Table, memo)), length);
-      block.resize(length, ' ');
-      std::memcpy(chunk.data() + at + Into.Offsets[i], block.data(), length);
+      MemoPointerBytes(Into.Fields[i], MemoBlockNumber(MemoAppend(Table, memo)),
+                       reinterpret_cast<char*>(chunk.data() + at + Into.Offsets[i]));
     }
     Table.ReportProgress(1, ++rows, 0);
     if (chunk.size() >= ChunkBytes && !flush()) return false;
@@ -332,8 +336,9 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
 // row, the rows are read one by one and the problems worded.
 bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra,
                 PieceTarget& Plan, int64_t& From) {
+  // Memo fields, and a Visual FoxPro record's binary fields and null flags.
   for (const InField& f : Into.Fields)
-    if (f.Type == 'M') return false;
+    if (f.Type == 'M' || f.Vfp) return false;
   std::vector<std::string> columns;
   if (!CsvHeaderRow(In, columns, From)) return false;
   Mapping map = Map;
@@ -443,15 +448,32 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
   return ok && done == Total;
 }
 
-Target TargetOf(const dBaseFile& Table) {
+Target TargetOf(dBaseFile& Table) {
   Target t;
+  const bool vfp = Table.TableDialect && Table.TableDialect->VisualFoxPro;
   for (int16_t n = 1; n <= Table.FieldCount; ++n) {
     const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(n - 1)];
-    t.Fields.push_back({d.FieldType, d.FieldLength, d.FieldDecimals});
+    InField f{d.FieldType, d.FieldLength, d.FieldDecimals};
+    if (vfp && static_cast<std::size_t>(n) <= Table.FieldExtras.size()) {
+      const FieldExtra& e = Table.FieldExtras[static_cast<std::size_t>(n - 1)];
+      f.Vfp = true;
+      f.NullBit = e.NullBit;
+      f.VaryingBit = e.VaryingBit;
+    }
+    t.Fields.push_back(f);
     t.Names.push_back(Table.FieldNames[static_cast<std::size_t>(n - 1)]);
     t.Offsets.push_back(Table.PlaceOf(n).From);
   }
   t.RecordLength = static_cast<std::size_t>(Table.RecordLength);
+  if (vfp) {
+    // A new record as Append makes it.
+    const std::vector<uint8_t> held = Table.RecordBuffer;
+    Table.RecordBuffer.assign(t.RecordLength, ' ');
+    BlankTypedFields(Table);
+    t.Blank = Table.RecordBuffer;
+    Table.RecordBuffer = held;
+    t.NullFlagsAt = Table.NullFlagsPlace.From;
+  }
   return t;
 }
 
@@ -465,35 +487,6 @@ Target TargetOf(const std::vector<FieldDefinition>& Fields) {
     t.RecordLength += static_cast<std::size_t>(t.Fields.back().Length);
   }
   return t;
-}
-
-// The structure chosen from the rows; false, after the problems, when the
-// file cannot be read as rows.
-bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector<FieldDefinition>& Fields,
-                     Problems& Found, std::string& HeaderProblem) {
-  auto source = MakeImportSource(In, Json);
-  if (!source->HeaderProblem.empty()) {
-    HeaderProblem = source->HeaderProblem;
-    return false;
-  }
-  std::vector<ColumnGuess> guesses(source->Columns.size());
-  while (source->Next()) {
-    if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
-      continue;
-    }
-    guesses.resize(source->Columns.size());
-    for (std::size_t c = 0; c < source->Values.size(); ++c) guesses[c].See(source->Values[c], Page);
-  }
-  std::vector<std::string> columns;
-  std::vector<std::size_t> used;
-  for (std::size_t c = 0; c < source->Columns.size(); ++c)
-    if (!SameIgnoringCase(source->Columns[c], DeletedColumn)) columns.push_back(source->Columns[c]), used.push_back(c);
-  const std::vector<std::string> names = FieldNamesFor(columns);
-  Fields.clear();
-  for (std::size_t i = 0; i < used.size(); ++i) Fields.push_back(guesses[used[i]].Field(names[i]));
-  if (Fields.empty()) HeaderProblem = "no columns to make fields of";
-  return Found.Count() == 0 && HeaderProblem.empty();
 }
 
 }  // namespace
@@ -525,7 +518,8 @@ int ImportCommand(const DataCommand& Command) {
   Mapping map;
   if (!exists) {
     page = Command.CodePage.empty() ? CodePage() : *CodePage::Named(Command.CodePage);
-    if (!ChooseStructure(input.Rewound(), json, page, structure, found, headerProblem)) {
+    if (!ChooseStructure(input.Rewound(), json, page, structure, [&](const std::string& P) { found.Add(P); },
+                         headerProblem)) {
       if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
       found.Print(file, tableFile);
       return 1;
@@ -565,14 +559,17 @@ int ImportCommand(const DataCommand& Command) {
   if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
   if (!pieces) {
-    map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
+    map = Mapping{{}, {}, map.Positional, {}, 0};  // the columns are mapped anew as the rows are read
     spool = std::make_unique<Spool>(spoolPath);
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
+  // A file of no row that could be read (JSON Lines, every line malformed)
+  // names no columns: its rows' problems are what is wrong with it.
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
-  if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
+  if (!mismatch.empty() && !(map.FieldOf.empty() && found.Count() > 0))
+    return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
   if (found.Count() > 0) {
     found.Print(file, tableFile);
     return 1;
@@ -594,11 +591,14 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   // A read-only table (its header and files disagree, dBase 7, a structural
-  // index) takes nothing; the rows are made as text fields, which a Visual
-  // FoxPro record's binary values and null flags are not.
+  // index) takes nothing; nor does a Visual FoxPro table whose autoincrement
+  // counters the rows' values would pass by.
   if (table->WriteRefused()) return DataFail(tableFile + ": nothing imported");
-  if (table->TableDialect && table->TableDialect->VisualFoxPro)
-    return DataFail(tableFile + " is a Visual FoxPro table: --import does not write its binary fields; nothing imported");
+  for (int16_t n = 1; n <= table->FieldCount; ++n)
+    if (table->TableDialect && table->TableDialect->VisualFoxPro &&
+        (table->FieldExtras[static_cast<std::size_t>(n - 1)].Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement)
+      return DataFail(tableFile + ": its field " + table->FieldNames[static_cast<std::size_t>(n - 1)] +
+                      " counts itself (autoincrement), which --import does not keep; nothing imported");
   const int32_t before = table->RecordCount;
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");

@@ -1,6 +1,7 @@
 #include "app/ImportSource.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "util/JsonLine.h"
 #include "util/Strings.h"
@@ -9,23 +10,48 @@ namespace {
 
 constexpr std::size_t ReadBufferSize = 1 << 20;
 
+// Whether the header row at In's place ends within ImportHeaderMostBytes
+// (at a line end outside quotes, or at the end of the file), so that the
+// reader never holds more of it; In is left where it was.
+bool HeaderRowBounded(std::FILE* In) {
+  const long start = std::ftell(In);
+  if (start < 0) return true;  // a stream: the reader reads on
+  char block[1 << 16];
+  std::size_t seen = 0, from = 0;  // bytes read; where the header begins (after empty lines)
+  bool begun = false, quoted = false, ended = false, over = false;
+  for (std::size_t n; !ended && !over && (n = std::fread(block, 1, sizeof block, In)) > 0;) {
+    for (std::size_t i = 0; i < n && !ended && !over; ++i, ++seen) {
+      const char c = block[i];
+      if (!begun && (c == '\r' || c == '\n')) continue;
+      if (!begun) begun = true, from = seen;
+      if (c == '"') quoted = !quoted;
+      else if ((c == '\n' || c == '\r') && !quoted) ended = true;
+      over = !ended && seen + 1 - from > ImportHeaderMostBytes;
+    }
+  }
+  std::clearerr(In);
+  if (std::fseek(In, start, SEEK_SET) != 0) return true;
+  return !over;  // a line end, or the end of the file, within the bound
+}
+
 class CsvSource : public ImportSource {
  public:
   explicit CsvSource(std::FILE* In) : reader_(In) {
+    if (!HeaderRowBounded(In)) {
+      HeaderProblem = "the header row is longer than " + std::to_string(ImportHeaderMostBytes) + " bytes";
+      return;
+    }
     if (!reader_.Next(Columns)) {
       HeaderProblem = "no header row naming the columns";
       return;
     }
     if (!reader_.Problem.empty()) {
       HeaderProblem = "line " + std::to_string(reader_.Line()) + ", header: " + reader_.Problem;
+      Columns.clear();
       return;
     }
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
-      if (Columns[i].empty()) HeaderProblem = "column " + std::to_string(i + 1) + " has no name";
-      for (std::size_t j = 0; j < i && HeaderProblem.empty(); ++j)
-        if (SameIgnoringCase(Columns[i], Columns[j])) HeaderProblem = "two columns named " + Columns[i];
-      if (!HeaderProblem.empty()) return;
-    }
+    HeaderProblem = ColumnNamesProblem(Columns);
+    if (!HeaderProblem.empty()) Columns.clear();
   }
   bool Next() override {
     Problem.clear();
@@ -40,6 +66,9 @@ class CsvSource : public ImportSource {
                 std::to_string(Columns.size());
     }
     Values.resize(Columns.size());
+    Given.resize(Columns.size());
+    for (std::size_t c = 0; c < Given.size(); ++c) Given[c] = c;
+    Nulls.assign(Columns.size(), false);
     return true;
   }
   bool ReadFailed() const override { return reader_.ReadFailed; }
@@ -60,32 +89,60 @@ class JsonLinesSource : public ImportSource {
       while (blank < line_.size() && (line_[blank] == ' ' || line_[blank] == '\t' || line_[blank] == '\r')) ++blank;
       if (blank < line_.size()) break;  // empty lines are passed over
     }
-    Values.assign(Columns.size(), std::string());
+    // Only the values the last row gave are emptied, and a column is known
+    // as given by this row's number: a row costs what it holds, not what
+    // the file's columns are.
+    for (std::size_t c : Given) Values[c].clear();
+    Given.clear();
+    Nulls.clear();
+    ++row_;
     std::size_t column = 0;
     if (!JsonParseObject(line_, members_, Problem, column)) {
       ProblemColumn = column;
       return true;
     }
-    seen_.assign(Columns.size(), false);
+    const std::size_t known = Columns.size();
     for (JsonMember& m : members_) {
+      if (m.Key.size() > ImportNameMostBytes) {
+        Problem = "a key of " + std::to_string(m.Key.size()) + " bytes (a name has at most " +
+                  std::to_string(ImportNameMostBytes) + ")";
+        break;
+      }
       auto [it, added] = columnOf_.try_emplace(m.Key, Columns.size());
       if (added) {
+        if (Columns.size() == ImportMostColumns) {
+          columnOf_.erase(it);
+          Problem = "more than " + std::to_string(ImportMostColumns) + " keys in the file";
+          break;
+        }
         Columns.push_back(m.Key);
         Values.emplace_back();
-        seen_.push_back(false);
+        seen_.push_back(0);
       }
       const std::size_t c = it->second;
-      if (seen_[c]) {
+      if (seen_[c] == row_) {
         Problem = "the key " + m.Key + " twice";
-        return true;
+        break;
       }
-      seen_[c] = true;
+      seen_[c] = row_;
+      Given.push_back(c);
+      Nulls.push_back(m.What == JsonMember::Kind::Null);
       switch (m.What) {
         case JsonMember::Kind::True: Values[c] = "true"; break;
         case JsonMember::Kind::False: Values[c] = "false"; break;
         case JsonMember::Kind::Null: Values[c].clear(); break;
         default: Values[c] = std::move(m.Text); break;
       }
+    }
+    if (!Problem.empty()) {
+      // A row with a problem adds no columns: those the others have are all there are.
+      for (std::size_t c : Given) Values[c].clear();
+      Given.clear();
+      Nulls.clear();
+      for (std::size_t c = known; c < Columns.size(); ++c) columnOf_.erase(Columns[c]);
+      Columns.resize(known);
+      Values.resize(known);
+      seen_.resize(known);
     }
     return true;
   }
@@ -133,11 +190,35 @@ class JsonLinesSource : public ImportSource {
   bool failed_ = false;
   std::string line_;
   std::vector<JsonMember> members_;
-  std::vector<bool> seen_;
+  std::vector<uint64_t> seen_;  // by column: the row that gave it last
+  uint64_t row_ = 0;
   std::unordered_map<std::string, std::size_t> columnOf_;
 };
 
 }  // namespace
+
+std::string RowProblemText(const ImportSource& Source) {
+  std::string w = "line " + std::to_string(Source.Line);
+  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
+  return w + ": " + Source.Problem;
+}
+
+std::string ColumnNamesProblem(const std::vector<std::string>& Columns) {
+  if (Columns.size() > ImportMostColumns)
+    return "the header names " + std::to_string(Columns.size()) + " columns (at most " +
+           std::to_string(ImportMostColumns) + ")";
+  std::unordered_set<std::string> names;
+  names.reserve(Columns.size());
+  for (std::size_t i = 0; i < Columns.size(); ++i) {
+    const std::string& c = Columns[i];
+    if (c.empty()) return "column " + std::to_string(i + 1) + " has no name";
+    if (c.size() > ImportNameMostBytes)
+      return "the name of column " + std::to_string(i + 1) + " is " + std::to_string(c.size()) + " bytes long (at most " +
+             std::to_string(ImportNameMostBytes) + ")";
+    if (!names.insert(UpperCase(c)).second) return "two columns named " + c;
+  }
+  return {};
+}
 
 std::unique_ptr<ImportSource> MakeImportSource(std::FILE* In, bool Json) {
   if (Json) return std::make_unique<JsonLinesSource>(In);

@@ -294,50 +294,68 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
   if (IsBinaryMemoPointer(T, N)) return PutLE32(p, static_cast<uint32_t>(MemoBlockNumber(Text)));
   if (!Vfp(T)) return text();
   switch (type) {
-    case 'I': {
-      int64_t v = 0;
-      if (size == 4 && ScaledDecimal(Text, 0, v)) PutLE32(p, static_cast<uint32_t>(static_cast<int32_t>(v)));
+    case 'I':
+    case 'Y':
+    case 'T':
+    case 'B':
+      BinaryValueBytes(type, size, Text, p);
       return;
-    }
-    case 'Y': {
-      int64_t v = 0;
-      if (size == 8 && ScaledDecimal(Text, 4, v)) PutLE64(p, static_cast<uint64_t>(v));
-      return;
-    }
-    case 'T': {
-      int32_t day = 0, ms = 0;
-      if (size == 8 && ParseDateTime(Text, day, ms)) {
-        PutLE32(p, static_cast<uint32_t>(day));
-        PutLE32(p + 4, static_cast<uint32_t>(ms));
-      }
-      return;
-    }
-    case 'B': {
-      const auto v = DecimalNumber(TrimRight(Text));
-      if (size != 8 || !v) return;
-      uint64_t bits;
-      std::memcpy(&bits, &*v, sizeof bits);
-      return PutLE64(p, bits);
-    }
     case 'V': {
-      // A value shorter than the field: its length in the last byte, the
-      // varying bit set; a full one: no length byte.
-      const std::size_t n = WholeCharsLength(Text, size);
-      std::memset(p, ' ', size);
-      std::memcpy(p, Text.data(), n);
-      if (e && e->VaryingBit >= 0) {
-        const bool varying = n < size;
-        SetBit(T, e->VaryingBit, varying);
-        if (varying) {
-          std::memset(p + n, 0, size - n);
-          p[size - 1] = static_cast<uint8_t>(n);
-        }
-      }
+      const bool varying = VarcharBytes(Text, size, e && e->VaryingBit >= 0, p);
+      if (e && e->VaryingBit >= 0) SetBit(T, e->VaryingBit, varying);
       return;
     }
     default:
       return text();
   }
+}
+
+bool BinaryValueBytes(char Type, std::size_t Size, const std::string& Text, uint8_t* Out) {
+  switch (Type) {
+    case 'I': {
+      int64_t v = 0;
+      if (Size != 4 || !ScaledDecimal(Text, 0, v) || v < INT32_MIN || v > INT32_MAX) return false;
+      PutLE32(Out, static_cast<uint32_t>(static_cast<int32_t>(v)));
+      return true;
+    }
+    case 'Y': {
+      int64_t v = 0;
+      if (Size != 8 || !ScaledDecimal(Text, 4, v)) return false;
+      PutLE64(Out, static_cast<uint64_t>(v));
+      return true;
+    }
+    case 'T': {
+      int32_t day = 0, ms = 0;
+      if (Size != 8 || !ParseDateTime(Text, day, ms)) return false;
+      PutLE32(Out, static_cast<uint32_t>(day));
+      PutLE32(Out + 4, static_cast<uint32_t>(ms));
+      return true;
+    }
+    case 'B': {
+      const auto v = DecimalNumber(TrimRight(Text));
+      if (Size != 8 || !v) return false;
+      uint64_t bits;
+      std::memcpy(&bits, &*v, sizeof bits);
+      PutLE64(Out, bits);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool VarcharBytes(const std::string& Text, std::size_t Size, bool CanVary, uint8_t* Out) {
+  // A value shorter than the field: its length in the last byte, the
+  // varying bit set; a full one: no length byte.
+  const std::size_t n = WholeCharsLength(Text, Size);
+  std::memset(Out, ' ', Size);
+  std::memcpy(Out, Text.data(), n);
+  const bool varying = CanVary && n < Size;
+  if (varying) {
+    std::memset(Out + n, 0, Size - n);
+    Out[Size - 1] = static_cast<uint8_t>(n);
+  }
+  return varying;
 }
 
 std::string BinaryShownText(dBaseFile& T, int16_t N) {

@@ -23,6 +23,7 @@
 //   O big-endian, a positive value with its sign bit flipped, a negative one
 //   with every bit inverted.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,16 @@ std::string FieldValueTextIn(const dBaseFile& T, int16_t N, const uint8_t* Recor
 // Stores a value text into field N: the bytes of its type, the null flag
 // cleared. Texts of the plain types go in as FieldPutN writes them.
 void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text);
+
+// The bytes of a Visual FoxPro I, Y, T or B value text (as above) at Out,
+// Size bytes; false, Out untouched, when it is no value of the type (an
+// integer out of range, more than four decimals, no YYYYMMDDHHMMSS or
+// blank, no number) or Size is not the type's.
+bool BinaryValueBytes(char Type, std::size_t Size, const std::string& Text, uint8_t* Out);
+// A V value's Size bytes at Out: the text (cut to Size); when it is shorter
+// and the field has a varying bit (CanVary), 00h after it and its length in
+// the last byte. Whether it is so (the varying bit's value).
+bool VarcharBytes(const std::string& Text, std::size_t Size, bool CanVary, uint8_t* Out);
 
 // The null flag of field N in the current record.
 bool FieldMayBeNull(const dBaseFile& T, int16_t N);

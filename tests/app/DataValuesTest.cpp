@@ -220,8 +220,15 @@ TEST(DataValues, StructureChosenFromTheValues) {
     std::vector<std::string> values;
     FieldDefinition want;
   } cases[] = {
-      {{"T", "f", "", "yes"}, {"X", 'L', 0, 0}},
+      // Logicals only as words; single letters are text (initials, grades).
+      {{"true", "False", "", "yes", "NO"}, {"X", 'L', 0, 0}},
+      {{".T.", ".f.", "TRUE"}, {"X", 'L', 0, 0}},
+      {{"T", "Y", "F", "N"}, {"X", 'C', 1, 0}},
+      {{"t", "f"}, {"X", 'C', 1, 0}},
+      {{"true", "T"}, {"X", 'C', 4, 0}},
+      {{"yes", "?"}, {"X", 'C', 3, 0}},
       {{"T", "?"}, {"X", 'C', 1, 0}},
+      {{".T"}, {"X", 'C', 2, 0}},
       {{"2024-01-02", "12/31/1999", ""}, {"X", 'D', 0, 0}},
       {{"20240102"}, {"X", 'N', 8, 0}},
       {{"1", "-22.5", "3.125"}, {"X", 'N', 7, 3}},

@@ -304,8 +304,8 @@ def test_import_keeps_named_indexes_current(program, directory):
 
 def test_import_creates_a_table_from_the_data(program, directory):
     write(directory, "new.csv", "First Name,Age,Born,OK,Comment,Zip,First Name 2\r\n"
-                                "Ann,31.5,1990-01-15,T,short,007,x\r\n"
-                                "Bob,-2,01/02/2003,n,\"two\nlines\",123,\r\n"
+                                "Ann,31.5,1990-01-15,true,short,007,x\r\n"
+                                "Bob,-2,01/02/2003,No,\"two\nlines\",123,\r\n"
                                 "Cid,,,,,,\r\n")
     code, out, err = run(program, directory, "--import", "new.csv", "made", "--create")
     assert code == 0, err
