@@ -92,6 +92,9 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
       c.Deleted = true;
     } else if (importing && arg == "--ignore-extra") {
       c.IgnoreExtra = true;
+    } else if (importing && value("--missing", text)) {
+      if (text == "blank") c.MissingBlank = true;
+      else fault("--missing takes blank (the table's fields the file has no column for left blank), not \"" + text + "\"");
     } else if (importing && arg == "--create") {
       c.CreateTable = true;
     } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -175,8 +178,9 @@ std::string DataHelpText(DataCommand::Kind What) {
              "2 when the arguments are wrong.\n";
     case DataCommand::Kind::Import:
       return "Usage: rovana --import FILE TABLE [INDEX ...] [options]\n"
-             "Appends the rows of FILE (CSV with a header row, or JSON Lines; by --format\n"
-             "or by FILE's extension, else CSV) to TABLE. Columns are matched to fields\n"
+             "Appends the rows of FILE (CSV with a header row, or JSON: one array of\n"
+             "objects or JSON Lines, told by the file's first character; by --format or\n"
+             "by FILE's extension, else CSV) to TABLE. Columns are matched to fields\n"
              "by name, whatever their case; a _deleted column marks records deleted.\n"
              "Each value is checked as typed entry checks it (too long for C, not a\n"
              "number for N, not a YYYY-MM-DD or MM/DD/YYYY date for D, not a logical\n"
@@ -184,8 +188,10 @@ std::string DataHelpText(DataCommand::Kind What) {
              "anything is written: the first 20 problems are listed with their line and\n"
              "column, and nothing is appended. The named indexes are kept up to date.\n"
              "\n"
-             "  --format csv|jsonl  the file's format\n"
+             "  --format csv|json|jsonl  the file's format (json and jsonl read alike)\n"
              "  --ignore-extra      columns without a field are passed over\n"
+             "  --missing blank     the table's fields the file has no column for are left\n"
+             "                      blank (without it such a file is refused)\n"
              "  --create            make TABLE, when it does not exist, with a structure\n"
              "                      chosen from the data (printed on standard output)\n"
              "  --codepage NAME     the code page of the table's text (as for the program)\n"

@@ -25,6 +25,7 @@ struct DataCommand {
   std::string Structure;                // --create: the field list
   bool Deleted = false;                 // --export --deleted
   bool IgnoreExtra = false;             // --import --ignore-extra
+  bool MissingBlank = false;            // --import --missing blank: fields the file lacks left blank
   bool CreateTable = false;             // --import --create
   std::string Fault;                    // what is wrong with the arguments; empty when nothing
 };

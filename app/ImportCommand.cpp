@@ -279,9 +279,10 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
 }
 
 // The columns and fields that do not meet, in one message; empty when they all do.
-std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra) {
+std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra,
+                         bool MissingBlank) {
   std::string missing;
-  for (std::size_t f = 0; f < Into.Names.size(); ++f) {
+  for (std::size_t f = 0; f < Into.Names.size() && !MissingBlank; ++f) {
     if (f < Map.Filled.size() && Map.Filled[f]) continue;
     if (!missing.empty()) missing += ", ";
     AppendAsUtf8(missing, Into.Names[f], Page);
@@ -293,6 +294,7 @@ std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage&
   if (!extra.empty()) text = "columns without a field: " + extra;
   if (!missing.empty()) text += (text.empty() ? "" : "; ") + std::string("fields without a column: ") + missing;
   if (!extra.empty()) text += " (--ignore-extra passes over the columns without a field)";
+  if (!missing.empty()) text += " (--missing blank leaves them blank)";
   return text;
 }
 
@@ -334,7 +336,7 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
 // it: a CSV file whose header row reads cleanly and whose columns meet the
 // fields, a table without memo fields. Otherwise, or at any problem of a
 // row, the rows are read one by one and the problems worded.
-bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra,
+bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra, bool MissingBlank,
                 PieceTarget& Plan, int64_t& From) {
   // Memo fields, and a Visual FoxPro record's binary fields and null flags.
   for (const InField& f : Into.Fields)
@@ -343,7 +345,7 @@ bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping
   if (!CsvHeaderRow(In, columns, From)) return false;
   Mapping map = Map;
   MapColumns(columns, Into, Page, map);
-  if (!MismatchText(Into, map, Page, IgnoreExtra).empty()) return false;
+  if (!MismatchText(Into, map, Page, IgnoreExtra, MissingBlank).empty()) return false;
   Plan.Fields = Into.Fields;
   Plan.Offsets = Into.Offsets;
   Plan.RecordLength = Into.RecordLength;
@@ -543,7 +545,7 @@ int ImportCommand(const DataCommand& Command) {
   PieceTarget plan;
   HeldRecords held;
   int64_t from = 0, rows = 0;
-  bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
+  bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, Command.MissingBlank, plan, from);
   held.ResumeAt = from;
   struct stat st;
   if (pieces && fstat(fileno(input.Rewound()), &st) == 0 && st.st_size <= static_cast<off_t>(ImportHeldFileBytes))
@@ -567,7 +569,7 @@ int ImportCommand(const DataCommand& Command) {
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   // A file of no row that could be read (JSON Lines, every line malformed)
   // names no columns: its rows' problems are what is wrong with it.
-  const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
+  const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra, Command.MissingBlank);
   if (!mismatch.empty() && !(map.FieldOf.empty() && found.Count() > 0))
     return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
   if (found.Count() > 0) {

@@ -83,11 +83,16 @@ class JsonLinesSource : public ImportSource {
   bool Next() override {
     Problem.clear();
     ProblemColumn = 0;
-    for (;;) {
-      if (!ReadLine()) return false;
-      std::size_t blank = 0;
-      while (blank < line_.size() && (line_[blank] == ' ' || line_[blank] == '\t' || line_[blank] == '\r')) ++blank;
-      if (blank < line_.size()) break;  // empty lines are passed over
+    if (!started_) Start();
+    if (array_) {
+      if (!ReadElement()) return false;
+    } else {
+      for (;;) {
+        if (!ReadLine()) return false;
+        std::size_t blank = 0;
+        while (blank < line_.size() && (line_[blank] == ' ' || line_[blank] == '\t' || line_[blank] == '\r')) ++blank;
+        if (blank < line_.size()) break;  // empty lines are passed over
+      }
     }
     // Only the values the last row gave are emptied, and a column is known
     // as given by this row's number: a row costs what it holds, not what
@@ -149,6 +154,83 @@ class JsonLinesSource : public ImportSource {
   bool ReadFailed() const override { return failed_; }
 
  private:
+  // The bytes of the file one at a time (lines counted); -1 at its end.
+  int Peek() {
+    if (at_ == held_) {
+      held_ = std::fread(buffer_.get(), 1, ReadBufferSize, in_);
+      at_ = 0;
+      if (held_ == 0) {
+        failed_ = failed_ || std::ferror(in_) != 0;
+        return -1;
+      }
+    }
+    return static_cast<unsigned char>(buffer_[at_]);
+  }
+  int Get() {
+    const int c = Peek();
+    if (c < 0) return c;
+    ++at_;
+    if (c == '\n') ++lines_;
+    return c;
+  }
+  static bool Blank(int C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+  void SkipBlanks() {
+    while (Blank(Peek())) Get();
+  }
+
+  // A file whose first character (after a byte-order mark and blanks) is
+  // "[" is one JSON array of objects, read an element at a time; any other
+  // is JSON Lines.
+  void Start() {
+    started_ = true;
+    // A UTF-8 byte-order mark, as some writers put one first (bytes that
+    // begin one and are none make no JSON either).
+    for (int i = 0; i < 3 && Peek() >= 0x80 && (i > 0 || Peek() == 0xEF); ++i) Get();
+    // Blanks of the first line only: the lines are counted as JSON Lines
+    // counts them.
+    while (Peek() == ' ' || Peek() == '\t' || Peek() == '\r') Get();
+    if (Peek() != '[') return;
+    Get();
+    array_ = true;
+  }
+
+  // The next element of the array into line_, Line the line it begins on;
+  // false after the closing "]" (or at the end of the file). An element that
+  // is no object is read to the next comma so that the parse names it.
+  bool ReadElement() {
+    line_.clear();
+    SkipBlanks();
+    if (Peek() == ',' && !first_) {
+      Get();
+      SkipBlanks();
+    }
+    first_ = false;
+    if (Peek() < 0 || Peek() == ']') {
+      if (Peek() == ']') Get();
+      return false;
+    }
+    Line = lines_ + 1;
+    int depth = 0;
+    bool text = false, escaped = false;
+    for (int c; (c = Peek()) >= 0;) {
+      if (!text && depth == 0 && (c == ',' || c == ']') && !line_.empty()) break;
+      Get();
+      line_ += static_cast<char>(c);
+      if (text) {
+        if (escaped) escaped = false;
+        else if (c == '\\') escaped = true;
+        else if (c == '"') text = false;
+      } else if (c == '"') {
+        text = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth == 0) break;
+      }
+    }
+    return true;
+  }
+
   // The next line without its LF (and CR); false at the end of the file.
   bool ReadLine() {
     line_.clear();
@@ -193,6 +275,9 @@ class JsonLinesSource : public ImportSource {
   std::vector<uint64_t> seen_;  // by column: the row that gave it last
   uint64_t row_ = 0;
   std::unordered_map<std::string, std::size_t> columnOf_;
+  bool started_ = false;  // the file's first character looked at
+  bool array_ = false;    // one JSON array, not JSON Lines
+  bool first_ = true;     // no element of the array read yet
 };
 
 }  // namespace

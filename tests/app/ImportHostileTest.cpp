@@ -56,7 +56,7 @@ TEST_F(ImportHostileTest, HostileFilesAreRefusedWithTheirMessage) {
        "1 problem, nothing imported into new.DBF:\n  line 1: the key NAME twice\n"},
       {"a row with a problem brings keys of its own", "{\"A\":1,\"B\":2}\n{\"C\":3,\"C\":4}\n", "rows.jsonl",
        "1 problem, nothing imported into new.DBF:\n  line 2: the key C twice\n",
-       "fields without a column: NAME; nothing imported into old.DBF\n"},
+       "fields without a column: NAME (--missing blank leaves them blank); nothing imported into old.DBF\n"},
       {"only malformed rows", "{\"A\":1\n\n{bad\n", "rows.jsonl",
        "2 problems, nothing imported into new.DBF:\n  line 1, column 7: \",\" or \"}\" expected\n"
        "  line 3, column 2: a key in double quotes expected\n"},
@@ -68,7 +68,7 @@ TEST_F(ImportHostileTest, HostileFilesAreRefusedWithTheirMessage) {
          return t;
        }(),
        "rows.jsonl", "1 problem, nothing imported into new.DBF:\n  line 16385: more than 16384 keys in the file\n",
-       "fields without a column: A, NAME; nothing imported into old.DBF\n"},
+       "fields without a column: A, NAME (--missing blank leaves them blank); nothing imported into old.DBF\n"},
       {"a header of too many columns", Header(80000) + "1\n", "rows.csv",
        "the header names 80000 columns (at most 16384)\n"},
       {"a header of one name too long", std::string(2000, 'n') + "\n1\n", "rows.csv",

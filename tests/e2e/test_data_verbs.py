@@ -255,7 +255,7 @@ BAD_ROWS = [
      "rovana: bad.csv: columns without a field: color (--ignore-extra passes over the columns without a "
      "field); nothing imported into people.dbf\n"),
     ("name,qty,born\r\nAnn,1,\r\n",
-     "rovana: bad.csv: fields without a column: PRICE, OK, NOTES; nothing imported into people.dbf\n"),
+     "rovana: bad.csv: fields without a column: PRICE, OK, NOTES (--missing blank leaves them blank); nothing imported into people.dbf\n"),
     ('{"name": "Ann", "qty": "x"}\n', None),
 ]
 
@@ -427,6 +427,33 @@ def test_export_json_array(program, directory):
         f.write(bytes(header) + bytes(field) + b"\r\x1a")
     code, out, err = run(program, directory, "--export", "empty", "--format", "json")
     assert (code, json.loads(out)) == (0, []), (code, out, err)
+
+
+def test_import_json_arrays_and_missing_columns(program, directory):
+    """A JSON array (what --export FILE.json writes, or one laid out another
+    way) imports as JSON Lines do, told by its first character; an element
+    that is no object is named by its line. A file that lacks some of the
+    table's columns is refused unless --missing blank leaves them blank."""
+    table = make_people(directory)
+    code, out, err = run(program, directory, "--export", table, "people.json", "--fields", "NAME,AGE")
+    assert code == 0, err
+    code, out, err = run(program, directory, "--create", "copy", "NAME C(20), AGE N(3,0), TOWN C(8)")
+    assert code == 0, err
+    code, out, err = run(program, directory, "--import", "people.json", "copy")
+    assert code == 1 and "fields without a column: TOWN (--missing blank leaves them blank)" in err, err
+    code, out, err = run(program, directory, "--import", "people.json", "copy", "--missing", "blank")
+    assert (code, out) == (0, "people.json: 3 records appended to copy.DBF\n"), err
+    write(directory, "other.json", '\ufeff [ {"NAME": "Dan,]",\n  "AGE": 7, "TOWN": "Oslo"}\n, {"NAME":"Eva"} ]\n')
+    code, out, err = run(program, directory, "--import", "other.json", "copy", "--missing=blank")
+    assert code == 0, err
+    write(directory, "bad.json", '[{"NAME": "Fay"},\n 5]')
+    code, out, err = run(program, directory, "--import", "bad.json", "copy", "--missing", "blank")
+    assert code == 1 and "line 2" in err, err
+    rows = [dict(r) for r in dbfread.DBF(os.path.join(directory, "copy.DBF"))]
+    assert [(r["NAME"], r["AGE"], r["TOWN"]) for r in rows] == [
+        ("Ann Berg", 30, ""), ("Bob Dahl", 41, ""), ("Cid Holm", 52, ""), ("Dan,]", 7, "Oslo"), ("Eva", None, "")], rows
+    code, out, err = run(program, directory, "--import", "people.json", "copy", "--missing", "zero")
+    assert code == 2 and "--missing takes blank" in err, err
 
 
 def test_create_says_its_page_in_a_utf8_locale(program, directory):
