@@ -226,7 +226,7 @@ bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std:
     } else {
       const std::string bytes = Page.Encode(ch);
       if (bytes.empty()) {
-        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ") is not in " + Page.Name();
+        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ")" + NotInPage + Page.Name();
         return false;
       }
       Out += bytes;

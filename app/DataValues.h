@@ -83,6 +83,10 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
 // the page lacks (or bytes that are no UTF-8). Line ends (LF, CR LF) become
 // CR LF when LineEnds, else any control character is refused.
 bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std::string& Out, std::string& Problem);
+// How ToCodePage words a character the page lacks ("\"ø\" (U+00F8) is not in
+// CP437"), and whether a problem's text is one of those.
+constexpr const char* NotInPage = " is not in ";
+inline bool IsCodePageProblem(const std::string& Text) { return Text.find(std::string(")") + NotInPage) != std::string::npos; }
 
 // The typed-entry forms, also for the structure chosen from data.
 bool LogicalValue(std::string_view Value, char& Letter);  // T or F, " " for ?

@@ -105,19 +105,28 @@ class Problems {
   void Add(const std::string& Text) {
     if (shown_.size() < ProblemsShown) shown_.push_back(Text);
     ++count_;
+    if (!IsCodePageProblem(Text)) otherKinds_ = true;
   }
   int64_t Count() const { return count_; }
-  void Print(const std::string& File, const std::string& Table) const {
+  // Page is the code page the values were converted to; Creating, that the
+  // table is to be made (in that page, for want of --codepage).
+  void Print(const std::string& File, const std::string& Table, const CodePage& Page, bool Creating) const {
     std::fprintf(stderr, "rovana: %s: %lld %s, nothing imported into %s:\n", File.c_str(),
                  static_cast<long long>(count_), count_ == 1 ? "problem" : "problems", Table.c_str());
     for (const std::string& p : shown_) std::fprintf(stderr, "  %s\n", p.c_str());
     if (count_ > static_cast<int64_t>(shown_.size()))
       std::fprintf(stderr, "  ... and %lld more\n", static_cast<long long>(count_ - static_cast<int64_t>(shown_.size())));
+    // Refused for the code page alone: say which pages would hold the text.
+    if (count_ > 0 && !otherKinds_)
+      std::fprintf(stderr, Creating ? "  Each is a character %s lacks: --codepage UTF-8 or --codepage 1252 makes the new table in a page that has it.\n"
+                                    : "  Each is a character %s lacks; where the table's text is in another page, name it (--codepage UTF-8, --codepage 1252).\n",
+                   Page.Name().c_str());
   }
 
  private:
   std::vector<std::string> shown_;
   int64_t count_ = 0;
+  bool otherKinds_ = false;  // a problem that is not a character the page lacks
 };
 
 // The file to read, from its start; standard input is first kept in a
@@ -523,7 +532,7 @@ int ImportCommand(const DataCommand& Command) {
     if (!ChooseStructure(input.Rewound(), json, page, structure, [&](const std::string& P) { found.Add(P); },
                          headerProblem)) {
       if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
-      found.Print(file, tableFile);
+      found.Print(file, tableFile, page, Command.CodePage.empty());
       return 1;
     }
     problem = CheckFieldList(structure);
@@ -573,7 +582,7 @@ int ImportCommand(const DataCommand& Command) {
   if (!mismatch.empty() && !(map.FieldOf.empty() && found.Count() > 0))
     return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
   if (found.Count() > 0) {
-    found.Print(file, tableFile);
+    found.Print(file, tableFile, page, !exists && Command.CodePage.empty());
     return 1;
   }
 

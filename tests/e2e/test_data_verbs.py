@@ -270,7 +270,9 @@ def test_bad_rows_are_refused_and_nothing_changes(program, directory):
         if message.startswith("rovana:"):
             assert err == message, (text, err)
         else:
-            assert err == "rovana: bad.csv: 1 problem, nothing imported into people.dbf:\n  %s\n" % message, err
+            hint = ("  Each is a character CP437 lacks; where the table's text is in another page, name it "
+                    "(--codepage UTF-8, --codepage 1252).\n" if "is not in CP437" in message else "")
+            assert err == "rovana: bad.csv: 1 problem, nothing imported into people.dbf:\n  %s\n%s" % (message, hint), err
         assert digest(path + ".dbf", path + ".dbt") == before, text
     # JSON Lines: the key names the column; more than 20 problems are counted.
     row = '{"name": "Ann", "qty": "x", "price": 1, "born": null, "ok": true, "notes": ""}\n'
@@ -454,6 +456,21 @@ def test_import_json_arrays_and_missing_columns(program, directory):
         ("Ann Berg", 30, ""), ("Bob Dahl", 41, ""), ("Cid Holm", 52, ""), ("Dan,]", 7, "Oslo"), ("Eva", None, "")], rows
     code, out, err = run(program, directory, "--import", "people.json", "copy", "--missing", "zero")
     assert code == 2 and "--missing takes blank" in err, err
+
+
+def test_import_refused_for_the_code_page_names_the_pages(program, directory):
+    write(directory, "u.csv", "NAME\nS\u00f8ren \u00d8deg\u00e5rd\n\u00c5se\n")
+    code, out, err = run(program, directory, "--import", "u.csv", "un", "--create")
+    assert code == 1 and err.endswith(
+        "  Each is a character CP437 lacks: --codepage UTF-8 or --codepage 1252 makes the new table in a page "
+        "that has it.\n"), err
+    assert not os.path.exists(os.path.join(directory, "un.DBF"))
+    code, out, err = run(program, directory, "--import", "u.csv", "un", "--create", "--codepage", "UTF-8")
+    assert code == 0, err
+    # Other problems beside: no such hint.
+    write(directory, "v.csv", "NAME\nS\u00f8ren\n" + "x" * 40 + "\n")
+    code, out, err = run(program, directory, "--import", "v.csv", "un")
+    assert code == 1 and "--codepage" not in err, err
 
 
 def test_create_says_its_page_in_a_utf8_locale(program, directory):
