@@ -1,6 +1,6 @@
 // table/: the table object: DBF/DBT formats, records, fields, memos, pack,
 // key expressions and index builds over the NDX engine.
-// May use: files/, index/, input/, memo/, screen/, platform/, util/.
+// May use: expr/, files/, index/, input/, memo/, screen/, platform/, util/.
 //
 // The table object: one table (DBF, optional DBT or FPT) of any dialect it
 // reads (table/Dialect.h) with up to 16
