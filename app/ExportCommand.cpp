@@ -15,6 +15,7 @@
 #include "app/DataTable.h"
 #include "app/DataValues.h"
 #include "files/PlatformFile.h"
+#include "table/RecordCondition.h"
 #include "table/dBaseFile.h"
 #include "util/Csv.h"
 #include "util/JsonLine.h"
@@ -324,6 +325,9 @@ int ExportCommand(const DataCommand& Command) {
     if (!table.IndexActive) return DataFail(file + ": not exported, the index " + Command.Index + " did not open");
   }
 
+  std::unique_ptr<RecordCondition> where;
+  if (!WhereCondition(table, Command.Where, where)) return 1;
+
   ExportOutput output(Command.File);
   std::string problem;
   if (!output.Open(problem)) return DataFail(problem);
@@ -341,6 +345,7 @@ int ExportCommand(const DataCommand& Command) {
   const auto visit = [&](int32_t N, const uint8_t* Bytes) {
     table.ReportProgress(1, N, total);
     if (!Command.Deleted && Bytes[0] == '*') return true;
+    if (where && !where->Test(Bytes, table.IndexActive ? table.RecordNumber : N)) return true;
     if (pieces) return sent = pieces->Add(Bytes);
     writer.Record(Bytes, output.Buffer);
     if (output.Buffer.size() >= FlushAt) sent = output.Send();

@@ -183,6 +183,12 @@ class dBaseFile : public KeyInput {
   // Copies the live records and their memos into new files in the table's
   // directory and puts them in place by renames (see PackRecovery.h).
   void TablePack();
+  // Puts the new files of a pack (or of another rewrite of the whole table,
+  // NewMemo not open when the memo file stays) in place of the old ones and
+  // opens them; the table then holds the new DBF's lock. After a failure
+  // (reported, every rename undone) the old files are opened again and the
+  // new ones removed; false then.
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
   // The record form (forms/): the whole form, and one field drawn or edited
@@ -276,5 +282,4 @@ class dBaseFile : public KeyInput {
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
-  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
 };

@@ -1,0 +1,240 @@
+#include "table/TableReplace.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "files/BlockWriter.h"
+#include "files/PlatformFile.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/FieldTypes.h"
+#include "table/PackRecovery.h"
+#include "table/RecordCondition.h"
+#include "table/dBaseFile.h"
+#include "util/Dates.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr uint32_t DataBufferSize = 4096;
+
+// The parts of a replace list: split at the commas that stand outside
+// parentheses and quotes ("...", '...', [...]).
+std::vector<std::string> Parts(const std::string& Text) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  char closing = 0;
+  for (const char c : Text) {
+    if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else if (c == '"' || c == '\'') {
+      closing = c;
+    } else if (c == '[') {
+      closing = ']';
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+char LetterOf(ExprType Type) {
+  switch (Type) {
+    case ExprType::Text: return 'C';
+    case ExprType::Number: return 'N';
+    case ExprType::Date: return 'D';
+    case ExprType::Logical: return 'L';
+  }
+  return 'C';
+}
+
+// How a value of type From goes into a field of type To, by the rules of a
+// typed value; Drop when it cannot.
+Carry CarryInto(char From, char To) {
+  switch (To) {
+    case 'C': return Carry::Text;
+    case 'N':
+    case 'F': return From == 'C' || From == 'N' ? Carry::Number : Carry::Drop;
+    case 'D': return From == 'C' || From == 'D' ? Carry::Date : Carry::Drop;
+    case 'L': return From == 'C' || From == 'L' ? Carry::Logical : Carry::Drop;
+    default: return Carry::Drop;
+  }
+}
+
+const char* TypeWord(char Type) {
+  switch (Type) {
+    case 'C': return "text";
+    case 'N':
+    case 'F': return "number";
+    case 'D': return "date";
+    default: return "logical";
+  }
+}
+
+}  // namespace
+
+bool ReplaceList::Parse(const std::string& Text, std::string& Why) {
+  assignments_.clear();
+  for (const std::string& raw : Parts(Text)) {
+    const std::string part = TrimLeft(TrimRight(raw));
+    const std::size_t blank = part.find(' ');
+    const std::string name = part.substr(0, blank);
+    if (name.empty()) {
+      Why = "no field named before WITH" + std::string(Text.find_first_not_of(' ') == std::string::npos ? "" : " in \"" + part + "\"");
+      return false;
+    }
+    const std::string rest = blank == std::string::npos ? "" : TrimLeft(part.substr(blank));
+    if (rest.size() < 4 || UpperCase(rest.substr(0, 4)) != "WITH" || (rest.size() > 4 && rest[4] != ' ')) {
+      Why = "WITH expected after " + name;
+      return false;
+    }
+    const std::string expression = TrimLeft(rest.substr(4));
+    if (expression.empty()) {
+      Why = "no expression after " + name + " WITH";
+      return false;
+    }
+    const int16_t field = table_.FieldNumberOf(name);
+    if (field == 0) {
+      Why = name + " is no field of the table";
+      return false;
+    }
+    const FieldDescriptor& d = table_.FieldList[static_cast<std::size_t>(field - 1)];
+    const std::string& shown = table_.FieldNames[static_cast<std::size_t>(field - 1)];
+    if (std::strchr("CNFDL", d.FieldType) == nullptr || !FieldBytesAreText(table_, field) ||
+        FieldMayBeNull(table_, field) || FieldIsReadOnly(table_, field)) {
+      Why = shown + (d.FieldType == 'M' ? " is a memo field" : " is a field of type " + std::string(1, d.FieldType)) +
+            ": it cannot be replaced";
+      return false;
+    }
+    Assignment a;
+    a.Field = field;
+    if (!a.Value.Parse(expression, fields_, Why)) {
+      Why = shown + " WITH " + expression + ": " + Why;
+      return false;
+    }
+    const char from = LetterOf(a.Value.Type());
+    a.Into.How = CarryInto(from, d.FieldType);
+    if (a.Into.How == Carry::Drop) {
+      Why = shown + " holds a " + TypeWord(d.FieldType) + ": a " + ExprTypeName(a.Value.Type()) + " cannot go into it";
+      return false;
+    }
+    const dBaseFile::FieldPlace place = table_.PlaceOf(field);
+    a.Into.OldType = from;
+    a.Into.NewFrom = place.From;
+    a.Into.NewLength = place.Length;
+    a.Into.NewDecimals = d.FieldDecimals;
+    assignments_.push_back(std::move(a));
+  }
+  return true;
+}
+
+void ReplaceList::Apply(uint8_t* Record, int32_t N, std::vector<FitProblem>& Problems) {
+  for (Assignment& a : assignments_) {
+    const ExprValue& v = a.Value.Evaluate(Record, N);
+    // The value as a field of its type holds it: a number as its shortest
+    // decimal text, a date as YYYYMMDD (blank for none), a logical T or F.
+    switch (v.Type) {
+      case ExprType::Text:
+        value_.assign(v.Text.data(), v.Text.size());
+        break;
+      case ExprType::Number: {
+        char text[64];
+        const auto r = std::to_chars(text, text + sizeof text, v.Number);
+        value_.assign(text, r.ptr);
+        break;
+      }
+      case ExprType::Date:
+        value_ = v.Day == ExprBlankDay ? std::string(8, ' ') : StoredDateText(v.Day);
+        break;
+      case ExprType::Logical:
+        value_.assign(1, v.Logical ? 'T' : 'F');
+        break;
+    }
+    a.Into.OldLength = value_.size();
+    uint8_t* to = Record + a.Into.NewFrom;
+    const auto* from = reinterpret_cast<const uint8_t*>(value_.data());
+    const ValueLoss loss = CarryValue(a.Into, from, to);
+    if (loss != ValueLoss::None && loss != ValueLoss::Rounded)
+      NoteLoss(Problems, a.Field, loss, N, from, value_.size(), to, a.Into.NewLength);
+  }
+}
+
+ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Where, bool WithDeleted) {
+  ReplaceResult result;
+  if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
+  const PackFiles files = PackFilesOf(T.DataFile.Path, "");
+  if (!MayReplace(T.DataFile.Name, files.Data)) return result;
+  T.ReportProgress(-1, ReplaceKind, T.RecordCount);
+  BufferedFile newData, noMemo;
+  // The table's lock is held: a file of the new file's name is one an
+  // interrupted rewrite of this table left.
+  bool ok = FileCreateFresh(newData, files.DataNew, 1, DataBufferSize);
+  TableLock newLock;
+  if (ok) newLock.Acquire(files.DataNew);
+  std::vector<uint8_t> header(static_cast<std::size_t>(T.HeaderLength));
+  if (ok) {
+    FileRead(T.DataFile, 0, header.data(), static_cast<uint16_t>(T.HeaderLength));
+    ok = T.DataFile.LastReadBytes == header.size() &&
+         FileWrite(newData, 0, header.data(), static_cast<uint16_t>(T.HeaderLength)) == header.size();
+  }
+  const auto length = static_cast<std::size_t>(T.RecordLength);
+  int32_t done = 0;
+  if (ok) {
+    // Every record goes out as it is or as changed; once a value does not
+    // fit, nothing more is written, but the rest are read for the list of
+    // what would not fit.
+    BlockWriter records(newData, true);
+    std::vector<uint8_t> work(length);
+    T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+      const uint8_t* out = Record;
+      if ((WithDeleted || Record[0] != Dbf::DeletedFlag) && (Where == nullptr || Where->Test(Record, N))) {
+        std::memcpy(work.data(), Record, length);
+        List.Apply(work.data(), N, result.Problems);
+        if (std::memcmp(work.data(), Record, length) != 0) {
+          ++result.Changed;
+          out = work.data();
+        }
+      }
+      if (result.Problems.empty())
+        ok = records.Put(T.HeaderLength + static_cast<int64_t>(N - 1) * T.RecordLength, out,
+                         static_cast<uint16_t>(length));
+      T.ReportProgress(2, N, 0);
+      done = N;
+      return ok;
+    });
+    const uint8_t marker = Dbf::EndMarker;
+    if (ok && result.Problems.empty())
+      ok = records.Put(T.HeaderLength + static_cast<int64_t>(T.RecordCount) * T.RecordLength, &marker, 1);
+    ok = records.Flush() && ok && done == T.RecordCount;
+  }
+  SortProblems(result.Problems);
+  T.RecordNumber = 0;
+  if (ok && result.Problems.empty() && result.Changed > 0) {
+    TheFileEnv().CopyPermissions(T.DataFile.Handle, newData.Handle);
+    ok = FileSync(newData);
+  }
+  if (!ok || !result.Problems.empty() || result.Changed == 0) {
+    // A failure has been reported, or nothing is to be written: the table
+    // stays as it was.
+    DiscardNewFile(newData);
+    if (!ok) result.Changed = 0;
+    T.ReportProgress(0, 0, 0);
+    return result;
+  }
+  T.IndexCloseAll();
+  if (T.PackSwitch(files, newData, noMemo, newLock)) {
+    result.Written = true;
+    T.FileState = 2;
+  } else {
+    result.Changed = 0;
+  }
+  T.ReportProgress(0, 0, 0);
+  return result;
+}
