@@ -76,6 +76,8 @@ class ExprFields {
   // The 256 bytes UPPER and LOWER turn each byte into.
   virtual const uint8_t* UpperCase() const = 0;
   virtual const uint8_t* LowerCase() const = 0;
+  // DATE(): today's day number, asked once when an expression is parsed.
+  virtual int32_t Today() const { return ExprBlankDay; }
 };
 
 struct ExprNode;

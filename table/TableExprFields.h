@@ -22,6 +22,7 @@ class TableExprFields : public ExprFields {
   // code page.
   const uint8_t* UpperCase() const override { return upper_; }
   const uint8_t* LowerCase() const override { return lower_; }
+  int32_t Today() const override;
 
  private:
   const dBaseFile& table_;
