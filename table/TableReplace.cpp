@@ -74,7 +74,7 @@ const char* TypeWord(char Type) {
     case 'N':
     case 'F': return "number";
     case 'D': return "date";
-    default: return "logical";
+    default: return "logical value";
   }
 }
 
@@ -87,7 +87,7 @@ bool ReplaceList::Parse(const std::string& Text, std::string& Why) {
     const std::size_t blank = part.find(' ');
     const std::string name = part.substr(0, blank);
     if (name.empty()) {
-      Why = "no field named before WITH" + std::string(Text.find_first_not_of(' ') == std::string::npos ? "" : " in \"" + part + "\"");
+      Why = "no field named before WITH";
       return false;
     }
     const std::string rest = blank == std::string::npos ? "" : TrimLeft(part.substr(blank));
@@ -138,15 +138,18 @@ bool ReplaceList::Parse(const std::string& Text, std::string& Why) {
 void ReplaceList::Apply(uint8_t* Record, int32_t N, std::vector<FitProblem>& Problems) {
   for (Assignment& a : assignments_) {
     const ExprValue& v = a.Value.Evaluate(Record, N);
-    // The value as a field of its type holds it: a number as its shortest
-    // decimal text, a date as YYYYMMDD (blank for none), a logical T or F.
+    // The value as a field of its type holds it: a number as its decimal
+    // text, a date as YYYYMMDD (blank for none), a logical T or F.
     switch (v.Type) {
       case ExprType::Text:
         value_.assign(v.Text.data(), v.Text.size());
         break;
       case ExprType::Number: {
-        char text[64];
-        const auto r = std::to_chars(text, text + sizeof text, v.Number);
+        // In fixed point, as fields hold numbers (the shortest such text
+        // that reads back as the same double).
+        char text[512];
+        auto r = std::to_chars(text, text + sizeof text, v.Number, std::chars_format::fixed);
+        if (r.ec != std::errc()) r = std::to_chars(text, text + sizeof text, v.Number);
         value_.assign(text, r.ptr);
         break;
       }
