@@ -215,33 +215,24 @@ TEST_F(TableReplaceTest, ATableThatMayNotBeWrittenIsNeverWritten) {
 // failed in turn): the next open finds the old table or the new one, whole,
 // and no work file.
 TEST_F(TableReplaceTest, AnInterruptionAtAnyChangeLeavesTheOldTableOrTheNew) {
+  const auto run = [this] { Run("NAME WITH UPPER(NAME), AGE WITH AGE + 1"); };
   MakeTable();
   const std::vector<std::string> before = Dump();
-  int changes = 0;
-  {
-    FaultFileEnv counting;
-    ASSERT_TRUE(Run("NAME WITH UPPER(NAME), AGE WITH AGE + 1").Written);
-    changes = counting.Mutations;
-  }
+  const int changes = CountChanges(run);
   const std::vector<std::string> after = Dump();
   ASSERT_NE(before, after);
   ASSERT_GE(changes, 4);  // create, header, records, rename
-  for (int k = 1; k <= 2 * changes; ++k) {
-    const bool crash = k <= changes;
+  const auto remake = [this] {
     MakeTable();
     errors.Clear();
-    {
-      FaultFileEnv faulty;
-      if (crash) faulty.CrashAt(k);
-      else faulty.FailAt(k - changes);
-      Run("NAME WITH UPPER(NAME), AGE WITH AGE + 1");
-    }
-    if (!crash) EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k - changes;
+  };
+  InterruptEachChange(changes, remake, run, [&](int k, bool crash) {
+    if (!crash) EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k;
     errors.Clear();
     const std::vector<std::string> left = Dump();
-    EXPECT_TRUE(left == before || left == after) << "interrupted at change " << k << " of " << changes;
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"people.DBF"})) << "interrupted at change " << k;
-  }
+    EXPECT_TRUE(left == before || left == after) << (crash ? "crash at change " : "failure of change ") << k;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"people.DBF"})) << "change " << k;
+  });
 }
 
 }  // namespace

@@ -407,42 +407,30 @@ TEST_F(TableRestructureTest, ACrashAtAnyWriteLeavesTheOldTableOrTheNew) {
     make();
     const std::vector<std::string> before = Dump();
     const std::vector<std::string> filesBefore = Entries();
-    int changes = 0;
-    {
-      FaultFileEnv counting;
-      run();
-      changes = counting.Mutations;
-    }
+    const int changes = CountChanges(run);
     const std::vector<std::string> after = Dump();
     const std::vector<std::string> filesAfter = Entries();
     ASSERT_NE(before, after);
     ASSERT_GE(changes, 4);  // create, header, records, rename; with memo files more
-    for (int k = 1; k <= 2 * changes; ++k) {
-      // First a crash at each change, then a failure of each (reported;
-      // the program goes on).
-      const bool crash = k <= changes;
+    const auto remake = [&] {
       make();
       errors.Clear();
-      {
-        FaultFileEnv faulty;
-        if (crash) faulty.CrashAt(k);
-        else faulty.FailAt(k - changes);
-        run();
-      }
+    };
+    InterruptEachChange(changes, remake, run, [&](int k, bool crash) {
       if (!crash) {
-        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k - changes;
+        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k;
       }
       errors.Clear();
       const std::vector<std::string> left = Dump();
-      EXPECT_TRUE(left == before || left == after) << "crash at change " << k << " of " << changes;
+      EXPECT_TRUE(left == before || left == after) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       // The files of the state found, and no work file; beside a table
       // without memos a memo file nobody reads may stay.
       const std::vector<std::string>& expected = left == before ? filesBefore : filesAfter;
       std::vector<std::string> files = Entries();
       if (files != expected) files.erase(std::remove(files.begin(), files.end(), "people.DBT"), files.end());
-      EXPECT_EQ(files, expected) << "crash at change " << k << " of " << changes;
+      EXPECT_EQ(files, expected) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       if (OutsideReaders::Available() && k % 3 == 0) ExpectReadersAgree();
-    }
+    });
   }
 }
 
