@@ -6,8 +6,10 @@
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "table/dBaseFile.h"
+#include "util/Strings.h"
 
 namespace {
 constexpr int32_t ProgressStart = -1, ProgressRecord = 1, ProgressEnd = 0;
@@ -23,9 +25,10 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     return;
   }
   char letter = ' ';
-  const int16_t length = KeyShape(*this, Expression, letter);
+  std::string why;
+  const int16_t length = KeyShape(*this, Expression, letter, why);
   if (length == 0) {
-    ReportError(601, Expression);
+    ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
     return;
   }
@@ -48,7 +51,32 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     // A key of one field is that field's text (KeyEvaluate): it is taken
     // where each record lies in the file layer's buffer, no record read out.
     const int16_t field = SingleFieldOf(Expression);
-    if (field > 0) {
+    // Any other expression than a join of fields: its value for each record
+    // where the record lies, the same way.
+    ParsedExpression* engine = field > 0 || KeyIsFieldJoin(Expression) ? nullptr : Keys().Find(Expression);
+    const auto pastTheEnd = [&] {  // as a walk through the table leaves it
+      if (RecordCount > 0) {
+        RecordGet(RecordCount);
+        RecordGet(NextRecord);
+      }
+    };
+    if (engine != nullptr) {
+      std::string key;
+      char type = 'C';
+      EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+        const ExprValue& value = engine->Evaluate(Record, N);
+        if (value.Type == ExprType::Text) {
+          ok = build.AddText(reinterpret_cast<const uint8_t*>(value.Text.data()), value.Text.size(), N);
+        } else {
+          ExprKeyText(value, type, key);
+          IndexKeyOf(*index, type, key);
+          ok = build.Add(key, N);
+        }
+        ReportProgress(ProgressRecord, N, 0);
+        return ok;
+      });
+      pastTheEnd();
+    } else if (field > 0) {
       const FieldPlace place = PlaceOf(field);
       const bool date = FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'D';
       std::string key;
@@ -64,11 +92,7 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
         ReportProgress(ProgressRecord, N, 0);
         return ok;
       });
-      // Past the last record, as a walk through the table leaves it.
-      if (RecordCount > 0) {
-        RecordGet(RecordCount);
-        RecordGet(NextRecord);
-      }
+      pastTheEnd();
     } else {
       std::string key;
       while (!AtEnd && ok) {
