@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 
-#include "files/BlockWriter.h"
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
@@ -14,6 +16,7 @@
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 #include "util/Strings.h"
+#include "util/WorkerPool.h"
 
 namespace {
 
@@ -80,8 +83,142 @@ const char* TypeWord(char Type) {
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t PieceRecords = 8192;
+constexpr std::size_t MostWorkers = 4;
+
+// Records of the table, copied out of the file buffer, changed in place on
+// a worker.
+struct ReplacePiece {
+  int32_t First = 0, Count = 0;
+  std::vector<uint8_t> Records;
+  int32_t Changed = 0;
+  std::vector<FitProblem> Problems;
+  std::future<void> Done;
+};
+
+// The records go out in pieces: the program's thread gathers each piece
+// and hands it to a worker, which changes its records with a list and a
+// condition of its own; the pieces are written in their order, each in one
+// transfer after the header. Once a value does not fit nothing more is
+// written, but the rest are read for the list of what would not fit.
+class PieceChanger {
+ public:
+  PieceChanger(dBaseFile& T, const ReplaceList& List, const RecordCondition* Where, bool WithDeleted,
+               BufferedFile& NewData, ReplaceResult& Result)
+      : t_(T), withDeleted_(WithDeleted), newData_(NewData), result_(Result),
+        length_(static_cast<std::size_t>(T.RecordLength)), pool_(WorkerPool::Spare(MostWorkers)),
+        at_(T.HeaderLength), piece_(std::make_unique<ReplacePiece>()) {
+    // Each piece in flight has a list and a condition no other uses.
+    const std::size_t slots = 2 * pool_.Threads() + 2;
+    std::string why;
+    for (std::size_t i = 0; i < slots; ++i) {
+      lists_.push_back(std::make_unique<ReplaceList>(T));
+      lists_.back()->Parse(List.Text(), why);
+      if (Where) {
+        conditions_.push_back(std::make_unique<RecordCondition>(T));
+        conditions_.back()->Parse(Where->Text(), why);
+      }
+    }
+  }
+  ~PieceChanger() {
+    for (auto& p : flight_) p->Done.wait();
+  }
+  // Count records from N on, at Records; false when writing failed.
+  bool Add(int32_t N, const uint8_t* Records, int32_t Count) {
+    while (Count > 0 && ok_) {
+      if (piece_->Count == 0) piece_->First = N;
+      const int32_t take = std::min(Count, PieceRecords - piece_->Count);
+      piece_->Records.insert(piece_->Records.end(), Records, Records + static_cast<std::size_t>(take) * length_);
+      piece_->Count += take;
+      N += take;
+      Count -= take;
+      Records += static_cast<std::size_t>(take) * length_;
+      if (piece_->Count == PieceRecords) Submit();
+    }
+    return ok_;
+  }
+  // The rest written and the end marker after the records; false when
+  // writing failed.
+  bool Finish() {
+    if (piece_->Count > 0) Submit();
+    while (!flight_.empty()) WriteFront();
+    if (ok_ && result_.Problems.empty()) {
+      const uint8_t marker = Dbf::EndMarker;
+      ok_ = Write(&marker, 1);
+    }
+    return ok_;
+  }
+
+ private:
+  static void Change(ReplacePiece& P, ReplaceList& List, RecordCondition* Where, bool WithDeleted,
+                     std::size_t Length) {
+    std::vector<uint8_t> work(Length);
+    for (int32_t i = 0; i < P.Count; ++i) {
+      uint8_t* record = P.Records.data() + static_cast<std::size_t>(i) * Length;
+      const int32_t n = P.First + i;
+      if ((!WithDeleted && record[0] == Dbf::DeletedFlag) || (Where && !Where->Test(record, n))) continue;
+      std::memcpy(work.data(), record, Length);
+      List.Apply(work.data(), n, P.Problems);
+      if (std::memcmp(work.data(), record, Length) == 0) continue;
+      ++P.Changed;
+      std::memcpy(record, work.data(), Length);
+    }
+  }
+  void Submit() {
+    ReplacePiece* p = piece_.get();
+    const std::size_t slot = submitted_++ % lists_.size();
+    ReplaceList* list = lists_[slot].get();
+    RecordCondition* where = conditions_.empty() ? nullptr : conditions_[slot].get();
+    const bool deleted = withDeleted_;
+    const std::size_t length = length_;
+    p->Done = pool_.Submit([p, list, where, deleted, length] { Change(*p, *list, where, deleted, length); });
+    flight_.push_back(std::move(piece_));
+    piece_ = std::make_unique<ReplacePiece>();
+    while (flight_.size() > 2 * pool_.Threads() + 1) WriteFront();
+  }
+  void WriteFront() {
+    ReplacePiece& p = *flight_.front();
+    p.Done.wait();
+    result_.Changed += p.Changed;
+    AddProblems(result_.Problems, p.Problems);
+    if (ok_ && result_.Problems.empty()) ok_ = Write(p.Records.data(), p.Records.size());
+    t_.ReportProgress(2, p.First + p.Count - 1, 0);
+    flight_.pop_front();
+  }
+  // The bytes at the next place of the new file, handed on to stable
+  // storage at once (the file is synced when complete).
+  bool Write(const void* Bytes, std::size_t Count) {
+    if (const int code = FileWriteDetached(newData_, at_, Bytes, Count); code != 0) {
+      FileReportFailure(newData_, code);
+      return false;
+    }
+    TheFileEnv().StartWriteBack(newData_.Handle, at_, static_cast<int64_t>(Count));
+    at_ += static_cast<int64_t>(Count);
+    return true;
+  }
+
+  dBaseFile& t_;
+  const bool withDeleted_;
+  BufferedFile& newData_;
+  ReplaceResult& result_;
+  const std::size_t length_;
+  WorkerPool pool_;
+  int64_t at_;
+  std::vector<std::unique_ptr<ReplaceList>> lists_;
+  std::vector<std::unique_ptr<RecordCondition>> conditions_;
+  std::unique_ptr<ReplacePiece> piece_;
+  std::deque<std::unique_ptr<ReplacePiece>> flight_;
+  std::size_t submitted_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
 bool ReplaceList::Parse(const std::string& Text, std::string& Why) {
   assignments_.clear();
+  text_ = Text;
   for (const std::string& raw : Parts(Text)) {
     const std::string part = TrimLeft(TrimRight(raw));
     const std::size_t blank = part.find(' ');
@@ -187,35 +324,14 @@ ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Whe
     ok = T.DataFile.LastReadBytes == header.size() &&
          FileWrite(newData, 0, header.data(), static_cast<uint16_t>(T.HeaderLength)) == header.size();
   }
-  const auto length = static_cast<std::size_t>(T.RecordLength);
   int32_t done = 0;
   if (ok) {
-    // Every record goes out as it is or as changed; once a value does not
-    // fit, nothing more is written, but the rest are read for the list of
-    // what would not fit.
-    BlockWriter records(newData, true);
-    std::vector<uint8_t> work(length);
-    T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-      const uint8_t* out = Record;
-      if ((WithDeleted || Record[0] != Dbf::DeletedFlag) && (Where == nullptr || Where->Test(Record, N))) {
-        std::memcpy(work.data(), Record, length);
-        List.Apply(work.data(), N, result.Problems);
-        if (std::memcmp(work.data(), Record, length) != 0) {
-          ++result.Changed;
-          out = work.data();
-        }
-      }
-      if (result.Problems.empty())
-        ok = records.Put(T.HeaderLength + static_cast<int64_t>(N - 1) * T.RecordLength, out,
-                         static_cast<uint16_t>(length));
-      T.ReportProgress(2, N, 0);
-      done = N;
-      return ok;
+    PieceChanger changer(T, List, Where, WithDeleted, newData, result);
+    T.EachStretchInPlace([&](int32_t N, const uint8_t* Records, int32_t Count) {
+      done = N + Count - 1;
+      return changer.Add(N, Records, Count);
     });
-    const uint8_t marker = Dbf::EndMarker;
-    if (ok && result.Problems.empty())
-      ok = records.Put(T.HeaderLength + static_cast<int64_t>(T.RecordCount) * T.RecordLength, &marker, 1);
-    ok = records.Flush() && ok && done == T.RecordCount;
+    ok = changer.Finish() && done == T.RecordCount;
   }
   SortProblems(result.Problems);
   T.RecordNumber = 0;

@@ -38,6 +38,7 @@ class ReplaceList {
   // the types of other dialects), or an expression that is wrong or whose
   // type cannot go into its field.
   bool Parse(const std::string& Text, std::string& Why);
+  const std::string& Text() const { return text_; }
 
   struct Assignment {
     int16_t Field = 0;
@@ -55,6 +56,7 @@ class ReplaceList {
   const dBaseFile& table_;
   TableExprFields fields_;
   std::vector<Assignment> assignments_;
+  std::string text_;
   std::string value_;  // one value's text, its room reused
 };
 
@@ -65,6 +67,8 @@ struct ReplaceResult {
 };
 
 // Runs the replace on the open table; Where may be null (every record).
+// The records are changed a piece at a time on worker threads, each with a
+// list and a condition of its own parsed from the texts of these.
 // Progress goes to ReportProgress (start with ReplaceKind, one report a
 // record, end). A table that may not be written is refused before anything
 // is read; a failure is reported and the table stays as it was. Nothing is

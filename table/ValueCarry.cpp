@@ -142,6 +142,20 @@ void NoteLoss(std::vector<FitProblem>& Problems, int16_t Field, ValueLoss What, 
                            TrimRight(std::string(reinterpret_cast<const char*>(To), NewLength))});
 }
 
+void AddProblems(std::vector<FitProblem>& Into, const std::vector<FitProblem>& From) {
+  for (const FitProblem& p : From) {
+    auto into = std::find_if(Into.begin(), Into.end(),
+                             [&](const FitProblem& x) { return x.Field == p.Field && x.What == p.What; });
+    if (into == Into.end()) {
+      Into.push_back({p.Field, p.What, 0, {}});
+      into = Into.end() - 1;
+    }
+    into->Count += p.Count;
+    for (const FitProblem::Example& e : p.Examples)
+      if (into->Examples.size() < FitExamples) into->Examples.push_back(e);
+  }
+}
+
 void SortProblems(std::vector<FitProblem>& Problems) {
   std::sort(Problems.begin(), Problems.end(), [](const FitProblem& a, const FitProblem& b) {
     if (a.Field != b.Field) return a.Field < b.Field;

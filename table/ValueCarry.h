@@ -59,6 +59,9 @@ constexpr std::size_t FitExamples = 3;
 // One loss counted under Problems, with its example while there is room.
 void NoteLoss(std::vector<FitProblem>& Problems, int16_t Field, ValueLoss What, int32_t Record, const uint8_t* From,
               std::size_t Length, const uint8_t* To, std::size_t NewLength);
+// The problems From (of later records) added to Into: counts summed,
+// examples kept while there is room.
+void AddProblems(std::vector<FitProblem>& Into, const std::vector<FitProblem>& From);
 // Sorted by field, then by kind of loss in the order above.
 void SortProblems(std::vector<FitProblem>& Problems);
 // The problems as lines to show: "NAME: 3 values cut", then each example

@@ -160,6 +160,34 @@ TEST_F(TableReplaceTest, ValuesThatWouldNotFitAreListedAndNothingIsWritten) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"people.DBF"}));
 }
 
+// A table of many pieces (the workers change a piece at a time): every
+// record in its place, the first examples those of the first records.
+TEST_F(TableReplaceTest, ManyPiecesKeepTheirOrder) {
+  DbfFixture f = People();
+  f.Records.clear();
+  constexpr int32_t Count = 30000;
+  for (int32_t i = 1; i <= Count; ++i) f.Add({"n", "1.0", "", "T"}, i % 7 == 0);
+  f.Write(Base() + ".DBF");
+  ReplaceResult r = Run("AGE WITH RECNO() / 10");
+  EXPECT_FALSE(r.Written);
+  ASSERT_EQ(r.Problems.size(), 1u);
+  EXPECT_EQ(r.Problems[0].What, "numbers too wide");
+  int32_t tooWide = 0;  // the live records from 10000 on: 1000.0 is six wide
+  for (int32_t i = 10000; i <= Count; ++i) tooWide += i % 7 != 0;
+  EXPECT_EQ(r.Problems[0].Count, tooWide);
+  EXPECT_EQ(r.Problems[0].Examples, (std::vector<FitProblem::Example>{{10000, "1000", ""}, {10001, "1000.1", ""},
+                                                                      {10002, "1000.2", ""}}));
+  r = Run("NAME WITH STR(RECNO(), 6) + IIF(DELETED(), \"*\", \"\")", "", true);
+  EXPECT_TRUE(r.Written);
+  EXPECT_EQ(r.Changed, Count);
+  auto t = Open();
+  for (const int32_t n : {1, 8192, 8193, 20000, Count}) {
+    t->RecordGet(n);
+    EXPECT_EQ(TrimLeft(TrimRight(t->FieldGetN(1))), std::to_string(n) + (n % 7 == 0 ? "*" : "")) << n;
+    EXPECT_EQ(t->Deleted, n % 7 == 0) << n;
+  }
+}
+
 TEST_F(TableReplaceTest, ListsThatCannotBeReplacedSayWhy) {
   DbfFixture f = People();
   f.Fields.push_back({"NOTES", 'M', 10});
