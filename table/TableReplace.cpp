@@ -15,6 +15,7 @@
 #include "table/RecordCondition.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
+#include "util/Numbers.h"
 #include "util/Strings.h"
 #include "util/WorkerPool.h"
 
@@ -288,6 +289,21 @@ void ReplaceList::Apply(uint8_t* Record, int32_t N, std::vector<FitProblem>& Pro
         auto r = std::to_chars(text, text + sizeof text, v.Number, std::chars_format::fixed);
         if (r.ec != std::errc()) r = std::to_chars(text, text + sizeof text, v.Number);
         value_.assign(text, r.ptr);
+        if (a.Into.How == Carry::Number) {
+          // Into a number field: rounded on those digits, as a typed
+          // number is (what the carry of a text does, without reading the
+          // text back).
+          uint8_t* to = Record + a.Into.NewFrom;
+          const auto fitted = FittedNumber(value_, static_cast<int>(a.Into.NewLength), a.Into.NewDecimals);
+          if (fitted && fitted->size() == a.Into.NewLength) {
+            std::memcpy(to, fitted->data(), a.Into.NewLength);
+          } else {
+            std::memset(to, ' ', a.Into.NewLength);
+            NoteLoss(Problems, a.Field, ValueLoss::TooWide, N, reinterpret_cast<const uint8_t*>(value_.data()),
+                     value_.size(), to, a.Into.NewLength);
+          }
+          continue;
+        }
         break;
       }
       case ExprType::Date:
