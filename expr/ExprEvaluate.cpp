@@ -213,6 +213,29 @@ int WholeOf(double V) { return static_cast<int>(std::clamp(V, -2.0e9, 2.0e9)); }
 
 void Eval(ExprNode& N, const Context& C);
 
+// The letters of ASCII in N bytes from From to To changed in case, eight
+// bytes at a time: From is a letter (of the case to change) when its seven
+// low bits lie between First and Last and its high bit is clear; bit 5 then
+// changes the case.
+void AsciiCase(const char* From, char* To, std::size_t N, uint8_t First, uint8_t Last) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  const uint64_t atLeastFirst = ones * static_cast<uint8_t>(0x80 - First);
+  const uint64_t beyondLast = ones * static_cast<uint8_t>(0x80 - Last - 1);
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, From + i, 8);
+    const uint64_t low = x & (ones * 0x7F);
+    const uint64_t letters = ((low + atLeastFirst) ^ (low + beyondLast)) & ~x & (ones * 0x80);
+    x ^= letters >> 2;
+    std::memcpy(To + i, &x, 8);
+  }
+  for (; i < N; ++i) {
+    const auto c = static_cast<uint8_t>(From[i]);
+    To[i] = static_cast<char>(c >= First && c <= Last ? c ^ 0x20 : c);
+  }
+}
+
 // The text made in N's room: its first Length bytes.
 void Made(ExprNode& N, std::size_t Length) {
   N.Value.Text = std::string_view(N.Room.data(), std::min(Length, N.Room.size()));
@@ -289,8 +312,13 @@ void Eval(ExprNode& N, const Context& C) {
     case ExprOp::Or: v.Logical = arg(0).Logical || arg(1).Logical; return;
     case ExprOp::Upper: case ExprOp::Lower: {
       const std::string_view a = arg(0).Text;
-      const uint8_t* map = N.Op == ExprOp::Upper ? C.Fields->UpperCase() : C.Fields->LowerCase();
+      const bool upper = N.Op == ExprOp::Upper;
       const std::size_t n = std::min(a.size(), N.Room.size());
+      if (N.AsciiCase) {
+        AsciiCase(a.data(), N.Room.data(), n, upper ? 'a' : 'A', upper ? 'z' : 'Z');
+        return Made(N, n);
+      }
+      const uint8_t* map = upper ? C.Fields->UpperCase() : C.Fields->LowerCase();
       for (std::size_t i = 0; i < n; ++i) N.Room[i] = static_cast<char>(map[static_cast<uint8_t>(a[i])]);
       return Made(N, n);
     }

@@ -38,6 +38,8 @@ struct ExprNode {
   int Column = 0;         // where it begins in the text, from 1
   ExprNode* Arg[3] = {nullptr, nullptr, nullptr};
   int Args = 0;
+  // UPPER and LOWER: the map changes only the letters of ASCII.
+  bool AsciiCase = false;
   // A field: its number and description.
   int FieldNumber = 0;
   ExprField Field;

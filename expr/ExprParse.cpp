@@ -537,8 +537,15 @@ class Parser {
     };
     const auto is = [&](T Type) { N->Type = Type; N->Value.Type = Type; return true; };
     switch (N->Op) {
-      case ExprOp::Upper: case ExprOp::Lower:
+      case ExprOp::Upper: case ExprOp::Lower: {
+        const uint8_t* map = N->Op == ExprOp::Upper ? fields_.UpperCase() : fields_.LowerCase();
+        N->AsciiCase = true;
+        for (int b = 0; b < 256 && N->AsciiCase; ++b) {
+          const bool letter = N->Op == ExprOp::Upper ? b >= 'a' && b <= 'z' : b >= 'A' && b <= 'Z';
+          N->AsciiCase = map[b] == (letter ? (b ^ 0x20) : b);
+        }
         return Is(N, 0, T::Text, Name) && text(a->Width, a->Fixed);
+      }
       case ExprOp::TrimRight: case ExprOp::TrimLeft: case ExprOp::TrimBoth:
         return Is(N, 0, T::Text, Name) && text(a->Width, false);
       case ExprOp::Substr: {

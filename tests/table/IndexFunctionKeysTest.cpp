@@ -187,6 +187,22 @@ TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
   t->TableClose();
 }
 
+// A key whose width depends on the record takes the first record's, and
+// every later key is cut or filled to it.
+TEST_F(IndexTableTest, KeyWidthOfTrimIsTheFirstRecords) {
+  MakeTable({{"Ann", "Oslo", "", "1", "T"}, {"Bartholome", "Oslo", "", "2", "T"}, {"Al", "Oslo", "", "3", "T"}});
+  char type = ' ';
+  EXPECT_EQ(KeyShape(*t, "TRIM(NAME)+\"|\"", type), 4);
+  t->IndexOn(Base("trim"), "TRIM(NAME)+\"|\"");
+  const NdxCheckResult r = Check("trim");
+  ASSERT_EQ(r.Problems, "");
+  EXPECT_EQ(r.KeyLength, 4);
+  std::vector<std::string> keys;
+  for (const auto& e : r.Entries) keys.push_back(e.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Al| ", "Ann|", "Bart"}));
+  t->TableClose();
+}
+
 // UPPER and LOWER: a-z only on a dBase III table whatever the code page;
 // the page's letters on a later dialect's table.
 TEST_F(IndexTableTest, UpperChangesTheLettersTheDialectKnows) {
