@@ -38,12 +38,6 @@ class TableReplaceTest : public TableTestBase {
     }
     return rows;
   }
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   // The replace on the table; Why the list's or the condition's message.
   ReplaceResult Run(const std::string& List, const std::string& Where = "", bool Deleted = false,
                     std::string* Why = nullptr) {

@@ -84,13 +84,6 @@ class TableRestructureTest : public TableTestBase {
     return names;
   }
 
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // The outside readers see what our engine sees.
   void ExpectReadersAgree() {
     if (!OutsideReaders::Available()) return;
