@@ -204,15 +204,21 @@ TEST_F(IndexTableTest, KeyWidthOfTrimIsTheFirstRecords) {
 }
 
 // UPPER and LOWER: a-z only on a dBase III table whatever the code page;
-// the page's letters on a later dialect's table.
+// the page's letters on a later dialect's table: the page in use, or the one
+// its language driver byte names when none was chosen (as without a terminal).
 TEST_F(IndexTableTest, UpperChangesTheLettersTheDialectKnows) {
-  CodePageInUse page("CP850");
-  for (const bool later : {false, true}) {
+  struct Case {
+    bool Later;     // a language driver byte for CP850: written by FoxPro or dBase IV
+    bool PageInUse; // CP850 chosen for the table
+  };
+  for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    std::unique_ptr<CodePageInUse> page;
+    if (c.PageInUse) page = std::make_unique<CodePageInUse>("CP850");
     DbfFixture f;
     f.Fields = {{"NAME", 'C', 6}};
-    f.Add({"\x82t\x82x"});  // "étéx" in CP850
+    f.Add({"\x82t\x82x"});  // e acute, t, e acute, x in CP850
     std::string bytes = f.Bytes();
-    if (later) bytes[29] = 0x02;  // a language driver byte: written by FoxPro or dBase IV
+    if (c.Later) bytes[29] = 0x02;
     {
       FILE* out = std::fopen((Base("cp") + ".DBF").c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), out);
@@ -222,8 +228,8 @@ TEST_F(IndexTableTest, UpperChangesTheLettersTheDialectKnows) {
     table.TableOpen();
     table.RecordGet(1);
     char type = ' ';
-    EXPECT_EQ(table.KeyEvaluate("UPPER(NAME)", type), later ? "\x90T\x90X  " : "\x82T\x82X  ") << later;
-    EXPECT_EQ(table.KeyEvaluate("LOWER(UPPER(NAME))", type), "\x82t\x82x  ") << later;
+    EXPECT_EQ(table.KeyEvaluate("UPPER(NAME)", type), c.Later ? "\x90T\x90X  " : "\x82T\x82X  ") << c.Later << c.PageInUse;
+    EXPECT_EQ(table.KeyEvaluate("LOWER(UPPER(NAME))", type), "\x82t\x82x  ") << c.Later << c.PageInUse;
     table.TableClose();
   }
 }
