@@ -165,6 +165,19 @@ TEST_P(FunctionKeys, ForeignIndexOrdersTheTableAndStaysCurrent) {
 
 INSTANTIATE_TEST_SUITE_P(Expressions, FunctionKeys, ::testing::ValuesIn(Cases));
 
+// The check computes each key with the expression: keys written without
+// the UPPER its expression names are found out.
+TEST_F(FunctionKeys, CheckFindsKeysTheExpressionDoesNotGive) {
+  KeyCase wrong = Cases[0];
+  wrong.Key = [](const Row& r) { return Padded(r.Name, 10); };
+  WriteForeign(wrong, "w");
+  ASSERT_EQ(Check("w").Problems, "");
+  const std::vector<std::string> found = IndexCheck(*t, Base("w"));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0], "record 1: the key in the index is not the record's");
+  t->TableClose();
+}
+
 // An index whose expression names a field the table lacks is refused when
 // it is attached, and says which.
 TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
