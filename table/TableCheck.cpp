@@ -460,6 +460,10 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   if (r.Problems.empty() && !T.Refused) {
     length = KeyShape(T, r.Expression, letter);
     numeric = NdxNumericKeyType(letter);
+    // Numeric fields joined by "+" make a character index here, their sum
+    // in a numeric index another program made: either is the expression's.
+    if (length > 0 && !numeric && r.KeyType != 0 && T.KeyIsFieldJoin(r.Expression))
+      if (const ParsedExpression* e = T.Keys().Find(r.Expression); e && e->Type() != ExprType::Text) numeric = true;
     if (length > 0) {
       x = std::make_unique<NdxIndex>();
       if (!Ndx_Open(*x, IndexName)) x.reset();  // reported by the engine

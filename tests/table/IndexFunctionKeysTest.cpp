@@ -178,6 +178,29 @@ TEST_F(FunctionKeys, CheckFindsKeysTheExpressionDoesNotGive) {
   t->TableClose();
 }
 
+// Numeric fields joined by "+" in a numeric index another program made:
+// ordered by their sum and kept so, and the check agrees.
+TEST_F(FunctionKeys, ForeignNumericIndexOnAJoinOfNumbersIsTheirSum) {
+  const KeyCase sum{"SALARY+SALARY", 8, 1, [](const Row& r) { return Double(std::stod(r.Salary) * 2); }};
+  WriteForeign(sum, "sum");
+  t->IndexAttachFile(Base("sum"));
+  ASSERT_TRUE(t->IndexActive) << errors.Describe();
+  std::vector<int32_t> expected;
+  for (const auto& k : Sorted(sum)) expected.push_back(k.second);
+  EXPECT_EQ(Navigation(), expected);
+  t->RecordGet(3);
+  t->FieldPutN(4, "-3000.00");
+  t->RecordPut(3);
+  EXPECT_EQ(Navigation().front(), 3);
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const NdxCheckResult r = Check("sum");
+  ASSERT_EQ(r.Problems, "");
+  EXPECT_EQ(NdxKeyValue(r.Entries.front().Key), -6000.0);
+  t->IndexCloseAll();
+  EXPECT_EQ(IndexCheck(*t, Base("sum")), std::vector<std::string>{});
+  t->TableClose();
+}
+
 // An index whose expression names a field the table lacks is refused when
 // it is attached, and says which.
 TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
