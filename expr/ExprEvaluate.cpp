@@ -221,14 +221,19 @@ void AsciiCase(const char* From, char* To, std::size_t N, uint8_t First, uint8_t
   constexpr uint64_t ones = 0x0101010101010101ULL;
   const uint64_t atLeastFirst = ones * static_cast<uint8_t>(0x80 - First);
   const uint64_t beyondLast = ones * static_cast<uint8_t>(0x80 - Last - 1);
-  std::size_t i = 0;
-  for (; i + 8 <= N; i += 8) {
+  const auto word = [&](std::size_t At) {
     uint64_t x;
-    std::memcpy(&x, From + i, 8);
+    std::memcpy(&x, From + At, 8);
     const uint64_t low = x & (ones * 0x7F);
     const uint64_t letters = ((low + atLeastFirst) ^ (low + beyondLast)) & ~x & (ones * 0x80);
     x ^= letters >> 2;
-    std::memcpy(To + i, &x, 8);
+    std::memcpy(To + At, &x, 8);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= N; i += 8) word(i);
+  if (i < N && N >= 8) {
+    word(N - 8);  // the last eight again: each byte is read from From, so twice is once
+    return;
   }
   for (; i < N; ++i) {
     const auto c = static_cast<uint8_t>(From[i]);
@@ -504,6 +509,25 @@ void Eval(ExprNode& N, const Context& C) {
 }
 
 }  // namespace
+
+void ParsedExpression::TextInto(const uint8_t* Record, int32_t RecordNumber, char* Out, std::size_t Width) {
+  std::string_view text;
+  const ExprNode* field = root_ == nullptr ? nullptr : root_->Op == ExprOp::Field ? root_ : root_->Arg[0];
+  const bool inPlace = field != nullptr && field->Op == ExprOp::Field && field->Field.InPlace && field->Type == ExprType::Text;
+  if (inPlace && (root_->Op == ExprOp::Field || ((root_->Op == ExprOp::Upper || root_->Op == ExprOp::Lower) && root_->AsciiCase))) {
+    const std::size_t n = std::min<std::size_t>(field->Field.Length, Width);
+    const char* from = reinterpret_cast<const char*>(Record) + field->Field.Offset;
+    if (root_->Op == ExprOp::Field) std::memcpy(Out, from, n);
+    else if (root_->Op == ExprOp::Upper) AsciiCase(from, Out, n, 'a', 'z');
+    else AsciiCase(from, Out, n, 'A', 'Z');
+    std::memset(Out + n, ' ', Width - n);
+    return;
+  }
+  if (root_ != nullptr) text = Evaluate(Record, RecordNumber).Text;
+  const std::size_t n = std::min(text.size(), Width);
+  if (n > 0) std::memcpy(Out, text.data(), n);
+  std::memset(Out + n, ' ', Width - n);
+}
 
 const ExprValue& ParsedExpression::Evaluate(const uint8_t* Record, int32_t RecordNumber) {
   static const ExprValue none;

@@ -106,6 +106,10 @@ class ParsedExpression {
   // The value for the record whose bytes (its deletion flag first) are at
   // Record, numbered RecordNumber.
   const ExprValue& Evaluate(const uint8_t* Record, int32_t RecordNumber);
+  // A text expression's value for that record written into the Width bytes
+  // at Out, cut or filled with blanks: a character key made in place (a
+  // field, or UPPER or LOWER of one, go straight from the record's bytes).
+  void TextInto(const uint8_t* Record, int32_t RecordNumber, char* Out, std::size_t Width);
 
  private:
   std::vector<std::unique_ptr<ExprNode>> nodes_;

@@ -2,6 +2,7 @@
 // one at the start (kind 1, the record count), one per record, one at the end.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
@@ -63,12 +64,14 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     if (engine != nullptr) {
       std::string key;
       char type = 'C';
+      const bool text = engine->Type() == ExprType::Text && index->KeyType == 0;
+      std::vector<uint8_t> room(static_cast<std::size_t>(index->KeyLength));
       EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-        const ExprValue& value = engine->Evaluate(Record, N);
-        if (value.Type == ExprType::Text) {
-          ok = build.AddText(reinterpret_cast<const uint8_t*>(value.Text.data()), value.Text.size(), N);
+        if (text) {
+          engine->TextInto(Record, N, reinterpret_cast<char*>(room.data()), room.size());
+          ok = build.AddKey(room.data(), N);
         } else {
-          ExprKeyText(value, type, key);
+          ExprKeyText(engine->Evaluate(Record, N), type, key);
           IndexKeyOf(*index, type, key);
           ok = build.Add(key, N);
         }

@@ -138,3 +138,12 @@ void dBaseFile::KeyEvaluate(const std::string& Expression, char& KeyType, std::s
   }
   if (Key.size() > KeyCapacity) Key.resize(KeyCapacity);
 }
+
+bool dBaseFile::NumericJoinKey(const std::string& Expression, char& KeyType, std::string& Key) {
+  if (!keyParsed_ || !keyFieldJoin_ || keyTerms_.size() < 2 || !SameText(Expression, keyExpression_)) return false;
+  ParsedExpression* e = Keys().Find(Expression);
+  if (e == nullptr || e->Type() == ExprType::Text) return false;
+  const int32_t number = RecordNumber > 0 ? RecordNumber : RecordCount + 1;
+  ExprKeyText(e->Evaluate(RecordBuffer.data(), number), KeyType, Key);
+  return true;
+}

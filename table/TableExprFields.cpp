@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 #include "platform/CodePage.h"
+#include "table/TableCodePage.h"
 #include "table/dBaseFile.h"
 #include "util/Dates.h"
 
@@ -32,7 +33,19 @@ TableExprFields::TableExprFields(const dBaseFile& Table) : table_(Table) {
   const bool dBase3 = Table.TableDialect == nullptr ||
                       ((Table.TableDialect->Version == 0x03 || Table.TableDialect->Version == 0x83) &&
                        Table.HeaderImage[29] == 0);
-  const CodePage& page = TextCodePage();
+  // The page in use when one was chosen for the table (the program chooses
+  // it when it opens a table on the terminal, --codepage included); else
+  // the one the table's .cpg file or language driver byte names, so that a
+  // command without a terminal makes the same keys.
+  CodePage page = TextCodePage();
+  if (!dBase3 && page.IsCp437()) {
+    std::string name = Table.FileName;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
+    std::string cpgName;
+    const auto cpg = ReadCodePageFile(name, cpgName);
+    page = ChooseCodePage("", cpg, cpgName, Table.HeaderImage[29]).Page;
+  }
   if (!dBase3 && !page.IsUtf8()) {
     for (int b = 128; b < 256; ++b) {
       const std::string up = page.UpperCase(std::string(1, static_cast<char>(b)));

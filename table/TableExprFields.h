@@ -19,7 +19,9 @@ class TableExprFields : public ExprFields {
   void ValueText(int N, const uint8_t* Record, std::string& Out) const override;
   // dBase III tables: a-z and A-Z only (the bytes other dBase III programs
   // write in their keys); the later dialects: the letters of the table's
-  // code page.
+  // code page (the one in use, or when that is CP437, the one its .cpg file
+  // or language driver byte names), a single-byte page's letters whose other
+  // case is one byte too.
   const uint8_t* UpperCase() const override { return upper_; }
   const uint8_t* LowerCase() const override { return lower_; }
   int32_t Today() const override;

@@ -283,6 +283,10 @@ class dBaseFile : public KeyInput {
   bool keyFieldJoin_ = false;  // the expression last parsed is a join of fields and texts
   void ParseKey(const std::string& Expression);
   std::unique_ptr<KeyEngine> keyEngine_;
+  // The key of a numeric index on fields joined by "+" (made by another
+  // program): the sum of the numbers, as "+" reads between them. False when
+  // Expression, last evaluated, is no such join.
+  bool NumericJoinKey(const std::string& Expression, char& KeyType, std::string& Key);
 
   // Whole, when given, is the report's whole text.
   void Refuse(const std::string& Reason, const std::string& Whole = "");

@@ -14,7 +14,7 @@ namespace {
 // or with one letter beyond it (82h and 90h, as CP850 has them).
 class OneField : public ExprFields {
  public:
-  explicit OneField(bool Beyond) {
+  explicit OneField(bool Beyond, uint16_t Length = 256) : length_(Length) {
     for (int b = 0; b < 256; ++b) upper_[b] = lower_[b] = static_cast<uint8_t>(b);
     for (int b = 'a'; b <= 'z'; ++b) upper_[b] = static_cast<uint8_t>(b - 32), lower_[b - 32] = static_cast<uint8_t>(b);
     if (Beyond) upper_[0x82] = 0x90, lower_[0x90] = 0x82;
@@ -24,7 +24,7 @@ class OneField : public ExprFields {
     ExprField f;
     f.Name = "T";
     f.Offset = 1;
-    f.Length = 256;
+    f.Length = length_;
     return f;
   }
   void ValueText(int, const uint8_t*, std::string& Out) const override { Out.clear(); }
@@ -32,6 +32,7 @@ class OneField : public ExprFields {
   const uint8_t* LowerCase() const override { return lower_; }
 
  private:
+  uint16_t length_;
   uint8_t upper_[256];
   uint8_t lower_[256];
 };
@@ -51,6 +52,38 @@ TEST(ExprCase, EveryByteValue) {
       const uint8_t* map = function[0] == 'U' ? fields.UpperCase() : fields.LowerCase();
       for (int b = 0; b < 256; ++b)
         EXPECT_EQ(static_cast<uint8_t>(got[static_cast<std::size_t>(b)]), map[b]) << function << " of " << b << (beyond ? " beyond ASCII" : "");
+    }
+  }
+}
+
+// Texts of any length, not only whole words of eight bytes, and the key
+// made in place: cut, or filled with blanks.
+TEST(ExprCase, AnyLengthAndTheKeyMadeInPlace) {
+  const std::string bytes = "aZ{`@z~\x82bcdefghijklmnopqrstuvwxyzABC";
+  for (const uint16_t length : {1, 3, 8, 13, 30}) {
+    const OneField fields(false, length);
+    std::vector<uint8_t> record(1 + length);
+    record[0] = ' ';
+    for (uint16_t i = 0; i < length; ++i) record[1 + i] = static_cast<uint8_t>(bytes[i]);
+    for (const char* expression : {"UPPER(T)", "LOWER(T)", "T", "TRIM(UPPER(T))+\"!\""}) {
+      ParsedExpression e;
+      std::string why;
+      ASSERT_TRUE(e.Parse(expression, fields, why)) << why;
+      std::string expected;
+      for (uint16_t i = 0; i < length; ++i) {
+        const auto c = static_cast<uint8_t>(bytes[i]);
+        const uint8_t* map = expression[0] == 'L' ? fields.LowerCase() : expression[0] == 'T' && expression[1] == '\0' ? nullptr : fields.UpperCase();
+        expected += static_cast<char>(map ? map[c] : c);
+      }
+      if (expression[1] == 'R') expected += "!";
+      EXPECT_EQ(std::string(e.Evaluate(record.data(), 1).Text), expected) << expression << " " << length;
+      for (const std::size_t width : {std::size_t{5}, std::size_t{40}}) {
+        std::string key(width, '#');
+        e.TextInto(record.data(), 1, key.data(), width);
+        std::string want = expected.substr(0, width);
+        want.resize(width, ' ');
+        EXPECT_EQ(key, want) << expression << " " << length << " into " << width;
+      }
     }
   }
 }

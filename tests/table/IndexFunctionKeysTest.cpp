@@ -165,6 +165,42 @@ TEST_P(FunctionKeys, ForeignIndexOrdersTheTableAndStaysCurrent) {
 
 INSTANTIATE_TEST_SUITE_P(Expressions, FunctionKeys, ::testing::ValuesIn(Cases));
 
+// The check computes each key with the expression: keys written without
+// the UPPER its expression names are found out.
+TEST_F(FunctionKeys, CheckFindsKeysTheExpressionDoesNotGive) {
+  KeyCase wrong = Cases[0];
+  wrong.Key = [](const Row& r) { return Padded(r.Name, 10); };
+  WriteForeign(wrong, "w");
+  ASSERT_EQ(Check("w").Problems, "");
+  const std::vector<std::string> found = IndexCheck(*t, Base("w"));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0], "record 1: the key in the index is not the record's");
+  t->TableClose();
+}
+
+// Numeric fields joined by "+" in a numeric index another program made:
+// ordered by their sum and kept so, and the check agrees.
+TEST_F(FunctionKeys, ForeignNumericIndexOnAJoinOfNumbersIsTheirSum) {
+  const KeyCase sum{"SALARY+SALARY", 8, 1, [](const Row& r) { return Double(std::stod(r.Salary) * 2); }};
+  WriteForeign(sum, "sum");
+  t->IndexAttachFile(Base("sum"));
+  ASSERT_TRUE(t->IndexActive) << errors.Describe();
+  std::vector<int32_t> expected;
+  for (const auto& k : Sorted(sum)) expected.push_back(k.second);
+  EXPECT_EQ(Navigation(), expected);
+  t->RecordGet(3);
+  t->FieldPutN(4, "-3000.00");
+  t->RecordPut(3);
+  EXPECT_EQ(Navigation().front(), 3);
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const NdxCheckResult r = Check("sum");
+  ASSERT_EQ(r.Problems, "");
+  EXPECT_EQ(NdxKeyValue(r.Entries.front().Key), -6000.0);
+  t->IndexCloseAll();
+  EXPECT_EQ(IndexCheck(*t, Base("sum")), std::vector<std::string>{});
+  t->TableClose();
+}
+
 // An index whose expression names a field the table lacks is refused when
 // it is attached, and says which.
 TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
@@ -204,15 +240,21 @@ TEST_F(IndexTableTest, KeyWidthOfTrimIsTheFirstRecords) {
 }
 
 // UPPER and LOWER: a-z only on a dBase III table whatever the code page;
-// the page's letters on a later dialect's table.
+// the page's letters on a later dialect's table: the page in use, or the one
+// its language driver byte names when none was chosen (as without a terminal).
 TEST_F(IndexTableTest, UpperChangesTheLettersTheDialectKnows) {
-  CodePageInUse page("CP850");
-  for (const bool later : {false, true}) {
+  struct Case {
+    bool Later;     // a language driver byte for CP850: written by FoxPro or dBase IV
+    bool PageInUse; // CP850 chosen for the table
+  };
+  for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    std::unique_ptr<CodePageInUse> page;
+    if (c.PageInUse) page = std::make_unique<CodePageInUse>("CP850");
     DbfFixture f;
     f.Fields = {{"NAME", 'C', 6}};
-    f.Add({"\x82t\x82x"});  // "étéx" in CP850
+    f.Add({"\x82t\x82x"});  // e acute, t, e acute, x in CP850
     std::string bytes = f.Bytes();
-    if (later) bytes[29] = 0x02;  // a language driver byte: written by FoxPro or dBase IV
+    if (c.Later) bytes[29] = 0x02;
     {
       FILE* out = std::fopen((Base("cp") + ".DBF").c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), out);
@@ -222,8 +264,8 @@ TEST_F(IndexTableTest, UpperChangesTheLettersTheDialectKnows) {
     table.TableOpen();
     table.RecordGet(1);
     char type = ' ';
-    EXPECT_EQ(table.KeyEvaluate("UPPER(NAME)", type), later ? "\x90T\x90X  " : "\x82T\x82X  ") << later;
-    EXPECT_EQ(table.KeyEvaluate("LOWER(UPPER(NAME))", type), "\x82t\x82x  ") << later;
+    EXPECT_EQ(table.KeyEvaluate("UPPER(NAME)", type), c.Later ? "\x90T\x90X  " : "\x82T\x82X  ") << c.Later << c.PageInUse;
+    EXPECT_EQ(table.KeyEvaluate("LOWER(UPPER(NAME))", type), "\x82t\x82x  ") << c.Later << c.PageInUse;
     table.TableClose();
   }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "index/NdxIndex.h"
+#include "support/NdxCheck.h"
 #include "support/OutsideReaders.h"
 #include "support/TableTestBase.h"
 #include "support/TableView.h"
@@ -200,6 +201,42 @@ TEST_F(TableRestructureTest, EveryKindOfChangeCarriesEveryValue) {
       EXPECT_EQ(static_cast<uint8_t>(dbt[0]), 3);
     }
     ExpectReadersAgree();
+  }
+}
+
+// An index on an expression of the language is built anew to the new
+// structure (its key as wide as the expression now gives), and detached
+// when the expression names a field no longer there.
+TEST_F(TableRestructureTest, AnExpressionIndexIsRebuiltOrDetached) {
+  const std::string expression = "STR(AGE,5,1)+UPPER(NAME)";
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "widened");
+    for (const char* name : {"people.DBF", "upper.NDX"}) std::filesystem::remove(dir.Path(name));
+    MakeTable(false, false);
+    Open()->IndexOn(Base("upper"), expression);
+    RestructureResult result;
+    {
+      auto t = Open();
+      t->IndexAttachFile(Base("upper"));
+      TableStructure s = StructureOf(*t);
+      if (rename) s[0].Name = "FULLNAME";
+      else s[0].Length = 20;
+      result = TableRestructure(*t, s);
+      ASSERT_TRUE(result.Done) << errors.Describe();
+    }
+    EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+    if (rename) {
+      EXPECT_EQ(result.Detached, std::vector<std::string>{Base("upper") + " (" + expression + ")"});
+      continue;
+    }
+    EXPECT_EQ(result.Rebuilt, std::vector<std::string>{Base("upper")});
+    const NdxCheckResult r = NdxCheck(Base("upper") + ".NDX", 3);
+    ASSERT_EQ(r.Problems, "");
+    EXPECT_EQ(r.KeyLength, 25);
+    std::vector<std::string> keys;
+    for (const auto& e : r.Entries) keys.push_back(e.Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"  7.5CID                 ", " 42.0ANN                 ",
+                                              "123.4BOB                 "}));
   }
 }
 
