@@ -10,7 +10,8 @@ import os
 
 import dbfread
 
-from program_tests import run_tests
+from dialect_tables import FOX_FIELDS, FOX_ROWS
+from program_tests import python_dbf_table, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 ROWS = [
@@ -161,6 +162,21 @@ def test_read_only_tables_are_never_replaced(program, directory):
     code, out, err = run(program, directory, "--replace", "people", "nosuch", "NAME WITH 'x'")
     assert code == 1 and "nothing replaced" in err, (code, err)
     assert digest(directory, "people.DBF") == before
+
+
+def test_a_structural_index_keeps_the_table_from_being_replaced(program, directory):
+    path = python_dbf_table(directory, "cdx", FOX_FIELDS, FOX_ROWS, "fp")
+    qty = [r["QTY"] for r in dbfread.DBF(path + ".dbf")]
+    with open(path + ".dbf", "r+b") as f:
+        f.seek(28)
+        f.write(b"\x01")
+    before = digest(directory, "cdx.dbf", "cdx.fpt")
+    code, out, err = run(program, directory, "--replace", "cdx", "QTY WITH QTY + 1")
+    assert code == 1 and "structural index" in err and "nothing replaced" in err, (code, err)
+    assert digest(directory, "cdx.dbf", "cdx.fpt") == before
+    code, out, err = run(program, directory, "--replace", "cdx", "QTY WITH QTY + 1", "--ignore-structural-index")
+    assert (code, out) == (0, "%d records changed\n" % len(qty)), (code, out, err)
+    assert [r["QTY"] for r in dbfread.DBF(path + ".dbf")] == [(q or 0) + 1 for q in qty]
 
 
 def test_help_and_wrong_arguments(program, directory):
