@@ -169,7 +169,30 @@ std::string UsageText() {
          "                                           the files, and the indexes named\n"
          "  rovana --export TABLE [FILE]             the records as CSV or JSON Lines\n"
          "  rovana --import FILE TABLE [INDEX ...]   rows of CSV or JSON Lines appended\n"
-         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n";
+         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n"
+         "  rovana --count TABLE [--where EXPRESSION] the number of records\n"
+         "  rovana --replace TABLE [INDEX ...] \"FIELD WITH EXPRESSION, ...\"\n"
+         "         [--where EXPRESSION]            change fields over the whole table\n"
+         "\n" +
+         ExpressionHelpText();
+}
+
+std::string ExpressionHelpText() {
+  return "Expressions (keys, --where, --replace, the grid's F6 X) are dBase's, names\n"
+         "of fields and functions in any case:\n"
+         "  values     NAME (a field), \"text\" 'text' [text], 12.5, .T. .F. .Y. .N.\n"
+         "  operators  highest first: ( ); unary + -; ^ **; * / %; + -; = == <> # !=\n"
+         "             < > <= >= $; .NOT.; .AND.; .OR.\n"
+         "             + joins texts, - joins with the left side's trailing blanks\n"
+         "             moved to the end; date + days, date - date; a $ b: text a\n"
+         "             occurs in b; = compares as much as the right side holds\n"
+         "             (\"Oslofjord\" = \"Oslo\" is true), == the whole texts\n"
+         "  functions  UPPER LOWER TRIM RTRIM LTRIM ALLTRIM SUBSTR LEFT RIGHT AT LEN\n"
+         "             SPACE REPLICATE PADL PADR PADC ASC CHR STR STRZERO VAL INT\n"
+         "             ABS ROUND MOD MAX MIN DTOS DTOC CTOD DATE YEAR MONTH DAY DOW\n"
+         "             CDOW CMONTH IIF EMPTY DELETED RECNO\n"
+         "  examples   CITY = \"Oslo\" .AND. SALARY > 1000    UPPER(NAME)\n"
+         "             DTOS(BORN) + NAME    STR(AGE, 3) + NAME    \"berg\" $ LOWER(NAME)\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

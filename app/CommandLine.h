@@ -23,6 +23,9 @@ struct CommandLine {
 // Further arguments after the index are ignored.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// The expression language in a few lines: what --help of the verbs that take
+// an expression shows.
+std::string ExpressionHelpText();
 // Name without a trailing Extension (".DBF", ".NDX") in any case.
 std::string WithoutExtension(const std::string& Name, const char* Extension);
 std::string VersionText();

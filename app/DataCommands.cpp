@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "app/CommandLine.h"
+#include "app/CountCommand.h"
 #include "app/CreateCommand.h"
+#include "app/ReplaceCommand.h"
 #include "app/ExportCommand.h"
 #include "app/ImportCommand.h"
 #include "platform/CodePage.h"
@@ -18,6 +20,8 @@ DataCommand::Kind KindOf(std::string_view Option) {
   if (Option == "--export") return DataCommand::Kind::Export;
   if (Option == "--import") return DataCommand::Kind::Import;
   if (Option == "--create") return DataCommand::Kind::Create;
+  if (Option == "--count") return DataCommand::Kind::Count;
+  if (Option == "--replace") return DataCommand::Kind::Replace;
   return DataCommand::Kind::None;
 }
 
@@ -51,6 +55,8 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
   if (c.What == DataCommand::Kind::None) return c;
   const bool exporting = c.What == DataCommand::Kind::Export;
   const bool importing = c.What == DataCommand::Kind::Import;
+  // The verbs that choose records by a condition.
+  const bool choosing = exporting || c.What == DataCommand::Kind::Count || c.What == DataCommand::Kind::Replace;
   std::vector<std::string> words;
   const auto fault = [&](const std::string& Text) {
     if (c.Fault.empty()) c.Fault = Text;
@@ -88,8 +94,10 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
       if (c.Fields.empty()) fault("--fields needs field names, as in --fields NAME,AGE");
     } else if (exporting && value("--index", c.Index)) {
       c.Index = WithoutExtension(c.Index, ".NDX");
-    } else if (exporting && arg == "--deleted") {
+    } else if (choosing && arg == "--deleted") {
       c.Deleted = true;
+    } else if (choosing && value("--where", c.Where)) {
+      if (c.Where.find_first_not_of(' ') == std::string::npos) fault("--where needs a condition, as in --where \"AGE > 30\"");
     } else if (importing && arg == "--ignore-extra") {
       c.IgnoreExtra = true;
     } else if (importing && value("--missing", text)) {
@@ -135,6 +143,18 @@ DataCommand ParseDataCommand(int argc, const char* const* argv) {
         c.Structure = words[1];
       }
       break;
+    case DataCommand::Kind::Count:
+      if (words.size() != 1) fault(words.empty() ? "no table named" : "one table, nothing more (the condition after --where)");
+      else table(words[0]);
+      break;
+    case DataCommand::Kind::Replace:
+      if (words.size() < 2) fault(words.empty() ? "no table named" : "no replacements given, as in \"SALARY WITH SALARY * 1.1\"");
+      else {
+        table(words[0]);
+        for (std::size_t i = 1; i + 1 < words.size(); ++i) c.Indexes.push_back(WithoutExtension(words[i], ".NDX"));
+        c.Replace = words.back();
+      }
+      break;
     case DataCommand::Kind::None:
       break;
   }
@@ -165,6 +185,7 @@ std::string DataHelpText(DataCommand::Kind What) {
              "  --fields A,B,C      these fields, in this order\n"
              "  --index INDEX       the records in the order of INDEX.NDX\n"
              "  --deleted           the records marked deleted too, and a _deleted column\n"
+             "  --where EXPRESSION  only the records for which it is true (rovana --help)\n"
              "  --codepage NAME     the code page of the table's text (as for the program)\n"
              "Progress is shown on standard error when that is a terminal. FILE is\n"
              "replaced only once it is complete (through a link, the file it leads to);\n"
@@ -211,6 +232,44 @@ std::string DataHelpText(DataCommand::Kind What) {
              "                      driver byte says it (a .cpg file where there is none)\n"
              "Exit status 0 on success, 1 on failure (the message on standard error),\n"
              "2 when the arguments are wrong.\n";
+    case DataCommand::Kind::Count:
+      return "Usage: rovana --count TABLE [--where EXPRESSION] [--deleted]\n"
+             "Prints the number of the table's records for which the logical EXPRESSION\n"
+             "is true (every record without --where). Records marked deleted are left\n"
+             "out unless --deleted is given. The table is not written.\n"
+             "\n"
+             "  --where EXPRESSION  the condition, as in --where 'CITY = \"Oslo\" .AND. AGE > 30'\n"
+             "  --deleted           the records marked deleted too\n"
+             "Exit status 0 on success, 1 on failure (the message on standard error),\n"
+             "2 when the arguments are wrong.\n"
+             "\n" +
+             ExpressionHelpText();
+    case DataCommand::Kind::Replace:
+      return "Usage: rovana --replace TABLE [INDEX ...] \"FIELD WITH EXPRESSION [, ...]\"\n"
+             "                              [--where EXPRESSION] [--deleted]\n"
+             "dBase's REPLACE ... FOR over the whole table: in every record for which the\n"
+             "--where EXPRESSION is true (every record without it; records marked\n"
+             "deleted only with --deleted), each FIELD takes the value of its\n"
+             "EXPRESSION, in the order given (a later expression sees the values put in\n"
+             "before it). Each value goes in as a typed value would: a text cut or\n"
+             "padded to the field, a number rounded to its decimals, a text read as a\n"
+             "number, a date (YYYYMMDD or MM/DD/YY) or a logical (T, Y, F, N). When one\n"
+             "value would not fit (a text cut, a number too wide, a text that is no\n"
+             "number, date or logical), nothing is written: the values are listed with\n"
+             "the first examples of each field, and the exit status is 1. Otherwise the\n"
+             "records are written to a new file beside the table, which takes the\n"
+             "table's place by a rename, so that an interruption leaves the old table or\n"
+             "the new one; the named indexes are built anew, and the number of records\n"
+             "changed is printed. Memo fields and the binary fields of other dialects\n"
+             "cannot be replaced. Progress is shown on standard error when that is a\n"
+             "terminal.\n"
+             "\n"
+             "  --where EXPRESSION  the records to change\n"
+             "  --deleted           the records marked deleted too\n"
+             "Exit status 0 on success, 1 on failure (the message on standard error),\n"
+             "2 when the arguments are wrong.\n"
+             "\n" +
+             ExpressionHelpText();
     case DataCommand::Kind::None:
       break;
   }
@@ -233,6 +292,10 @@ int RunDataCommand(const DataCommand& Command) {
       return ImportCommand(Command);
     case DataCommand::Kind::Create:
       return CreateCommand(Command);
+    case DataCommand::Kind::Count:
+      return CountCommand(Command);
+    case DataCommand::Kind::Replace:
+      return ReplaceCommand(Command);
     case DataCommand::Kind::None:
       break;
   }

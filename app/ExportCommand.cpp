@@ -20,6 +20,7 @@
 #include "table/MemoBlocks.h"
 #include "table/TableAgreement.h"
 #include "table/TableOwnFiles.h"
+#include "table/RecordCondition.h"
 #include "table/dBaseFile.h"
 #include "util/Csv.h"
 #include "util/JsonLine.h"
@@ -464,6 +465,9 @@ int ExportCommand(const DataCommand& Command) {
     if (!table.IndexActive) return DataFail(file + ": not exported, the index " + Command.Index + " did not open");
   }
 
+  std::unique_ptr<RecordCondition> where;
+  if (!WhereCondition(table, Command.Where, where)) return 1;
+
   ExportOutput output(Command.File, TableOwnFiles(table, true));
   std::string problem;
   if (!output.Open(problem)) return DataFail(problem);
@@ -488,6 +492,7 @@ int ExportCommand(const DataCommand& Command) {
   const auto visit = [&](int32_t Done, int32_t Number, const uint8_t* Bytes) {
     table.ReportProgress(1, Done, total);
     if (!Command.Deleted && Bytes[0] == '*') return true;
+    if (where && !where->Test(Bytes, Number)) return true;
     if (pieces) return sent = pieces->Add(Bytes);
     writer.Record(Bytes, output.Buffer, Number);
     if (output.Buffer.size() >= FlushAt) sent = output.Send();

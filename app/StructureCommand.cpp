@@ -49,13 +49,7 @@ std::string FieldName(const TableStructure& S, int16_t Field) {
 // The values that would not fit, with counts and the first examples a
 // field; true when the user saves all the same.
 bool ConfirmLosses(const TableStructure& S, const std::vector<FitProblem>& Problems) {
-  std::vector<std::string> lines;
-  for (const FitProblem& p : Problems) {
-    lines.push_back(FieldName(S, p.Field) + ": " + std::to_string(p.Count) + " " + p.What);
-    for (const FitProblem::Example& e : p.Examples)
-      lines.push_back("   record " + std::to_string(e.Record) + ": \"" + e.Value + "\" becomes " +
-                      (e.Becomes.empty() ? std::string("blank") : "\"" + e.Becomes + "\""));
-  }
+  const std::vector<std::string> lines = FitProblemLines(Problems, [&S](int16_t Field) { return FieldName(S, Field); });
   DefineListWindow("[ VALUES THAT WOULD NOT FIT ]");
   OpenWindow(ListWindow);
   ShowLines(lines);

@@ -154,7 +154,7 @@ bool SortKeys(dBaseFile& Table, int16_t Field, bool Descending, const RecordTest
     NdxKeySorter sorter(length, false, SideName(Table.FileName, SortSuffix), Table.RecordCount);
     Table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
       progress.Record(N);
-      if (Test && !Test(Record)) return true;
+      if (Test && !Test(Record, N)) return true;
       ok = sorter.Add(key.Of(Record), N);
       return ok;
     });

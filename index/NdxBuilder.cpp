@@ -45,6 +45,8 @@ bool NdxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record
   return sorter_->Add(key_.data(), Record);
 }
 
+bool NdxBuilder::AddKey(const uint8_t* Key, int32_t Record) { return sorter_->Add(Key, Record); }
+
 bool NdxBuilder::Finish() {
   if (!sorter_->Finish()) return false;
   BufferedFile file;

@@ -35,6 +35,8 @@ class NdxBuilder {
   // The same for key text given as Length bytes at Text (a character key
   // is cut or filled with blanks in place, with no text made).
   bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record);
+  // A character key already KeyLength bytes long, as stored.
+  bool AddKey(const uint8_t* Key, int32_t Record);
   // Writes the file, puts it in place and opens it in X; false, with the old
   // file untouched and X closed, when any step failed.
   bool Finish();

@@ -3,6 +3,7 @@
 #include "files/PlatformFile.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
@@ -13,6 +14,12 @@ std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t
   if (length == 0) return {};
   const bool numeric = NdxNumericKeyType(letter);
   if ((KeyType != 0) == numeric && (numeric || KeyLength == length)) return {};
+  // A numeric index of another program on a join of numbers (AGE+SALARY)
+  // keeps their sum, which the expression is in the language: no fault.
+  if (KeyType != 0) {
+    const ParsedExpression* e = T.Keys().Find(Expression);
+    if (e && (e->Type() == ExprType::Number || e->Type() == ExprType::Date)) return {};
+  }
   return "key length " + std::to_string(KeyLength) + " and type " + std::to_string(KeyType) +
          ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0");
 }

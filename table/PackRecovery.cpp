@@ -70,6 +70,12 @@ void DiscardNewFile(BufferedFile& F) {
   if (const int code = TheFileEnv().Remove(F.Path); code != 0) Report(code, F.Name);
 }
 
+bool MayReplace(const std::string& Name, const std::string& RealPath) {
+  if (TheFileEnv().Writable(RealPath)) return true;
+  Report(DosError::AccessDenied, Name);
+  return false;
+}
+
 bool PackReplace(const PackFiles& Files) {
   if (Files.Memo.empty()) return Move(Files.DataNew, Files.Data);
   struct Step {

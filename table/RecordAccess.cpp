@@ -209,6 +209,7 @@ void dBaseFile::FieldWriteThrough(int16_t N) {
 void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
   char type = 'C';
   KeyEvaluate(X.KeyExpression, type, Key);
+  if (X.KeyType != 0) NumericJoinKey(X.KeyExpression, type, Key);
   IndexKeyOf(X, type, Key);
 }
 

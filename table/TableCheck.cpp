@@ -18,6 +18,7 @@
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
 #include "table/IndexAgreement.h"
+#include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "files/PlatformFile.h"
 #include "table/MemoBlocks.h"
@@ -494,17 +495,24 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   if (r.Problems.empty() && !T.Refused) {
     length = KeyShape(T, r.Expression, letter);
     numeric = NdxNumericKeyType(letter);
+    // Numeric fields joined by "+" make a character index here, their sum
+    // in a numeric index another program made: either is the expression's.
+    if (length > 0 && !numeric && r.KeyType != 0 && T.KeyIsFieldJoin(r.Expression))
+      if (const ParsedExpression* e = T.Keys().Find(r.Expression); e && e->Type() != ExprType::Text) numeric = true;
     if (length > 0) {
       x = std::make_unique<NdxIndex>();
       if (!Ndx_Open(*x, IndexName)) x.reset();  // reported by the engine
     }
   }
   T.IndexCloseAll();
+  ParsedExpression* engine = nullptr;  // an expression of the language: computed where each record lies
   if (x) {
     field = T.SingleFieldOf(r.Expression);
     if (field > 0) {
       place = T.PlaceOf(field);
       fieldType = T.FieldList[static_cast<std::size_t>(field - 1)].FieldType;
+    } else if (!T.KeyIsFieldJoin(r.Expression)) {
+      engine = T.Keys().Find(r.Expression);
     }
   }
 
@@ -534,6 +542,17 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
           key.resize(static_cast<std::size_t>(x->KeyLength), ' ');
           return key;
         }
+      } else if (engine != nullptr) {
+        int32_t held = 0;
+        const uint8_t* at = T.RecordsInPlace(Record, held);
+        if (x->KeyType == 0 && engine->Type() == ExprType::Text) {
+          key.resize(static_cast<std::size_t>(x->KeyLength));
+          engine->TextInto(at, Record, key.data(), key.size());
+          return key;
+        }
+        char type = 'C';
+        ExprKeyText(engine->Evaluate(at, Record), type, key);
+        dBaseFile::IndexKeyOf(*x, type, key);
       } else {
         T.RecordGet(Record);
         T.IndexKey(*x, key);

@@ -8,6 +8,8 @@
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/KeyEngine.h"
+#include "table/KeyExpression.h"
 #include "table/Dialect.h"
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
@@ -136,6 +138,7 @@ void dBaseFile::Refuse(const std::string& Reason, const std::string& Whole) {
 
 void dBaseFile::HeaderRead() {
   keyParsed_ = false;  // the field list is read anew
+  keyEngine_.reset();
   RecordNumber = 0;
   AtEnd = false;
   FileRead(DataFile, 0, HeaderImage, Dbf::HeaderSize);
@@ -313,6 +316,14 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
   }
   auto index = std::make_unique<NdxIndex>();
   if (!Ndx_Open(*index, Name)) return false;
+  // An index whose keys this table cannot compute would go stale with the
+  // first write: refused, with the expression's fault.
+  std::string why;
+  if (!KeyExpressionFits(*this, index->KeyExpression, why)) {
+    ReportError(601, Capped(index->NdxFileName + ": " + why));
+    Ndx_Close(*index);
+    return false;
+  }
   const std::string fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   NdxIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);

@@ -24,15 +24,6 @@ constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
 constexpr int16_t NotNumericCode = 620;
 
-// The pack replaces the files by renames, which a folder allows even where
-// the files themselves may not be written: it asks first, as every other
-// write does, and refuses before anything is written.
-bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
-  if (TheFileEnv().Writable(RealPath)) return true;
-  ReportError(DosError::AccessDenied, Capped(F.Name, 64));
-  return false;
-}
-
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   return FileWrite(F, Position, Source, Count) == Count;
 }
@@ -51,7 +42,7 @@ void dBaseFile::TablePack() {
   }
 
   const PackFiles files = PackFilesOf(DataFile.Path, HasMemo ? MemoFile.Path : std::string());
-  if (!MayWrite(DataFile, files.Data) || (HasMemo && !MayWrite(MemoFile, files.Memo))) return finish();
+  if (!MayReplace(DataFile.Name, files.Data) || (HasMemo && !MayReplace(MemoFile.Name, files.Memo))) return finish();
   BufferedFile newData, newMemo;
   // The table's lock is held, so a file of a new file's name is one an
   // interrupted pack of this table left.

@@ -21,7 +21,6 @@
 #include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
-#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -34,45 +33,7 @@ constexpr uint32_t HeaderBufferSize = 8192;
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 
-// The kinds of loss, in the order they are listed.
-enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
-const char* const LossNames[LossKinds] = {"values cut",           "numbers too wide",     "numbers rounded",
-                                          "texts that are no number", "texts that are no date",
-                                          "texts that are no logical", "values dropped"};
-
 bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
-
-std::string Trimmed(const uint8_t* Bytes, std::size_t Length) {
-  return TrimLeft(TrimRight(std::string(reinterpret_cast<const char*>(Bytes), Length)));
-}
-
-// How one field of the new layout gets its bytes.
-enum class Carry { Blank, Bytes, Text, AlignNumber, Number, Date, Logical, Memo, Drop };
-
-struct FieldCarry {
-  Carry How = Carry::Blank;
-  std::size_t OldFrom = 0, OldLength = 0;
-  char OldType = ' ';
-  std::size_t NewFrom = 0, NewLength = 0;
-  int NewDecimals = 0;
-};
-
-// OldIsMemo: the old field names a memo in the memo file (M; FoxPro's G
-// and P too), whose data a field of the same type carries into the new one.
-Carry CarryFor(char OldType, bool OldIsMemo, int OldLength, int OldDecimals, const StructureField& F) {
-  const char to = F.Type;
-  if (OldIsMemo && to == OldType) return Carry::Memo;  // into the new memo file
-  if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
-  if (IsNumberType(OldType) && IsNumberType(to)) {
-    if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
-    return Carry::Number;
-  }
-  if (to == 'C' && (OldType == 'C' || IsNumberType(OldType) || OldType == 'D' || OldType == 'L')) return Carry::Text;
-  if (OldType == 'C' && IsNumberType(to)) return Carry::Number;
-  if (OldType == 'C' && to == 'D') return Carry::Date;
-  if (OldType == 'C' && to == 'L') return Carry::Logical;
-  return Carry::Drop;
-}
 
 class Layout {
  public:
@@ -90,7 +51,8 @@ class Layout {
         c.OldFrom = place.From;
         c.OldLength = place.Length;
         c.OldType = d.FieldType;
-        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f);
+        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f.Type, f.Length,
+                         f.Decimals);
       }
       if (f.Type == 'M' || c.How == Carry::Memo) HasMemo = true;
       fields_.push_back(c);
@@ -119,9 +81,9 @@ class Layout {
     for (const std::size_t i : converted_) {
       const FieldCarry& c = fields_[i];
       uint8_t* to = Out + c.NewFrom;
-      const Loss loss = Put(c, Old + c.OldFrom, to);
-      if (loss != NoLoss && Problems)
-        Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
+      const ValueLoss loss = CarryValue(c, Old + c.OldFrom, to);
+      if (loss != ValueLoss::None && Problems)
+        NoteLoss(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
     }
   }
 
@@ -140,103 +102,6 @@ class Layout {
   bool HasMemo = false;
 
  private:
-  static void Fill(uint8_t* To, std::size_t Length, const std::string& Text, bool Right) {
-    std::memset(To, ' ', Length);
-    const std::size_t n = std::min(Length, Text.size());
-    std::memcpy(To + (Right ? Length - n : 0), Text.data(), n);
-  }
-
-  static Loss Put(const FieldCarry& c, const uint8_t* From, uint8_t* To) {
-    switch (c.How) {
-      case Carry::Blank:
-      case Carry::Memo:
-        std::memset(To, ' ', c.NewLength);
-        return NoLoss;
-      case Carry::Bytes:
-        std::memcpy(To, From, c.NewLength);
-        return NoLoss;
-      case Carry::Text: {
-        if (c.OldType == 'C') {
-          // A text as it stands: cut on a whole character, or padded with blanks.
-          const std::size_t n = WholeCharsLength(reinterpret_cast<const char*>(From), c.OldLength, c.NewLength);
-          std::memcpy(To, From, n);
-          std::memset(To + n, ' ', c.NewLength - n);
-          for (std::size_t i = n; i < c.OldLength; ++i)
-            if (From[i] != ' ') return Cut;
-          return NoLoss;
-        }
-        // A number, date or logical is its characters without blanks.
-        std::string text(reinterpret_cast<const char*>(From), c.OldLength);
-        text = TrimLeft(TrimRight(text));
-        Fill(To, c.NewLength, text, false);
-        return text.size() > c.NewLength ? Cut : NoLoss;
-      }
-      case Carry::AlignNumber: {
-        // The digits as written, right-aligned in the wider field.
-        std::size_t first = 0, end = c.OldLength;
-        while (first < end && From[first] == ' ') ++first;
-        while (end > first && From[end - 1] == ' ') --end;
-        std::memset(To, ' ', c.NewLength - (end - first));
-        std::memcpy(To + c.NewLength - (end - first), From + first, end - first);
-        return NoLoss;
-      }
-      case Carry::Number: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const auto value = DecimalNumber(text);
-        if (!value) return NoNumber;
-        // Rounded on the digits as stored, as a typed number is.
-        const auto fitted = FittedNumber(text, static_cast<int>(c.NewLength), c.NewDecimals);
-        if (!fitted || fitted->size() != c.NewLength) return TooWide;
-        const std::string& written = *fitted;
-        std::memcpy(To, written.data(), c.NewLength);
-        const auto back = DecimalNumber(written);
-        return back && *back == *value ? NoLoss : Rounded;
-      }
-      case Carry::Date: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const int32_t day = DateToDayNumber(text);
-        if (day < 0) return NoDate;
-        Fill(To, c.NewLength, StoredDateText(day), false);
-        return NoLoss;
-      }
-      case Carry::Logical: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const char first = text[0];
-        if (std::strchr("TtYy", first)) To[0] = 'T';
-        else if (std::strchr("FfNn", first)) To[0] = 'F';
-        else if (first == '?') To[0] = '?';
-        else return NoLogical;
-        return NoLoss;
-      }
-      case Carry::Drop:
-        std::memset(To, ' ', c.NewLength);
-        for (std::size_t i = 0; i < c.OldLength; ++i)
-          if (From[i] != ' ' && !(c.OldType == 'M' && From[i] == '0')) return Dropped;
-        return NoLoss;
-    }
-    return NoLoss;
-  }
-
-  static void Note(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const uint8_t* From,
-                   std::size_t Length, const uint8_t* To, std::size_t NewLength) {
-    auto p = std::find_if(Problems.begin(), Problems.end(),
-                          [&](const FitProblem& x) { return x.Field == Field && x.What == LossNames[What]; });
-    if (p == Problems.end()) {
-      Problems.push_back({Field, LossNames[What], 0, {}});
-      p = Problems.end() - 1;
-    }
-    ++p->Count;
-    if (p->Examples.size() < FitExamples)
-      p->Examples.push_back({Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)),
-                             TrimRight(std::string(reinterpret_cast<const char*>(To), NewLength))});
-  }
-
   std::vector<FieldCarry> fields_;
   struct Run {
     std::size_t From, To, Length;
@@ -512,11 +377,7 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
   EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
   Table.ReportProgress(0, 0, 0);
-  std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
-    if (a.Field != b.Field) return a.Field < b.Field;
-    return std::find(std::begin(LossNames), std::end(LossNames), a.What) <
-           std::find(std::begin(LossNames), std::end(LossNames), b.What);
-  });
+  SortProblems(problems);
   return problems;
 }
 

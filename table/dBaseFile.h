@@ -1,6 +1,6 @@
 // table/: the table object: DBF/DBT formats, records, fields, memos, pack,
 // key expressions and index builds over the NDX engine.
-// May use: files/, index/, input/, memo/, screen/, platform/, util/.
+// May use: expr/, files/, index/, input/, memo/, screen/, platform/, util/.
 //
 // The table object: one table (DBF, optional DBT or FPT) of any dialect it
 // reads (table/Dialect.h) with up to 16
@@ -24,6 +24,7 @@ struct NdxIndex;
 struct PackFiles;
 class MemoStore;
 class BlockWriter;
+class KeyEngine;
 
 // Navigation codes given to RecordGet in place of a record number.
 constexpr int32_t NextRecord = -1;
@@ -63,7 +64,10 @@ class dBaseFile : public KeyInput {
   void KeyHook() override;
   // Slot 2: the key text of the current record for Expression, into Key
   // (whose room is reused, so that a scan of the table allocates nothing per
-  // record); sets KeyType to the type letter of the last field named.
+  // record). Field names and quoted texts joined by "+" are joined as they
+  // stand, KeyType the type letter of the last field named; any other
+  // expression is read in the expression language (expr/), KeyType the
+  // letter of its value's type (ExprKeyText, table/KeyEngine.h).
   virtual void KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key);
   // The same key text as a value.
   std::string KeyEvaluate(const std::string& Expression, char& KeyType) {
@@ -158,6 +162,12 @@ class dBaseFile : public KeyInput {
   // The field a key expression is when it is one field name and nothing
   // else (KeyEvaluate then gives that field's text as it stands); 0 when not.
   int16_t SingleFieldOf(const std::string& Expression) const;
+  // Whether Expression is field names and quoted texts joined by "+" (blank
+  // terms too), which KeyEvaluate joins as they stand.
+  bool KeyIsFieldJoin(const std::string& Expression) const;
+  // The table's expressions in the expression language, each parsed once
+  // while the field list stays as it is.
+  KeyEngine& Keys();
   // Where field N's bytes lie in a record: from its offset, its length, both
   // cut to the record.
   struct FieldPlace {
@@ -187,6 +197,12 @@ class dBaseFile : public KeyInput {
   // Copies the live records and their memos into new files in the table's
   // directory and puts them in place by renames (see PackRecovery.h).
   void TablePack();
+  // Puts the new files of a pack (or of another rewrite of the whole table,
+  // NewMemo not open when the memo file stays) in place of the old ones and
+  // opens them; the table then holds the new DBF's lock. After a failure
+  // (reported, every rename undone) the old files are opened again and the
+  // new ones removed; false then.
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
   void IndexOn(const std::string& IndexName, const std::string& Expression);
 
   // The record form (forms/): the whole form, and one field drawn or edited
@@ -282,7 +298,13 @@ class dBaseFile : public KeyInput {
   std::string keyExpression_;
   std::vector<KeyTerm> keyTerms_;
   bool keyParsed_ = false;
+  bool keyFieldJoin_ = false;  // the expression last parsed is a join of fields and texts
   void ParseKey(const std::string& Expression);
+  std::unique_ptr<KeyEngine> keyEngine_;
+  // The key of a numeric index on fields joined by "+" (made by another
+  // program): the sum of the numbers, as "+" reads between them. False when
+  // Expression, last evaluated, is no such join.
+  bool NumericJoinKey(const std::string& Expression, char& KeyType, std::string& Key);
 
   // Whole, when given, is the report's whole text.
   void Refuse(const std::string& Reason, const std::string& Whole = "");
@@ -294,5 +316,4 @@ class dBaseFile : public KeyInput {
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
-  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
 };

@@ -64,7 +64,7 @@ TEST_F(BrowseOrderTest, ValueCountsLargestFirstCaseMerged) {
   EXPECT_EQ(std::vector<uint32_t>(values.Count.begin(), values.Count.end()), (std::vector<uint32_t>{1, 1, 3, 2}));
   EXPECT_EQ(std::vector<uint32_t>(values.ByCount.begin(), values.ByCount.end()), (std::vector<uint32_t>{2, 3, 0, 1}));
   // Only the records a test passes.
-  ASSERT_TRUE(CountValues(*table, 1, [](const uint8_t* R) { return R[1] != 'O'; }, values));
+  ASSERT_TRUE(CountValues(*table, 1, [](const uint8_t* R, int32_t) { return R[1] != 'O'; }, values));
   EXPECT_EQ(std::vector<uint32_t>(values.Count.begin(), values.Count.end()), (std::vector<uint32_t>{1, 1, 1, 2}));
 }
 

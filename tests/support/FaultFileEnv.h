@@ -5,6 +5,7 @@
 // (reads still see the files as they are on disk). EndProgram is recorded
 // instead of ending the test.
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,3 +54,11 @@ class FaultFileEnv : public FileEnv {
   // program's thread: the counts and the log are kept under this lock.
   std::mutex lock_;
 };
+
+// The changes to the files Run makes, counted in an environment of its own.
+int CountChanges(const std::function<void()>& Run);
+// For each of Changes changes in turn: Make, then Run with a crash at that
+// change, then After(K, true); then the same with a failure of change K
+// (reported; the program goes on), After(K, false).
+void InterruptEachChange(int Changes, const std::function<void()>& Make, const std::function<void()>& Run,
+                         const std::function<void(int K, bool Crashed)>& After);

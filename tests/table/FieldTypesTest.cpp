@@ -6,7 +6,9 @@
 #include "support/TableTestBase.h"
 #include "support/VfpFixture.h"
 #include "table/FieldTypes.h"
+#include "expr/ParsedExpression.h"
 #include "table/TableCheck.h"
+#include "table/TableExprFields.h"
 #include "table/TableRestructure.h"
 #include "util/Bytes.h"
 
@@ -220,6 +222,35 @@ TEST_F(FieldTypes, AVisualFoxProTablesStructureIsNotRebuilt) {
   EXPECT_EQ(errors.Errors[0].Text, "people.DBF is a Visual FoxPro table: its structure cannot be changed here");
   t.reset();
   EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// The expression language reads these types as numbers, dates and texts,
+// a null field as blank.
+TEST_F(FieldTypes, ExpressionsReadTheTypesAsValues) {
+  Make();
+  TableExprFields fields(*t);
+  struct Case {
+    int record;
+    const char* expression;
+    const char* text;  // a text's value, or STR(...) of a number
+  } cases[] = {
+      {1, "STR(ID*2,6)", "   -10"},        {1, "STR(CUR+1,8,4)", " 13.3456"}, {1, "DTOS(TS)", "20240102"},
+      {1, "STR(DD*2,4,1)", " 5.0"},        {1, "NAME+'|'", "Bo    |"},      {1, "CITY+'|'", "Oslo|"},
+      {2, "STR(ID,10)", "2147483647"},     {2, "DTOS(TS)", "        "},      {2, "NAME+'|'", "      |"},
+      {2, "IIF(EMPTY(CITY),'null','no')", "null"},                           {2, "STR(CUR*10000,3)", " -1"},
+  };
+  for (const Case& c : cases) {
+    ParsedExpression e;
+    std::string why;
+    ASSERT_TRUE(e.Parse(c.expression, fields, why)) << c.expression << ": " << why;
+    t->RecordGet(c.record);
+    EXPECT_EQ(std::string(e.Evaluate(t->RecordBuffer.data(), c.record).Text), c.text) << c.record << " " << c.expression;
+  }
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
 }  // namespace

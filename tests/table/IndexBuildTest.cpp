@@ -54,13 +54,19 @@ TEST_F(IndexTableTest, EmptyExpressionClosesEveryIndexAndBuildsNone) {
 
 TEST_F(IndexTableTest, ExpressionNamingNoFieldIsReportedAndBuildsNone) {
   MakeTable(Rows);
-  for (const char* expression : {"NAME+FOO", "NAME+\"x\""}) {
+  struct Case {
+    const char* Expression;
+    const char* Report;
+  };
+  for (const Case& c : {Case{"NAME+FOO", "column 6: FOO is no field of the table"},
+                        Case{"UPPER(NAM)", "column 7: NAM is no field of the table"},
+                        Case{"UPPER(NAME", "column 11: the expression ends where \")\" is wanted"}}) {
     errors.Clear();
     t->Progress.clear();
-    t->IndexOn(Base("x"), expression);
+    t->IndexOn(Base("x"), c.Expression);
     ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
     EXPECT_EQ(errors.Errors[0].Code, 601);
-    EXPECT_EQ(errors.Errors[0].Text, expression);
+    EXPECT_EQ(errors.Errors[0].Text, c.Report);
     EXPECT_EQ(t->Progress, (std::vector<Report>{{-1, 1, 5}, {0, 0, 0}}));
     EXPECT_FALSE(t->IndexActive);
     EXPECT_EQ(t->IndexList[0], nullptr);

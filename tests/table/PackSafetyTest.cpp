@@ -32,13 +32,6 @@ class PackSafety : public TableTestBase {
     T.MemoGet(T.FieldGetN(2));
     return T.MemoText.FirstLine ? T.MemoText.FirstLine->Text : "<none>";
   }
-  // Every entry of a directory of the test, sorted.
-  std::vector<std::string> Entries(const std::string& Sub = "") {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path(Sub))) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   void ExpectPacked(dBaseFile& T) {
     ASSERT_EQ(T.RecordCount, 2);
     EXPECT_EQ(Memo(T, 1), "first");

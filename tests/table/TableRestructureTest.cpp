@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "index/NdxIndex.h"
+#include "support/NdxCheck.h"
 #include "support/OutsideReaders.h"
 #include "support/TableTestBase.h"
 #include "support/TableView.h"
@@ -83,13 +84,6 @@ class TableRestructureTest : public TableTestBase {
     std::vector<std::string> names;
     for (T.RecordGet(TopRecord); !T.AtEnd && names.size() < 10; T.RecordGet(NextRecord))
       names.push_back(TrimRight(T.FieldGetN(T.FieldNumberOf("NAME") ? T.FieldNumberOf("NAME") : 1)));
-    return names;
-  }
-
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -209,6 +203,42 @@ TEST_F(TableRestructureTest, EveryKindOfChangeCarriesEveryValue) {
       EXPECT_EQ(static_cast<uint8_t>(dbt[0]), 3);
     }
     ExpectReadersAgree();
+  }
+}
+
+// An index on an expression of the language is built anew to the new
+// structure (its key as wide as the expression now gives), and detached
+// when the expression names a field no longer there.
+TEST_F(TableRestructureTest, AnExpressionIndexIsRebuiltOrDetached) {
+  const std::string expression = "STR(AGE,5,1)+UPPER(NAME)";
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "widened");
+    for (const char* name : {"people.DBF", "upper.NDX"}) std::filesystem::remove(dir.Path(name));
+    MakeTable(false, false);
+    Open()->IndexOn(Base("upper"), expression);
+    RestructureResult result;
+    {
+      auto t = Open();
+      t->IndexAttachFile(Base("upper"));
+      TableStructure s = StructureOf(*t);
+      if (rename) s[0].Name = "FULLNAME";
+      else s[0].Length = 20;
+      result = TableRestructure(*t, s);
+      ASSERT_TRUE(result.Done) << errors.Describe();
+    }
+    EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+    if (rename) {
+      EXPECT_EQ(result.Detached, std::vector<std::string>{Base("upper") + " (" + expression + ")"});
+      continue;
+    }
+    EXPECT_EQ(result.Rebuilt, std::vector<std::string>{Base("upper")});
+    const NdxCheckResult r = NdxCheck(Base("upper") + ".NDX", 3);
+    ASSERT_EQ(r.Problems, "");
+    EXPECT_EQ(r.KeyLength, 25);
+    std::vector<std::string> keys;
+    for (const auto& e : r.Entries) keys.push_back(e.Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"  7.5CID                 ", " 42.0ANN                 ",
+                                              "123.4BOB                 "}));
   }
 }
 
@@ -451,42 +481,30 @@ TEST_F(TableRestructureTest, ACrashAtAnyWriteLeavesTheOldTableOrTheNew) {
     make();
     const std::vector<std::string> before = Dump();
     const std::vector<std::string> filesBefore = Entries();
-    int changes = 0;
-    {
-      FaultFileEnv counting;
-      run();
-      changes = counting.Mutations;
-    }
+    const int changes = CountChanges(run);
     const std::vector<std::string> after = Dump();
     const std::vector<std::string> filesAfter = Entries();
     ASSERT_NE(before, after);
     ASSERT_GE(changes, 4);  // create, header, records, rename; with memo files more
-    for (int k = 1; k <= 2 * changes; ++k) {
-      // First a crash at each change, then a failure of each (reported;
-      // the program goes on).
-      const bool crash = k <= changes;
+    const auto remake = [&] {
       make();
       errors.Clear();
-      {
-        FaultFileEnv faulty;
-        if (crash) faulty.CrashAt(k);
-        else faulty.FailAt(k - changes);
-        run();
-      }
+    };
+    InterruptEachChange(changes, remake, run, [&](int k, bool crash) {
       if (!crash) {
-        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k - changes;
+        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k;
       }
       errors.Clear();
       const std::vector<std::string> left = Dump();
-      EXPECT_TRUE(left == before || left == after) << "crash at change " << k << " of " << changes;
+      EXPECT_TRUE(left == before || left == after) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       // The files of the state found, and no work file; beside a table
       // without memos a memo file nobody reads may stay.
       const std::vector<std::string>& expected = left == before ? filesBefore : filesAfter;
       std::vector<std::string> files = Entries();
       if (files != expected) files.erase(std::remove(files.begin(), files.end(), "people.DBT"), files.end());
-      EXPECT_EQ(files, expected) << "crash at change " << k << " of " << changes;
+      EXPECT_EQ(files, expected) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       if (OutsideReaders::Available() && k % 3 == 0) ExpectReadersAgree();
-    }
+    });
   }
 }
 
