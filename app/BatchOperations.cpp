@@ -8,6 +8,7 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
+
 // The check's problem lines go to standard output; a refused table (the
 // program ends after its report) is said on standard error too.
 int checkLines_ = 0;
@@ -29,6 +31,12 @@ void CheckLine(int16_t Code, const std::string& Line) {
 }
 
 }  // namespace
+
+int Stopped(const std::string& Message) {
+  const int signal = StopSignal();
+  std::fprintf(stderr, "rovana: stopped by %s: %s\n", StopSignalName(signal), Message.c_str());
+  return 128 + signal;
+}
 
 std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::string>& Indexes) {
   std::vector<std::string> lines;
@@ -84,6 +92,8 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   table.TableOpen();
   const bool built = BuildIndexFile(table, Index, Expression, reports);
   table.TableClose();
+  if (StopRequested())
+    return Stopped(IndexFileNameOf(Index) + (built ? ": built before it came" : ": not built; the index file is as it was"));
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 
@@ -91,18 +101,19 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  const std::string file = BaseNameOf(table.FileName);
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
-  std::vector<std::string> expressions;
+  std::vector<IndexToBuild> indexes;
   for (const std::string& index : Indexes)
-    if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
-  if (reports.Failures() > 0 || expressions.size() != Indexes.size())
-    return Fail(BaseNameOf(table.FileName) + ": not packed");
-  table.TablePack();
-  if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");
-  bool built = true;
-  for (std::size_t i = 0; i < Indexes.size(); ++i)
-    built = BuildIndexFile(table, Indexes[i], expressions[i], reports) && built;
+    if (std::string expression; IndexExpressionOf(index, expression)) indexes.push_back({index, expression});
+  if (reports.Failures() > 0 || indexes.size() != Indexes.size()) return Fail(file + ": not packed");
+  // The table and its indexes change together or not at all.
+  const bool packed = table.TablePack(indexes);
   table.TableClose();
-  return built && reports.Failures() == 0 ? 0 : 1;
+  if (!packed && StopRequested()) return Stopped(file + ": not packed; the table and its indexes are as they were");
+  if (!packed || reports.Failures() > 0)
+    return Fail(file + ": the pack failed; the table and its indexes are as they were");
+  if (StopRequested()) return Stopped(file + ": packed before it came");
+  return 0;
 }

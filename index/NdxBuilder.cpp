@@ -45,7 +45,7 @@ bool NdxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record
   return sorter_->Add(key_.data(), Record);
 }
 
-bool NdxBuilder::Finish() {
+bool NdxBuilder::Finish(std::string* Aside) {
   if (!sorter_->Finish()) return false;
   BufferedFile file;
   if (!FileCreateFresh(file, SideName(target_, NdxBuildSuffix), NdxPageSize)) return false;
@@ -67,6 +67,10 @@ bool NdxBuilder::Finish() {
   if (!ok) {
     TheFileEnv().Remove(file.Path);
     return false;
+  }
+  if (Aside) {
+    *Aside = file.Path;
+    return true;
   }
   // A refused rename is reported and the build given up, the old file in
   // place: the program goes on (a failed rename elsewhere ends it).

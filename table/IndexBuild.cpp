@@ -7,6 +7,8 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyExpression.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -15,24 +17,32 @@ constexpr int32_t IndexBuildKind = 1;
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
-  if (WriteRefused()) return;
+  IndexBuild(IndexName, Expression, nullptr);
+}
+
+bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File) {
+  return IndexBuild(IndexName, Expression, &File);
+}
+
+bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside) {
+  if (WriteRefused()) return false;
   ReportProgress(ProgressStart, IndexBuildKind, RecordCount);
   IndexCloseAll();
   if (Expression.empty()) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   char letter = ' ';
   const int16_t length = KeyShape(*this, Expression, letter);
   if (length == 0) {
     ReportError(601, Expression);
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   auto index = std::make_unique<NdxIndex>();
   if (!NdxShape(*index, Expression, length, letter)) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
 
   // Every record in file order, deleted ones too; the sort keeps equal keys
@@ -61,6 +71,7 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
         } else {
           ok = build.AddText(at, place.Length, N);
         }
+        ok = ok && !StopRequested();
         ReportProgress(ProgressRecord, N, 0);
         return ok;
       });
@@ -73,17 +84,20 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
       std::string key;
       while (!AtEnd && ok) {
         IndexKey(*index, key);
-        ok = build.Add(key, RecordNumber);
+        ok = build.Add(key, RecordNumber) && !StopRequested();
         ReportProgress(ProgressRecord, RecordNumber, 0);
         RecordGet(NextRecord);
       }
     }
-    built = ok && build.Finish();
+    ok = ok && !StopRequested();
+    built = ok && build.Finish(Aside ? &Aside->New : nullptr);
+    if (Aside) Aside->Live = build.Target();
   }
-  if (built) {
+  if (built && !Aside) {
     IndexList[0] = std::move(index);
     IndexActive = true;
     RecordGet(TopRecord);
   }
   ReportProgress(ProgressEnd, 0, 0);
+  return built;
 }

@@ -220,6 +220,21 @@ bool dBaseFile::LockTable(const PackFiles& Files) {
   return false;
 }
 
+void dBaseFile::ReadFilesAs(const std::string& Data, const std::string& Memo) {
+  IndexCloseAll();
+  if (DataFile.IsOpen()) FileClose(DataFile);
+  if (MemoFile.IsOpen()) FileClose(MemoFile);
+  FileName = Data;
+  FileAssign(DataFile, FileName, HeaderBufferSize);
+  FileReset(DataFile, 1);
+  HeaderRead();
+  FileClose(DataFile);
+  RecordBuffer.assign(static_cast<std::size_t>(RecordLength), Dbf::LiveFlag);
+  if (HasMemo) FileAssign(MemoFile, Memo, MemoBufferSize);
+  FileState = 0;
+  TableOpen();
+}
+
 void dBaseFile::TableOpen() {
   if (FileState != 0 || Refused) return;
   if (!Lock.Held() && !LockTable(TableFiles(FileName, ""))) return;

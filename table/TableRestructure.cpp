@@ -21,6 +21,8 @@
 #include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-constexpr uint32_t HeaderBufferSize = 8192;
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 
@@ -329,47 +330,9 @@ bool Move(const std::string& From, const std::string& To) {
   return code == 0;
 }
 
-// The new files into place. With memo files on both sides (or a stray memo
-// file beside a table that had none) the pack's order holds: PackRecover
-// knows every step of it. A table that loses its memo file takes the new DBF
-// by one rename, which makes the old DBT a file nobody reads; it is removed
-// after. A table that gains one gets its new DBT first: until the DBF
-// follows, the old table does not read it.
-bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
-  PackFiles dataOnly = Files;
-  dataOnly.Memo.clear();
-  dataOnly.MemoNew.clear();
-  dataOnly.MemoBackup.clear();
-  const bool memoThere = !Files.Memo.empty() && TheFileEnv().Exists(Files.Memo);
-  if (NewMemo && (OldMemo || memoThere)) return PackReplace(Files);
-  if (!NewMemo && !OldMemo) return PackReplace(dataOnly);
-  if (NewMemo) {
-    if (!Move(Files.MemoNew, Files.Memo)) return false;
-    if (PackReplace(dataOnly)) return true;
-    TheFileEnv().Remove(Files.Memo);
-    return false;
-  }
-  if (!PackReplace(dataOnly)) return false;
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  // The old memo file is read by nobody now; a failure to remove it is
-  // told, and the new table stands.
-  if (const int code = memoThere ? TheFileEnv().Remove(Files.Memo) : 0; code != 0)
-    ReportError(static_cast<int16_t>(code), Capped(Files.Memo, 64));
-  return true;
-}
-
 // The table's files opened again after its files changed (or after a
 // failure, the old ones): header and field list read anew.
-void Reopen(dBaseFile& T, const std::string& MemoName) {
-  FileAssign(T.DataFile, T.FileName, HeaderBufferSize);
-  FileReset(T.DataFile, 1);
-  T.HeaderRead();
-  FileClose(T.DataFile);
-  T.RecordBuffer.assign(static_cast<std::size_t>(T.RecordLength), Dbf::LiveFlag);
-  if (T.HasMemo) FileAssign(T.MemoFile, MemoName, MemoBufferSize);
-  T.FileState = 0;
-  T.TableOpen();
-}
+void Reopen(dBaseFile& T, const std::string& MemoName) { T.ReadFilesAs(T.FileName, MemoName); }
 
 // The new records, converted straight into one large buffer that goes to
 // the new DBF (read by nobody until it is complete) in transfers of about a
@@ -435,7 +398,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
     }
     T.ReportProgress(2, n, 0);
     done = n;
-    return ok;
+    return ok && !StopRequested();
   });
   return ok && done == T.RecordCount;
 }
@@ -608,46 +571,59 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     return finish();
   }
 
-  // The switch: every file of the table is closed, the new ones go in.
+  // The indexes: those whose expression still names fields of the table
+  // are built anew from the new files, beside their own, and go in with
+  // them; the others can no longer be kept up to date and are detached. A
+  // build that fails (it has said why) fails the whole change.
+  finish();
   T.IndexCloseAll();
   FileClose(T.DataFile);
   if (oldMemo) FileClose(T.MemoFile);
   FileClose(newData);
   if (newMemo) FileClose(newMemoFile);
-  const bool switched = Replace(files, oldMemo, newMemo);
-  if (switched) {
-    T.Lock = std::move(newLock);
-  } else {
-    for (const std::string* path : {&files.DataNew, &files.MemoNew})
-      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
-  }
-  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
-  Reopen(T, memoName);
-  result.Done = switched;
-  finish();
-
-  // The indexes: those whose expression still names fields of the table
-  // are built anew from it; the others can no longer be kept up to date.
+  std::vector<SwitchFile> switched;
+  const bool memoThere = !files.Memo.empty() && TheFileEnv().Exists(files.Memo);
+  // A table that loses its memo file loses the old one with the switch.
+  if (newMemo || memoThere) switched.push_back({files.Memo, newMemo ? files.MemoNew : std::string()});
+  switched.push_back({files.Data, files.DataNew});
   std::vector<std::string> attach;
-  for (const AttachedIndex& index : indexes) {
-    char letter = ' ';
-    if (!switched) {
-      attach.push_back(index.Name);
-      continue;
-    }
-    if (KeyShape(T, index.Expression, letter) == 0) {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");
-      continue;
-    }
-    T.IndexOn(index.Name, index.Expression);
-    if (T.IndexActive) {
+  const std::string dataName = T.FileName;
+  if (!indexes.empty()) {
+    T.ReadFilesAs(files.DataNew, newMemo ? files.MemoNew : std::string());
+    for (const AttachedIndex& index : indexes) {
+      char letter = ' ';
+      if (!ok) break;
+      if (KeyShape(T, index.Expression, letter) == 0) {
+        result.Detached.push_back(index.Name + " (" + index.Expression + ")");
+        continue;
+      }
+      SwitchFile file;
+      ok = T.IndexBuildAside(index.Name, index.Expression, file);
+      if (!ok) break;
+      switched.push_back(file);
       result.Rebuilt.push_back(index.Name);
       attach.push_back(index.Name);
-    } else {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");  // the build has said why
     }
+    T.IndexCloseAll();
+    FileClose(T.DataFile);
+    if (T.HasMemo) FileClose(T.MemoFile);
+    T.FileState = 0;
   }
-  T.IndexCloseAll();
+  ok = ok && !StopRequested() && SwitchFiles(files.Data, switched);
+  if (ok) {
+    T.Lock = std::move(newLock);
+  } else {
+    for (const SwitchFile& file : switched)
+      if (!file.New.empty() && TheFileEnv().Exists(file.New)) TheFileEnv().Remove(file.New);
+    result.Rebuilt.clear();
+    result.Detached.clear();
+    attach.clear();
+    for (const AttachedIndex& index : indexes) attach.push_back(index.Name);
+  }
+  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
+  T.FileName = dataName;
+  Reopen(T, memoName);
+  result.Done = ok;
   if (!attach.empty()) T.IndexAttachFiles(attach);
   return result;
 }

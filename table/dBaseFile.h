@@ -22,6 +22,7 @@
 
 struct NdxIndex;
 struct PackFiles;
+struct SwitchFile;
 class MemoStore;
 class BlockWriter;
 
@@ -32,6 +33,13 @@ constexpr int32_t TopRecord = -3;
 constexpr int32_t BottomRecord = -4;
 
 constexpr int MaxIndexes = 16;
+
+// An index file to be written anew from the table: its name (without
+// extension) and key expression.
+struct IndexToBuild {
+  std::string Name;
+  std::string Expression;
+};
 
 // One 32-byte field descriptor as read; FieldOffset holds the offset within
 // the record (1 for the first field) instead of the file's bytes 12-15.
@@ -181,9 +189,24 @@ class dBaseFile : public KeyInput {
   void SetMemoWidth(int16_t Width);
 
   // Copies the live records and their memos into new files in the table's
-  // directory and puts them in place by renames (see PackRecovery.h).
-  void TablePack();
+  // directory, builds each index of Indexes anew from them, and puts all of
+  // them in place as one (table/TableSwitch.h). A memo field that names no
+  // memo is reported and nothing is packed: the table stays as it was (the
+  // repair mends such fields). False when the table stays as it was (a
+  // failure has been reported, or a stop was asked for); the indexes are
+  // then not built either.
+  bool TablePack(const std::vector<IndexToBuild>& Indexes = {});
   void IndexOn(const std::string& IndexName, const std::string& Expression);
+  // The index of Expression built from the open table into a new file beside
+  // IndexName's, left there complete and synced for a switch: File tells the
+  // index file and its new version. False after a failure (reported, the
+  // new file removed) or when a stop was asked for; nothing is attached.
+  bool IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File);
+  // The table object read from other files (a pack's or a structure
+  // change's new files, or its own again): header and field list read anew
+  // from Data (and the memo file Memo), the table open on them; the lock
+  // held stays.
+  void ReadFilesAs(const std::string& Data, const std::string& Memo);
 
   // The record form (forms/): the whole form, and one field drawn or edited
   // at column X, row Y of the current window after its Label. The form and
@@ -276,5 +299,7 @@ class dBaseFile : public KeyInput {
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
-  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock,
+                  const std::vector<IndexToBuild>& Indexes);
+  bool IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside);
 };

@@ -121,7 +121,9 @@ TEST_F(PackCommandTest, TheIndexIsBuiltAnewAndAttachedAgain) {
   ASSERT_EQ(shots.size(), 6u + 5u);
   EXPECT_EQ(shots[0].Middle, "Packing");
   EXPECT_EQ(shots[6].Code, -1);
-  EXPECT_EQ(shots[6].Middle, "Indexing");
+  // The index is built from the packed records before they go in place:
+  // part of the pack.
+  EXPECT_EQ(shots[6].Middle, "Packing");
   EXPECT_EQ(shots[6].Title, Framed("[ Index Progress ]"));
   EXPECT_EQ(shots[6].Total, "Total Records to Process = 3");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(shots[6 + i].Record, "Record Number " + std::to_string(i) + "  ");

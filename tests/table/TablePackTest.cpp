@@ -210,26 +210,34 @@ TEST_F(TablePack, CopyAddsTheSecondTerminatorEvenAcrossABlock) {
   EXPECT_EQ(again->FieldGetN(2), "         4");
 }
 
-TEST_F(TablePack, UnusableMemoFieldsAreClearedAndReported) {
-  DbfFixture f;
-  f.Version = 0x83;
-  f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
-  WriteDbt(Base() + ".DBT", {MemoBytes({"kept"})});
-  f.Add({"A", "1"});
-  f.Add({"B", "12,5"});
-  f.Add({"C", "999"});
-  f.Add({"D", "0"});
-  f.Write(Base() + ".DBF");
-  auto t = OpenRecording();
-  t->TablePack();
-  EXPECT_TRUE(errors.Has(620)) << errors.Describe();
-  EXPECT_TRUE(errors.Has(100)) << errors.Describe();
-  ASSERT_EQ(t->RecordCount, 4);
-  // "12,5" names no memo for the reader either: it is reported and kept.
-  const char* fields[] = {"         1", "      12,5", "          ", "         0"};
-  for (int32_t i = 1; i <= 4; ++i) {
-    t->RecordGet(i);
-    EXPECT_EQ(t->FieldGetN(2), fields[i - 1]) << i;
+TEST_F(TablePack, AMemoFieldNamingNoMemoIsReportedAndNothingIsPacked) {
+  // A field that is no block number, and one past the memo file: the pack
+  // does not mend them (the repair does); the table stays byte for byte.
+  const struct {
+    const char* Field;
+    int16_t Code;
+  } cases[] = {{"12,5", 620}, {"999", 100}};
+  for (const auto& c : cases) {
+    DbfFixture f;
+    f.Version = 0x83;
+    f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+    WriteDbt(Base() + ".DBT", {MemoBytes({"kept"})});
+    f.Add({"A", "1"});
+    f.Add({"B", c.Field});
+    f.Add({"C", ""}, true);
+    f.Add({"D", "0"});
+    f.Write(Base() + ".DBF");
+    const std::string dbf = ReadFileBytes(Base() + ".DBF"), dbt = ReadFileBytes(Base() + ".DBT");
+    errors.Clear();
+    {
+      auto t = OpenRecording();
+      EXPECT_FALSE(t->TablePack()) << c.Field;
+      ASSERT_EQ(errors.Errors.size(), 1u) << c.Field << "\n" << errors.Describe();
+      EXPECT_EQ(errors.Errors[0].Code, c.Code) << c.Field;
+      EXPECT_EQ(t->RecordCount, 4) << c.Field;
+    }
+    EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), dbf) << c.Field;
+    EXPECT_EQ(ReadFileBytes(Base() + ".DBT"), dbt) << c.Field;
   }
 }
 
