@@ -27,9 +27,11 @@ bool Move(const std::string& From, const std::string& To) {
   return code == 0;
 }
 
-void RemoveIfThere(const std::string& Path) {
-  if (!Exists(Path)) return;
-  if (const int code = TheFileEnv().Remove(Path); code != 0) Report(code, Path);
+bool RemoveIfThere(const std::string& Path) {
+  if (!Exists(Path)) return true;
+  const int code = TheFileEnv().Remove(Path);
+  if (code != 0) Report(code, Path);
+  return code == 0;
 }
 
 std::string BackupOf(const std::string& Live) { return SideName(Live, PackBackupSuffix); }
@@ -154,7 +156,10 @@ bool Complete(const std::vector<SwitchFile>& Files, const std::string& Journal) 
   }
   if (!ok) return false;
   SyncFolders(Files);
-  for (const SwitchFile& f : Files) RemoveIfThere(BackupOf(f.Live));
+  // A backup that cannot be removed keeps the journal, so that the next
+  // open removes it.
+  for (const SwitchFile& f : Files) ok = RemoveIfThere(BackupOf(f.Live)) && ok;
+  if (!ok) return true;
   RemoveIfThere(Journal);
   TheFileEnv().SyncDirectory(DirectoryOf(Journal));
   return true;
