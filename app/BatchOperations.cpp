@@ -112,8 +112,8 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   const bool packed = table.TablePack(indexes);
   table.TableClose();
   if (!packed && StopRequested()) return Stopped(file + ": not packed; the table and its indexes are as they were");
-  if (!packed || reports.Failures() > 0)
-    return Fail(file + ": the pack failed; the table and its indexes are as they were");
+  if (!packed) return Fail(file + ": the pack failed; the table and its indexes are as they were");
+  if (reports.Failures() > 0) return Fail(file + ": packed, but what is said above came after the new files were in place");
   if (StopRequested()) return Stopped(file + ": packed before it came");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/CreateCommand.h"
 #include "app/ExportCommand.h"
 #include "app/ImportCommand.h"
+#include "platform/StopRequest.h"
 #include "platform/CodePage.h"
 #include "util/Strings.h"
 
@@ -215,6 +216,7 @@ int RunDataCommand(const DataCommand& Command) {
     case DataCommand::Kind::Export:
       return ExportCommand(Command);
     case DataCommand::Kind::Import:
+      CatchStopSignals();  // it stops as after a failure: nothing imported
       return ImportCommand(Command);
     case DataCommand::Kind::Create:
       return CreateCommand(Command);

@@ -12,6 +12,7 @@
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
+#include "table/AppendUndo.h"
 #include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -82,6 +83,7 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
     // A pack that was interrupted is undone (or completed), and what it left
     // is removed, before anything is read: the lock says no pack is running.
     PackRecover(files);
+    AppendUndoRecover(files.Data);
     FileAssign(DataFile, FileName, HeaderBufferSize);
     FileReset(DataFile, 1);
     // A folder or a device where the table should be has been reported, as

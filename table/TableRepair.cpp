@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::size_t Piece = 1 << 20;
-const std::string BackupSuffix = ".repair-backup";
 
 // Bytes From..From+Count of Source to the same place of Target, in pieces.
 bool CopyRange(const BufferedFile& Source, const BufferedFile& Target, int64_t From, int64_t Count) {
@@ -145,17 +144,34 @@ TableMends PlanMends(dBaseFile& T) {
   return m;
 }
 
-std::string BackupCopy(const std::string& Path) {
+namespace {
+
+// Path copied to Copy, made by Create (which assigns the copy its name).
+template <class Create>
+bool CopyInto(const std::string& Path, Create&& Make) {
   BufferedFile source, copy;
-  if (!OpenBytes(source, Path)) return {};
-  std::string name = SideName(Path, BackupSuffix);
-  for (int n = 2; TheFileEnv().Exists(name); ++n) name = SideName(Path, BackupSuffix + "-" + std::to_string(n));
-  FileAssign(copy, name, 0);
-  bool ok = FileCreateNew(copy, 1);
+  if (!OpenBytes(source, Path)) return false;
+  bool ok = Make(copy);
   ok = ok && CopyRange(source, copy, 0, FileByteSizeGet(source));
-  if (!Finish(copy, source, ok)) name.clear();
+  ok = Finish(copy, source, ok);
   FileClose(source);
-  return name;
+  return ok;
+}
+
+}  // namespace
+
+std::string BackupCopy(const std::string& Path, const std::string& Suffix) {
+  std::string name = SideName(Path, Suffix);
+  for (int n = 2; TheFileEnv().Exists(name); ++n) name = SideName(Path, Suffix + "-" + std::to_string(n));
+  const bool copied = CopyInto(Path, [&name](BufferedFile& Copy) {
+    FileAssign(Copy, name, 0);
+    return FileCreateNew(Copy, 1);
+  });
+  return copied ? name : std::string();
+}
+
+bool CopyBeside(const std::string& Path, const std::string& Copy) {
+  return CopyInto(Path, [&Copy](BufferedFile& F) { return FileCreateFresh(F, Copy, 1); });
 }
 
 bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Backups) {

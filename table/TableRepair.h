@@ -32,9 +32,12 @@ struct TableMends {
 // What the open table (TableOpen done, no index attached) needs.
 TableMends PlanMends(dBaseFile& T);
 // A file copied beside itself under a name no file has yet ("NAME.repair-backup",
-// then "NAME.repair-backup-2", ...); the copy's name, empty after a failure
-// (reported).
-std::string BackupCopy(const std::string& Path);
+// then "NAME.repair-backup-2", ...; Suffix for another work's copy), synced;
+// the copy's name, empty after a failure (reported).
+std::string BackupCopy(const std::string& Path, const std::string& Suffix = ".repair-backup");
+// The file at Path copied to Copy (made anew: a stale file of that name is
+// removed first), synced; false after the report (nothing left of it).
+bool CopyBeside(const std::string& Path, const std::string& Copy);
 // Copies the files that change (their names added to Backups), writes the
 // mended ones and puts them in place. False after a reported failure; the
 // table then is as it was (or is put back so at its next open).

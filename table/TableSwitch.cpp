@@ -1,11 +1,10 @@
 #include "table/TableSwitch.h"
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
+#include "table/JournalFile.h"
 #include "table/PackRecovery.h"
 #include "util/Strings.h"
 
@@ -27,56 +26,15 @@ bool Move(const std::string& From, const std::string& To) {
   return code == 0;
 }
 
-bool RemoveIfThere(const std::string& Path) {
-  if (!Exists(Path)) return true;
-  const int code = TheFileEnv().Remove(Path);
-  if (code != 0) Report(code, Path);
-  return code == 0;
-}
+bool RemoveIfThere(const std::string& Path) { return RemoveFileIfThere(Path); }
 
 std::string BackupOf(const std::string& Live) { return SideName(Live, PackBackupSuffix); }
-
-// A path as the journal keeps it: the name alone for a file of the
-// journal's folder (the folder may be moved or reached otherwise before the
-// next open), the whole path from the root for any other.
-std::string Stored(const std::string& Path, const std::string& Folder) {
-  if (Path.empty() || DirectoryOf(Path) == Folder) return BaseNameOf(Path);
-  if (!Path.empty() && Path[0] == '/') return Path;
-  std::error_code error;
-  const std::filesystem::path whole = std::filesystem::absolute(Path, error);
-  return error ? Path : whole.string();
-}
-
-std::string Restored(const std::string& Path, const std::string& Folder) {
-  if (Path.empty() || Path.find('/') != std::string::npos) return Path;
-  return Folder + Path;
-}
-
-// Each path as its length, a blank and its bytes, then a line end: names
-// may hold any byte but 00h.
-void PutPath(std::string& To, const std::string& Path) {
-  To += std::to_string(Path.size()) + " " + Path + "\n";
-}
-
-bool GetPath(const std::string& From, std::size_t& At, std::string& Path) {
-  const std::size_t blank = From.find(' ', At);
-  if (blank == std::string::npos || blank == At || blank - At > 5) return false;
-  std::size_t length = 0;
-  for (std::size_t i = At; i < blank; ++i) {
-    if (From[i] < '0' || From[i] > '9') return false;
-    length = length * 10 + static_cast<std::size_t>(From[i] - '0');
-  }
-  if (blank + 1 + length + 1 > From.size() || From[blank + 1 + length] != '\n') return false;
-  Path = From.substr(blank + 1, length);
-  At = blank + 1 + length + 1;
-  return true;
-}
 
 std::string JournalBytes(const std::vector<SwitchFile>& Files, const std::string& Folder) {
   std::string bytes = JournalMagic + std::to_string(Files.size()) + "\n";
   for (const SwitchFile& f : Files) {
-    PutPath(bytes, Stored(f.Live, Folder));
-    PutPath(bytes, Stored(f.New, Folder));
+    PutJournalText(bytes, JournalPathOf(f.Live, Folder));
+    PutJournalText(bytes, JournalPathOf(f.New, Folder));
   }
   return bytes + JournalEnd;
 }
@@ -94,47 +52,11 @@ bool ParseJournal(const std::string& Bytes, const std::string& Folder, std::vect
   at = line + 1;
   Files.assign(std::stoul(count), SwitchFile{});
   for (SwitchFile& f : Files) {
-    if (!GetPath(Bytes, at, f.Live) || !GetPath(Bytes, at, f.New) || f.Live.empty()) return false;
-    f.Live = Restored(f.Live, Folder);
-    f.New = Restored(f.New, Folder);
+    if (!GetJournalText(Bytes, at, f.Live) || !GetJournalText(Bytes, at, f.New) || f.Live.empty()) return false;
+    f.Live = PathFromJournal(f.Live, Folder);
+    f.New = PathFromJournal(f.New, Folder);
   }
   return at + JournalEnd.size() == Bytes.size();
-}
-
-bool WriteJournal(const std::string& Path, const std::string& Bytes) {
-  FileEnv& env = TheFileEnv();
-  if (env.Exists(Path)) env.Remove(Path);
-  int handle = -1;
-  int code = env.Open(Path, OpenKind::CreateExclusive, handle);
-  std::size_t done = 0;
-  if (code == 0) code = env.Write(handle, 0, Bytes.data(), Bytes.size(), done);
-  if (code == 0 && done != Bytes.size()) code = DosError::WriteFault;
-  if (code == 0) code = env.Sync(handle);
-  if (handle >= 0) {
-    const int closed = env.Close(handle);
-    if (code == 0) code = closed;
-  }
-  if (code == 0) code = env.SyncDirectory(DirectoryOf(Path));
-  if (code != 0) {
-    Report(code, Path);
-    if (handle >= 0) env.Remove(Path);
-  }
-  return code == 0;
-}
-
-bool ReadJournal(const std::string& Path, std::string& Bytes) {
-  FileEnv& env = TheFileEnv();
-  int handle = -1;
-  if (env.Open(Path, OpenKind::Existing, handle) != 0) return false;
-  int64_t size = 0;
-  bool ok = env.Size(handle, size) == 0 && size >= 0 && size < (1 << 20);
-  std::size_t done = 0;
-  if (ok) {
-    Bytes.assign(static_cast<std::size_t>(size), '\0');
-    ok = env.Read(handle, 0, Bytes.data(), Bytes.size(), done) == 0 && done == Bytes.size();
-  }
-  env.Close(handle);
-  return ok;
 }
 
 void SyncFolders(const std::vector<SwitchFile>& Files) {
@@ -176,7 +98,7 @@ bool SwitchFiles(const std::string& Data, const std::vector<SwitchFile>& Files) 
     return moved;
   }
   const std::string journal = SwitchJournalOf(Data);
-  if (!WriteJournal(journal, JournalBytes(Files, DirectoryOf(journal)))) return false;
+  if (!WriteJournalFile(journal, JournalBytes(Files, DirectoryOf(journal)))) return false;
 
   // Step 2 for every file, then step 3; each rename done is remembered so
   // that a failure is undone in the reverse order.
@@ -217,7 +139,7 @@ bool SwitchRecover(const std::string& Data) {
   if (!Exists(journal)) return false;
   std::string bytes;
   std::vector<SwitchFile> files;
-  if (ReadJournal(journal, bytes) && ParseJournal(bytes, DirectoryOf(journal), files)) {
+  if (ReadJournalFile(journal, bytes) && ParseJournal(bytes, DirectoryOf(journal), files)) {
     Complete(files, journal);
   } else {
     RemoveIfThere(journal);  // not whole: no file was renamed yet
