@@ -10,6 +10,7 @@
 #include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
+#include "platform/StopRequest.h"
 #include "table/TableCheck.h"
 #include "table/TableRepair.h"
 
@@ -83,6 +84,10 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       std::fprintf(stderr, "rovana: %s: not mended: %s is %s\n", file.c_str(), file.c_str(), table.ReadOnlyReason.c_str());
       return 1;
     }
+    if (StopRequested()) {
+      table.TableClose();
+      return Stopped(file + ": not mended; the table is as it was");
+    }
     std::vector<std::string> backups;
     const bool mended = ApplyMends(table, mends, backups);
     for (std::size_t i = 0; i < backups.size(); ++i)
@@ -96,6 +101,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     }
   }
   const bool built = BuildIndexesAnew(Name, rebuild, reports);
+  if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
 
   BatchTable table(Name);
   if (table.Refused) return 1;
@@ -103,6 +109,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
+  if (StopRequested()) return Stopped(file + ": the repair was done before it came");
   if (!left.empty() || !built) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;

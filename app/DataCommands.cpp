@@ -214,6 +214,7 @@ int RunDataCommand(const DataCommand& Command) {
   }
   switch (Command.What) {
     case DataCommand::Kind::Export:
+      CatchStopSignals();  // a stop leaves no output file
       return ExportCommand(Command);
     case DataCommand::Kind::Import:
       CatchStopSignals();  // it stops as after a failure: nothing imported

@@ -11,7 +11,9 @@
 #include <future>
 #include <memory>
 
+#include "app/BatchOperations.h"
 #include "app/BatchTable.h"
+#include "platform/StopRequest.h"
 #include "app/DataTable.h"
 #include "app/DataValues.h"
 #include "files/PlatformFile.h"
@@ -340,6 +342,7 @@ int ExportCommand(const DataCommand& Command) {
   bool sent = true;
   const auto visit = [&](int32_t N, const uint8_t* Bytes) {
     table.ReportProgress(1, N, total);
+    if (StopRequested()) return sent = false;
     if (!Command.Deleted && Bytes[0] == '*') return true;
     if (pieces) return sent = pieces->Add(Bytes);
     writer.Record(Bytes, output.Buffer);
@@ -358,6 +361,8 @@ int ExportCommand(const DataCommand& Command) {
   if (pieces && sent) sent = pieces->Finish();
   pieces.reset();
   table.ReportProgress(0, 0, 0);
+  // A stop leaves no file: the work file goes with the output.
+  if (StopRequested()) return Stopped(file + ": not exported; nothing written");
   if (reports.Failures() > 0) return DataFail(file + ": not exported");
   if (!output.Finish(problem)) return DataFail(problem);
   return 0;

@@ -1,8 +1,10 @@
 #include "platform/StopRequest.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -17,9 +19,17 @@ void OnStop(int Signal) {
   if (stop_ == 0) stop_ = Signal;
 }
 
-}  // namespace
+void OnStopEnd(int Signal) {
+  const char* name = StopSignalName(Signal);
+  char line[64] = "rovana: stopped by ";
+  std::size_t n = std::strlen(line);
+  for (const char* c = name; *c && n + 2 < sizeof line; ++c) line[n++] = *c;
+  line[n++] = '\n';
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, n);
+  _exit(128 + Signal);
+}
 
-void CatchStopSignals() {
+void Install(void (*Handler)(int)) {
   if (catching_) return;
   catching_ = true;
   stop_ = 0;
@@ -28,12 +38,17 @@ void CatchStopSignals() {
     struct sigaction current {};
     if (sigaction(StopSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
-    sa.sa_handler = OnStop;
+    sa.sa_handler = Handler;
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     installed_[i] = sigaction(StopSignals[i], &sa, &previous_[i]) == 0;
   }
 }
+
+}  // namespace
+
+void CatchStopSignals() { Install(OnStop); }
+void EndOnStopSignals() { Install(OnStopEnd); }
 
 void ReleaseStopSignals() {
   if (!catching_) return;

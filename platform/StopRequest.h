@@ -9,6 +9,9 @@
 // Installs the handlers; Release puts the previous actions back and forgets
 // a recorded signal. Both idempotent.
 void CatchStopSignals();
+// For a verb that writes nothing: the signal ends the program at once, after
+// "rovana: stopped by SIGINT" on standard error, with 128 + its number.
+void EndOnStopSignals();
 void ReleaseStopSignals();
 
 // The first signal that came since CatchStopSignals, or 0.

@@ -324,11 +324,6 @@ bool MayWrite(const std::string& Name, const std::string& RealPath) {
   return false;
 }
 
-bool Move(const std::string& From, const std::string& To) {
-  const int code = TheFileEnv().Rename(From, To);
-  if (code != 0) ReportError(static_cast<int16_t>(code), Capped(From, 64));
-  return code == 0;
-}
 
 // The table's files opened again after its files changed (or after a
 // failure, the old ones): header and field list read anew.

@@ -123,12 +123,16 @@ class WholeWriteTest : public TableTestBase {
         InstallFileEnv(&env);
         Open().reset();  // the open takes back or completes what was left
         const std::map<std::string, std::string> left = Files();
-        if (kind == FaultFileEnv::Fault::Signal) EXPECT_EQ(code, 128 + Signal) << said;
+        if (kind == FaultFileEnv::Fault::Signal) {
+          EXPECT_EQ(code, 128 + Signal) << said;
+        }
         const bool saysUnchanged =
             said.find("as it was") != std::string::npos || said.find("as they were") != std::string::npos;
         if (left == before) {
           // A failure or a stop that is said leaves the files as they were, and says so.
-          if (code != 0 && kind != FaultFileEnv::Fault::Crash) EXPECT_TRUE(saysUnchanged) << said;
+          if (code != 0 && kind != FaultFileEnv::Fault::Crash) {
+            EXPECT_TRUE(saysUnchanged) << said;
+          }
           continue;
         }
         // The new table: never said to be the old one.
