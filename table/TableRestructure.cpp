@@ -35,10 +35,12 @@ constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 
 // The kinds of loss, in the order they are listed.
-enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
+enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, NoMemo, LossKinds };
 const char* const LossNames[LossKinds] = {"values cut",           "numbers too wide",     "numbers rounded",
                                           "texts that are no number", "texts that are no date",
-                                          "texts that are no logical", "values dropped"};
+                                          "texts that are no logical", "values dropped",
+                                          "pointers that lead to no memo"};
+constexpr std::size_t MemoTextShown = 60;
 
 bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
 
@@ -53,6 +55,7 @@ struct FieldCarry {
   Carry How = Carry::Blank;
   std::size_t OldFrom = 0, OldLength = 0;
   char OldType = ' ';
+  bool OldIsMemo = false;  // the old field names a memo in the memo file
   std::size_t NewFrom = 0, NewLength = 0;
   int NewDecimals = 0;
 };
@@ -90,7 +93,8 @@ class Layout {
         c.OldFrom = place.From;
         c.OldLength = place.Length;
         c.OldType = d.FieldType;
-        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f);
+        c.OldIsMemo = FieldIsMemo(Table, f.From);
+        c.How = CarryFor(d.FieldType, c.OldIsMemo, d.FieldLength, d.FieldDecimals, f);
       }
       if (f.Type == 'M' || c.How == Carry::Memo) HasMemo = true;
       fields_.push_back(c);
@@ -138,6 +142,12 @@ class Layout {
 
   std::size_t RecordLength = 1;
   bool HasMemo = false;
+
+  // One value of field Field (in the new layout) that does not survive.
+  static void Lost(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const std::string& Value) {
+    const uint8_t none = ' ';
+    Note(Problems, Field, What, Record, reinterpret_cast<const uint8_t*>(Value.data()), Value.size(), &none, 0);
+  }
 
  private:
   static void Fill(uint8_t* To, std::size_t Length, const std::string& Text, bool Right) {
@@ -364,6 +374,39 @@ class RecordSink {
   bool failed_ = false;
 };
 
+// The memo fields of record N that the change does not carry: a field
+// that leads to no memo (it becomes blank), and a memo dropped by a change
+// of type, shown by its text.
+void NoteMemoLosses(dBaseFile& T, const Layout& L, int32_t N, const uint8_t* Old, int64_t OldMemoBytes,
+                    std::vector<FitProblem>& Problems) {
+  const std::vector<FieldCarry>& fields = L.Fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldCarry& c = fields[i];
+    if (!c.OldIsMemo || (c.How != Carry::Memo && c.How != Carry::Drop)) continue;
+    const std::string text(reinterpret_cast<const char*>(Old + c.OldFrom), c.OldLength);
+    const std::string value = Trimmed(Old + c.OldFrom, c.OldLength);
+    if (value.find_first_not_of('0') == std::string::npos) continue;  // no memo
+    const int32_t first = MemoBlockNumber(text);
+    const bool leads = first >= T.Memos->FirstBlock() && static_cast<int64_t>(first) * T.Memos->BlockSize() < OldMemoBytes;
+    const auto field = static_cast<int16_t>(i + 1);
+    if (!leads) {
+      Layout::Lost(Problems, field, NoMemo, N, value);
+      continue;
+    }
+    if (c.How != Carry::Drop) continue;
+    // Convert listed the dropped value by its block number: its text instead.
+    auto p = std::find_if(Problems.begin(), Problems.end(),
+                          [&](const FitProblem& x) { return x.Field == field && x.What == LossNames[Dropped]; });
+    if (p == Problems.end() || p->Examples.empty() || p->Examples.back().Record != N) continue;
+    MemoStore::Memo memo;
+    std::string shown = T.Memos->Read(T.MemoFile, first, memo) ? memo.Bytes : std::string();
+    for (char& ch : shown)
+      if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+    if (shown.size() > MemoTextShown) shown = shown.substr(0, MemoTextShown - 3) + "...";
+    p->Examples.back().Value = TrimRight(shown);
+  }
+}
+
 // One pass over the records: each converted, and written when Records is
 // given (memos copied to Memos). False when a record could not be read or a
 // write failed.
@@ -376,6 +419,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
   T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
     uint8_t* out = Records ? Records->Room(L.RecordLength) : scratch.data();
     L.Convert(n, old, out, Problems);
+    if (Problems && T.Memos && T.MemoFile.IsOpen()) NoteMemoLosses(T, L, n, old, oldMemoBytes, *Problems);
     if (Records) {
       for (const FieldCarry& c : L.Fields()) {
         if (c.How != Carry::Memo) continue;
@@ -465,7 +509,8 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   std::vector<FitProblem> problems;
   if (Table.FileState == 0) return problems;
   const Layout layout(Table, S);
-  if (layout.Lossless()) return problems;
+  // Memos carried over may have fields that lead to no memo: they are looked for.
+  if (layout.Lossless() && !layout.CopiesMemos()) return problems;
   Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
   EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
   Table.ReportProgress(0, 0, 0);
