@@ -575,7 +575,7 @@ int ImportCommand(const DataCommand& Command) {
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
-  if (StopRequested()) return Stopped(file + ": nothing imported into " + tableFile);
+  if (StopRequested()) return Stopped(file + ": nothing imported; " + tableFile + " is as it was");
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
   if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
