@@ -25,12 +25,21 @@ void KeepPermissions(const std::string& Old, BufferedFile& New) {
 NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName, int64_t Expected)
     : x_(X),
       fileName_(FileName),
-      target_(FollowLinks(ResolveExisting(FileName + ".NDX"))),
+      target_(TargetOf(FileName)),
       directory_(DirectoryOf(target_)),
       sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, SideName(target_, NdxSortSuffix), Expected)),
       key_(static_cast<std::size_t>(X.KeyLength)) {}
 
 NdxBuilder::~NdxBuilder() = default;
+
+std::string NdxBuilder::TargetOf(const std::string& FileName) { return FollowLinks(ResolveExisting(FileName + ".NDX")); }
+
+std::vector<std::string> NdxBuilder::WorkFilesOf(const std::string& FileName) {
+  const std::string target = TargetOf(FileName);
+  std::vector<std::string> files = {SideName(target, NdxBuildSuffix)};
+  for (const std::string& scratch : NdxKeySorter::ScratchPathsOf(SideName(target, NdxSortSuffix))) files.push_back(scratch);
+  return files;
+}
 
 bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
   NdxPrepare(x_, KeyText, true);

@@ -43,6 +43,10 @@ class NdxBuilder {
   bool Finish(std::string* Aside = nullptr);
   // The index file the build replaces (links followed).
   const std::string& Target() const { return target_; }
+  // The same for a build of FileName, and every work file such a build may
+  // leave when it is killed, its new file first.
+  static std::string TargetOf(const std::string& FileName);
+  static std::vector<std::string> WorkFilesOf(const std::string& FileName);
 
  private:
   NdxIndex& x_;

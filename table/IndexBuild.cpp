@@ -24,6 +24,13 @@ bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string&
   return IndexBuild(IndexName, Expression, &File);
 }
 
+void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                                std::vector<std::string>& Work) {
+  const std::vector<std::string> work = NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({NdxBuilder::TargetOf(IndexName), work.front()});
+  Work.insert(Work.end(), work.begin() + 1, work.end());
+}
+
 bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside) {
   if (WriteRefused()) return false;
   ReportProgress(ProgressStart, IndexBuildKind, RecordCount);

@@ -196,26 +196,24 @@ bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, Buffer
   std::vector<SwitchFile> switched;
   if (HasMemo) switched.push_back({Files.Memo, Files.MemoNew});
   switched.push_back({Files.Data, Files.DataNew});
+  std::vector<std::string> work;
+  for (const IndexToBuild& index : Indexes) IndexAsideFiles(index.Name, switched, work);
   bool ok = true;
   if (!Indexes.empty()) {
     // The keys are those of the packed records, read from the new files.
+    ok = SwitchPrepare(Files.Data, switched, work);
     ReadFilesAs(Files.DataNew, Files.MemoNew);
     for (const IndexToBuild& index : Indexes) {
       SwitchFile file;
       ok = ok && IndexBuildAside(index.Name, index.Expression, file);
-      if (ok) switched.push_back(file);
     }
     FileClose(DataFile);
     if (HasMemo) FileClose(MemoFile);
     FileState = 0;
   }
-  ok = ok && !StopRequested() && SwitchFiles(Files.Data, switched);
-  if (ok) {
-    Lock = std::move(NewLock);
-  } else {
-    for (const SwitchFile& file : switched)
-      if (!file.New.empty() && TheFileEnv().Exists(file.New)) TheFileEnv().Remove(file.New);
-  }
+  ok = ok && !StopRequested() && SwitchFiles(Files.Data, switched, work);
+  if (ok) Lock = std::move(NewLock);
+  else SwitchAbandon(Files.Data, switched, work);
   TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
   ReadFilesAs(dataName, memoName);
   return ok;

@@ -626,9 +626,13 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   // A table that loses its memo file loses the old one with the switch.
   if (newMemo || memoThere) switched.push_back({files.Memo, newMemo ? files.MemoNew : std::string()});
   switched.push_back({files.Data, files.DataNew});
-  std::vector<std::string> attach;
+  std::vector<std::string> attach, work;
   const std::string dataName = T.FileName;
   if (!indexes.empty()) {
+    // Every index that may be built is named before any is.
+    std::vector<SwitchFile> planned = switched;
+    for (const AttachedIndex& index : indexes) dBaseFile::IndexAsideFiles(index.Name, planned, work);
+    ok = SwitchPrepare(files.Data, planned, work);
     T.ReadFilesAs(files.DataNew, newMemo ? files.MemoNew : std::string());
     for (const AttachedIndex& index : indexes) {
       char letter = ' ';
@@ -649,12 +653,11 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     if (T.HasMemo) FileClose(T.MemoFile);
     T.FileState = 0;
   }
-  ok = ok && !StopRequested() && SwitchFiles(files.Data, switched);
+  ok = ok && !StopRequested() && SwitchFiles(files.Data, switched, work);
   if (ok) {
     T.Lock = std::move(newLock);
   } else {
-    for (const SwitchFile& file : switched)
-      if (!file.New.empty() && TheFileEnv().Exists(file.New)) TheFileEnv().Remove(file.New);
+    SwitchAbandon(files.Data, switched, work);
     result.Rebuilt.clear();
     result.Detached.clear();
     attach.clear();

@@ -202,6 +202,11 @@ class dBaseFile : public KeyInput {
   // index file and its new version. False after a failure (reported, the
   // new file removed) or when a stop was asked for; nothing is attached.
   bool IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File);
+  // The files IndexBuildAside of IndexName will make: the index file and its
+  // new version into Files, the work files its build may leave into Work
+  // (for SwitchPrepare).
+  static void IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                              std::vector<std::string>& Work);
   // The table object read from other files (a pack's or a structure
   // change's new files, or its own again): header and field list read anew
   // from Data (and the memo file Memo), the table open on them; the lock

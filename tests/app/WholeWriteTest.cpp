@@ -45,16 +45,11 @@ class WholeWriteTest : public TableTestBase {
     WriteFileBytes(dir.Path("rows.csv"), csv);
   }
 
-  // Every file of the folder with its bytes, but the work file an index
-  // build killed before the switch leaves (no reader takes it for an index;
-  // the next build of that index removes it).
+  // Every file of the folder with its bytes (work files included).
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) {
-      const std::string name = e.path().filename();
-      if (name.ends_with(".build-new") || name.ends_with(".build-runs")) continue;
-      files[name] = ReadFileBytes(e.path());
-    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+      files[e.path().filename()] = ReadFileBytes(e.path());
     return files;
   }
 

@@ -52,16 +52,11 @@ class WholeSwitchBase : public TableTestBase {
     return t;
   }
 
-  // Every file of the folder with its bytes. An index build killed before
-  // the switch leaves its work file, which no reader takes for an index
-  // and the next build of that index removes: it is not counted.
+  // Every file of the folder with its bytes (work files included).
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) {
-      const std::string name = e.path().filename();
-      if (name.ends_with(".build-new") || name.ends_with(".build-runs")) continue;
-      files[name] = ReadFileBytes(e.path());
-    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+      files[e.path().filename()] = ReadFileBytes(e.path());
     return files;
   }
 
