@@ -142,6 +142,68 @@ TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(RepairCommandTest, AMendAndAnIndexBuiltAnewGoInTogether) {
+  // The count mended and the stale index built anew: a crash at each change
+  // leaves the damaged table with its old index, or the mended table with
+  // an index that agrees with it, and no work file.
+  const auto make = [this] {
+    Clear();
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    DbfFixture six = Damaged::Sound(blocks), four = six;
+    four.Records.resize(4);
+    four.Write(dir.Path("t.dbf"));
+    {
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      t.IndexOn(dir.Path("NAMES"), "NAME");
+      t.TableClose();
+    }
+    std::string bytes = six.Bytes();
+    Damaged::SetLE32(bytes, 4, 4);
+    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    return Snapshot();
+  };
+  std::string out;
+  int changes = 0;
+  make();
+  {
+    FaultFileEnv counting;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Repair(out, {dir.Path("NAMES")}), 0) << out;
+    testing::internal::GetCapturedStderr();
+    changes = counting.Mutations;
+  }
+  InstallFileEnv(&files);
+  const std::string mendedDbf = ReadFileBytes(dir.Path("t.dbf"));
+  int old = 0, mended = 0;
+  for (int k = 1; k <= changes; ++k) {
+    const auto damaged = make();
+    {
+      FaultFileEnv crashing;
+      crashing.CrashAt(k);
+      testing::internal::CaptureStderr();
+      Repair(out, {dir.Path("NAMES")});
+      testing::internal::GetCapturedStderr();
+    }
+    InstallFileEnv(&files);
+    { dBaseFile reopened(dir.Path("t")); }  // the next open
+    auto left = Snapshot();
+    for (auto it = left.begin(); it != left.end();)  // the repair's copies stay, as they are meant to
+      it = it->first.find(".repair-backup") != std::string::npos ? left.erase(it) : std::next(it);
+    if (left == damaged) {
+      ++old;
+      continue;
+    }
+    ++mended;
+    EXPECT_EQ(left.size(), damaged.size()) << "change " << k;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), mendedDbf) << "change " << k;
+    std::string after;
+    EXPECT_EQ(Check(after, {dir.Path("NAMES")}), 0) << "change " << k << ": " << after;
+  }
+  EXPECT_GT(old, 0);
+  EXPECT_GT(mended, 0);
+}
+
 TEST_F(RepairCommandTest, BadArgumentsExitWithTwo) {
   for (const std::vector<const char*>& argv : {std::vector<const char*>{"rovana", "--repair"}}) {
     const BatchCommand c = ParseBatchCommand(static_cast<int>(argv.size()), argv.data());
