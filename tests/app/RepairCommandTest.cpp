@@ -45,6 +45,26 @@ class RepairCommandTest : public ::testing::Test {
       files[e.path().filename()] = ReadFileBytes(e.path());
     return files;
   }
+  // Six records of which the header counts four, and NAMES.NDX built on the
+  // four: its bytes.
+  std::string MakeStaleIndex() {
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    DbfFixture six = Damaged::Sound(blocks), four = six;
+    four.Records.resize(4);
+    four.Write(dir.Path("t.dbf"));
+    {
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      t.IndexOn(dir.Path("NAMES"), "NAME");
+      EXPECT_TRUE(t.IndexActive);
+      t.TableClose();
+    }
+    const std::string index = ReadFileBytes(dir.Path("NAMES.NDX"));
+    std::string bytes = six.Bytes();
+    Damaged::SetLE32(bytes, 4, 4);
+    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    return index;
+  }
   void Clear() {
     for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) std::filesystem::remove(e.path());
   }
@@ -113,21 +133,7 @@ TEST_F(RepairCommandTest, EachDamageIsReportedBackedUpAndMended) {
 // written by a program that left the count: the repair counts six, and the
 // index, which lacks the two, is copied and built anew.
 TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
-  std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
-  DbfFixture six = Damaged::Sound(blocks), four = six;
-  four.Records.resize(4);
-  four.Write(dir.Path("t.dbf"));
-  {
-    dBaseFile t(dir.Path("t"));
-    t.TableOpen();
-    t.IndexOn(dir.Path("NAMES"), "NAME");
-    ASSERT_TRUE(t.IndexActive);
-    t.TableClose();
-  }
-  const std::string oldIndex = ReadFileBytes(dir.Path("NAMES.NDX"));
-  std::string bytes = six.Bytes();
-  Damaged::SetLE32(bytes, 4, 4);
-  WriteFileBytes(dir.Path("t.dbf"), bytes);
+  const std::string oldIndex = MakeStaleIndex();
 
   std::string out;
   testing::internal::CaptureStderr();
@@ -148,19 +154,7 @@ TEST_F(RepairCommandTest, AMendAndAnIndexBuiltAnewGoInTogether) {
   // an index that agrees with it, and no work file.
   const auto make = [this] {
     Clear();
-    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
-    DbfFixture six = Damaged::Sound(blocks), four = six;
-    four.Records.resize(4);
-    four.Write(dir.Path("t.dbf"));
-    {
-      dBaseFile t(dir.Path("t"));
-      t.TableOpen();
-      t.IndexOn(dir.Path("NAMES"), "NAME");
-      t.TableClose();
-    }
-    std::string bytes = six.Bytes();
-    Damaged::SetLE32(bytes, 4, 4);
-    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    MakeStaleIndex();
     return Snapshot();
   };
   std::string out;
