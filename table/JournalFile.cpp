@@ -56,7 +56,7 @@ std::string PathFromJournal(const std::string& Stored, const std::string& Folder
   return Folder + Stored;
 }
 
-bool WriteJournalFile(const std::string& Path, const std::string& Bytes) {
+bool WriteJournalFile(const std::string& Path, const std::string& Bytes, bool Durable) {
   FileEnv& env = TheFileEnv();
   if (env.Exists(Path)) env.Remove(Path);
   int handle = -1;
@@ -64,12 +64,12 @@ bool WriteJournalFile(const std::string& Path, const std::string& Bytes) {
   std::size_t done = 0;
   if (code == 0) code = env.Write(handle, 0, Bytes.data(), Bytes.size(), done);
   if (code == 0 && done != Bytes.size()) code = DosError::WriteFault;
-  if (code == 0) code = env.Sync(handle);
+  if (code == 0 && Durable) code = env.Sync(handle);
   if (handle >= 0) {
     const int closed = env.Close(handle);
     if (code == 0) code = closed;
   }
-  if (code == 0) code = env.SyncDirectory(DirectoryOf(Path));
+  if (code == 0 && Durable) code = env.SyncDirectory(DirectoryOf(Path));
   if (code != 0) {
     Report(code, Path);
     if (handle >= 0) env.Remove(Path);

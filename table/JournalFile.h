@@ -18,9 +18,10 @@ bool GetJournalNumber(const std::string& From, std::size_t& At, int64_t& Number)
 std::string JournalPathOf(const std::string& Path, const std::string& Folder);
 std::string PathFromJournal(const std::string& Stored, const std::string& Folder);
 
-// Creates the file anew with Bytes, synced, its folder synced; false after
-// the report (nothing left of it).
-bool WriteJournalFile(const std::string& Path, const std::string& Bytes);
+// Creates the file anew with Bytes, synced and its folder synced unless not
+// Durable (a journal whose loss costs only work files left behind); false
+// after the report (nothing left of it).
+bool WriteJournalFile(const std::string& Path, const std::string& Bytes, bool Durable = true);
 // The file replaced by one holding Bytes at one stroke: written beside it
 // (Path + ".new"), synced, renamed over it. False after the report (the
 // file as it was).

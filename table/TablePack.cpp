@@ -214,7 +214,6 @@ bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, Buffer
   ok = ok && !StopRequested() && SwitchFiles(Files.Data, switched, work);
   if (ok) Lock = std::move(NewLock);
   else SwitchAbandon(Files.Data, switched, work);
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
   ReadFilesAs(dataName, memoName);
   return ok;
 }

@@ -663,7 +663,6 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     attach.clear();
     for (const AttachedIndex& index : indexes) attach.push_back(index.Name);
   }
-  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
   T.FileName = dataName;
   Reopen(T, memoName);
   result.Done = ok;

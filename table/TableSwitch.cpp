@@ -101,8 +101,9 @@ bool Complete(const Journal& J, const std::string& JournalPath) {
   for (const SwitchFile& f : Files) ok = RemoveIfThere(BackupOf(f.Live)) && ok;
   for (const std::string& w : J.Work) ok = RemoveIfThere(w) && ok;
   if (!ok) return true;
+  // Should its removal not reach the disk, the next open completes the
+  // switch again, which finds nothing left to do.
   RemoveIfThere(JournalPath);
-  TheFileEnv().SyncDirectory(DirectoryOf(JournalPath));
   return true;
 }
 
@@ -112,7 +113,8 @@ std::string SwitchJournalOf(const std::string& Data) { return SideName(Data, Swi
 
 bool SwitchPrepare(const std::string& Data, const std::vector<SwitchFile>& Files, const std::vector<std::string>& Work) {
   const std::string journal = SwitchJournalOf(Data);
-  return WriteJournalFile(journal, JournalBytes({false, Files, Work}, DirectoryOf(journal)));
+  // Lost in a power failure, it would leave only work files: not synced.
+  return WriteJournalFile(journal, JournalBytes({false, Files, Work}, DirectoryOf(journal)), false);
 }
 
 void SwitchAbandon(const std::string& Data, const std::vector<SwitchFile>& Files, const std::vector<std::string>& Work) {
