@@ -111,6 +111,9 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   // The table and its indexes change together or not at all.
   const bool packed = table.TablePack(indexes);
   table.TableClose();
+  // What the pack met in the memo fields and did with it.
+  if (packed)
+    for (const std::string& note : table.PackNotes) std::printf("%s: %s\n", file.c_str(), note.c_str());
   if (!packed && StopRequested()) return Stopped(file + ": not packed; the table and its indexes are as they were");
   if (!packed) return Fail(file + ": the pack failed; the table and its indexes are as they were");
   if (reports.Failures() > 0) return Fail(file + ": packed, but what is said above came after the new files were in place");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AppTable.h"
+#include "app/ListWindow.h"
 #include "app/Rovana.h"
 #include "index/NdxIndex.h"
 #include "screen/Console.h"
@@ -48,8 +49,14 @@ void PackCommand(dBaseFile& Table) {
   // in place with them. After a failure (said by the pack) the table and
   // its indexes are as they were. Either way they are attached again by
   // their file names (a name may hold blanks).
-  Table.TablePack(indexes);
+  const bool packed = Table.TablePack(indexes);
   ClearArea();
+  if (packed && !Table.PackNotes.empty()) {
+    // What the pack met in the memo fields and did with it.
+    std::vector<std::string> lines = {"The pack met memo fields that name no memo:"};
+    lines.insert(lines.end(), Table.PackNotes.begin(), Table.PackNotes.end());
+    ShowListAndWait("[ PACK ]", lines);
+  }
   std::vector<std::string> names;
   for (const IndexToBuild& index : indexes) names.push_back(index.Name);
   Table.IndexCloseAll();

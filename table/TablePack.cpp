@@ -25,7 +25,6 @@ namespace {
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
-constexpr int16_t NotNumericCode = 620;
 
 // The pack replaces the files by renames, which a folder allows even where
 // the files themselves may not be written: it asks first, as every other
@@ -43,6 +42,7 @@ bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) 
 }  // namespace
 
 bool dBaseFile::TablePack(const std::vector<IndexToBuild>& Indexes) {
+  PackNotes.clear();
   if (FileState == 0 || WriteRefused()) return false;
   ReportProgress(-1, PackKind, RecordCount);
   IndexCloseAll();
@@ -142,7 +142,7 @@ bool dBaseFile::TablePack(const std::vector<IndexToBuild>& Indexes) {
 // Copies the memos named by the record in RecordBuffer to the end of Target
 // and renumbers the memo fields. A field names a memo exactly when the memo
 // reader takes it to (MemoBlockNumber); blanks and zeros name none; any other
-// field, and one naming a block outside the memo file, fails the pack. A
+// field is kept, one naming a block outside the memo file blanked (PackNotes). A
 // memo is copied as its store reads it (a dBase III memo ends where the
 // reader stops: at its first 1Ah, at a 00h or at the end of the old file;
 // its copy ends in 1Ah 1Ah, with 00h after).
@@ -152,20 +152,22 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
     if (!FieldIsMemo(*this, f)) continue;
     const std::string text = FieldGetN(f);
     const int32_t first = MemoBlockNumber(text);
+    const std::string value = TrimLeft(TrimRight(text));
+    const std::string where = "record " + std::to_string(RecordNumber) + " field " +
+                              FieldNames[static_cast<std::size_t>(f - 1)] + ": ";
     if (first == 0) {
       // Blanks or zero: no memo. Anything else names none either, for the
-      // reader as for the pack: a damaged field, which the pack does not
-      // mend (the repair does); it is reported and nothing is packed.
-      const std::string value = TrimLeft(TrimRight(text));
-      if (value.find_first_not_of('0') == std::string::npos) continue;
-      ReportError(NotNumericCode, Capped("Not a valid memo block number in TablePack - " + value));
-      return false;
+      // reader as for the pack: it is kept as it is, and told.
+      if (value.find_first_not_of('0') != std::string::npos)
+        PackNotes.push_back(where + "\"" + value + "\" is no memo block number; kept as it is");
+      continue;
     }
     if (static_cast<int64_t>(first) * Memos->BlockSize() >= OldBytes || first < Memos->FirstBlock()) {
-      // No memo can be found there: reported, and nothing is packed.
-      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
-                                              " Out of Range for File " + MemoFile.Name, 80));
-      return false;
+      // No memo can be found there: the field is blanked, so that it never
+      // names a memo of the new file; told.
+      PackNotes.push_back(where + "memo block " + value + " lies outside the memo file; blanked");
+      FieldPutN(f, "");
+      continue;
     }
     const std::string newText = FieldBytesAreText(*this, f) ? MemoFieldText(NextBlock, field.FieldLength)
                                                             : std::to_string(NextBlock);

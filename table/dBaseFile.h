@@ -190,12 +190,16 @@ class dBaseFile : public KeyInput {
 
   // Copies the live records and their memos into new files in the table's
   // directory, builds each index of Indexes anew from them, and puts all of
-  // them in place as one (table/TableSwitch.h). A memo field that names no
-  // memo is reported and nothing is packed: the table stays as it was (the
-  // repair mends such fields). False when the table stays as it was (a
-  // failure has been reported, or a stop was asked for); the indexes are
-  // then not built either.
+  // them in place as one (table/TableSwitch.h). A memo field that names a
+  // block outside the memo file is blanked in the packed record (there is
+  // no memo to lose), one that holds no block number is kept as it is:
+  // each is told in PackNotes, not reported as a failure. False when the
+  // table stays as it was (a failure has been reported, or a stop was asked
+  // for); the indexes are then not built either.
   bool TablePack(const std::vector<IndexToBuild>& Indexes = {});
+  // What the last pack met in the memo fields and did with it, one line
+  // each ("record 8 field NOTES: ..."), by the records' numbers before it.
+  std::vector<std::string> PackNotes;
   void IndexOn(const std::string& IndexName, const std::string& Expression);
   // The index of Expression built from the open table into a new file beside
   // IndexName's, left there complete and synced for a switch: File tells the

@@ -176,4 +176,19 @@ TEST_F(WholeWriteTest, AMemoFileAtItsLimitImportsNothing) {
   EXPECT_TRUE(Files() == before) << Names(Files());
 }
 
+TEST_F(WholeWriteTest, APackListsTheMemoFieldsThatNameNoMemo) {
+  MakeTable();
+  {
+    auto t = Open();
+    t->RecordGet(1);
+    t->FieldPutN(2, "99");
+    t->RecordPut(1);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Pack(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "people.DBF: record 1 field NOTES: memo block 99 lies outside the memo file; blanked\n");
+  ExpectWholeNew(1);
+}
+
 }  // namespace

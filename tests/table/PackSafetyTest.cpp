@@ -184,21 +184,12 @@ TEST_F(PackSafety, MemoFieldsAreReadAndWrittenAsTheMemoReaderDoes) {
   auto t = Open();
   const std::string before[] = {Memo(*t, 1), Memo(*t, 2), Memo(*t, 4)};
   EXPECT_EQ(before[1], "<none>");
-  // "3.80" names no memo: the pack says so and leaves the table as it was.
-  EXPECT_FALSE(t->TablePack());
-  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
-  EXPECT_EQ(errors.Errors[0].Code, 620);
-  EXPECT_EQ(errors.Errors[0].Text, "Not a valid memo block number in TablePack - 3.80");
-  ASSERT_EQ(t->RecordCount, 4);
-  // Blanked, the field names no memo and the pack goes through.
-  t->RecordGet(2);
-  t->FieldPutN(2, "");
-  t->RecordPut(2);
-  errors.Clear();
+  // "3.80" names no memo for the reader either: it is kept as it is, and told.
   EXPECT_TRUE(t->TablePack());
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_EQ(t->PackNotes, std::vector<std::string>{"record 2 field NOTES: \"3.80\" is no memo block number; kept as it is"});
   ASSERT_EQ(t->RecordCount, 3);
-  const std::string fields[] = {"         1", "          ", "         2"};
+  const std::string fields[] = {"         1", "3.80      ", "         2"};
   for (int32_t i = 1; i <= 3; ++i) {
     t->RecordGet(i);
     EXPECT_EQ(t->FieldGetN(2), fields[i - 1]) << i;

@@ -210,34 +210,30 @@ TEST_F(TablePack, CopyAddsTheSecondTerminatorEvenAcrossABlock) {
   EXPECT_EQ(again->FieldGetN(2), "         4");
 }
 
-TEST_F(TablePack, AMemoFieldNamingNoMemoIsReportedAndNothingIsPacked) {
-  // A field that is no block number, and one past the memo file: the pack
-  // does not mend them (the repair does); the table stays byte for byte.
-  const struct {
-    const char* Field;
-    int16_t Code;
-  } cases[] = {{"12,5", 620}, {"999", 100}};
-  for (const auto& c : cases) {
-    DbfFixture f;
-    f.Version = 0x83;
-    f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
-    WriteDbt(Base() + ".DBT", {MemoBytes({"kept"})});
-    f.Add({"A", "1"});
-    f.Add({"B", c.Field});
-    f.Add({"C", ""}, true);
-    f.Add({"D", "0"});
-    f.Write(Base() + ".DBF");
-    const std::string dbf = ReadFileBytes(Base() + ".DBF"), dbt = ReadFileBytes(Base() + ".DBT");
-    errors.Clear();
-    {
-      auto t = OpenRecording();
-      EXPECT_FALSE(t->TablePack()) << c.Field;
-      ASSERT_EQ(errors.Errors.size(), 1u) << c.Field << "\n" << errors.Describe();
-      EXPECT_EQ(errors.Errors[0].Code, c.Code) << c.Field;
-      EXPECT_EQ(t->RecordCount, 4) << c.Field;
-    }
-    EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), dbf) << c.Field;
-    EXPECT_EQ(ReadFileBytes(Base() + ".DBT"), dbt) << c.Field;
+TEST_F(TablePack, MemoFieldsNamingNoMemoAreToldNotFailed) {
+  // A field past the memo file names no memo: blanked in the packed record
+  // (nothing is lost); one that is no block number is kept as it is. Both
+  // are told, neither is a failure.
+  DbfFixture f;
+  f.Version = 0x83;
+  f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  WriteDbt(Base() + ".DBT", {MemoBytes({"kept"})});
+  f.Add({"A", "1"});
+  f.Add({"B", "12,5"});
+  f.Add({"X", ""}, true);
+  f.Add({"C", "999"});
+  f.Add({"D", "0"});
+  f.Write(Base() + ".DBF");
+  auto t = OpenRecording();
+  EXPECT_TRUE(t->TablePack());
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_EQ(t->PackNotes, (std::vector<std::string>{"record 2 field NOTES: \"12,5\" is no memo block number; kept as it is",
+                                                    "record 4 field NOTES: memo block 999 lies outside the memo file; blanked"}));
+  ASSERT_EQ(t->RecordCount, 4);
+  const char* fields[] = {"         1", "      12,5", "          ", "         0"};
+  for (int32_t i = 1; i <= 4; ++i) {
+    t->RecordGet(i);
+    EXPECT_EQ(t->FieldGetN(2), fields[i - 1]) << i;
   }
 }
 
