@@ -109,6 +109,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     }
     table.TableClose();
     if (!mended) {
+      if (StopRequested()) return Stopped(file + ": not mended; the table is as it was");
       std::fprintf(stderr, "rovana: %s: not mended; the table is as it was\n", file.c_str());
       return 1;
     }

@@ -4,6 +4,7 @@
 // nothing; a stale index built anew; a crash at every change of a repair
 // leaves the old table or the mended one, never a mixture.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "app/BatchOperations.h"
 #include "index/NdxIndex.h"
 #include "platform/Headless.h"
+#include "platform/StopRequest.h"
 #include "support/ErrorCapture.h"
 #include "support/FaultFileEnv.h"
 #include "support/OutsideReaders.h"
@@ -196,6 +198,48 @@ TEST_F(RepairCommandTest, AMendAndAnIndexBuiltAnewGoInTogether) {
   }
   EXPECT_GT(old, 0);
   EXPECT_GT(mended, 0);
+}
+
+TEST_F(RepairCommandTest, ASignalAtAnyChangeStopsItWhole) {
+  std::string out;
+  int changes = 0;
+  Clear();
+  MakeStaleIndex();
+  {
+    FaultFileEnv counting;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Repair(out, {dir.Path("NAMES")}), 0) << out;
+    testing::internal::GetCapturedStderr();
+    changes = counting.Mutations;
+  }
+  InstallFileEnv(&files);
+  const std::string mendedDbf = ReadFileBytes(dir.Path("t.dbf"));
+  for (int k = 1; k <= changes; ++k) {
+    Clear();
+    MakeStaleIndex();
+    const auto damaged = Snapshot();
+    int code = 0;
+    std::string said;
+    {
+      FaultFileEnv signalling;
+      signalling.SignalAt(k, SIGINT);
+      CatchStopSignals();
+      testing::internal::CaptureStderr();
+      code = Repair(out, {dir.Path("NAMES")});
+      said = testing::internal::GetCapturedStderr();
+      ReleaseStopSignals();
+    }
+    InstallFileEnv(&files);
+    EXPECT_EQ(code, 130) << "change " << k << ": " << said;
+    EXPECT_NE(said.find("rovana: stopped by SIGINT: "), std::string::npos) << said;
+    auto left = Snapshot();
+    for (auto it = left.begin(); it != left.end();)
+      it = it->first.find(".repair-backup") != std::string::npos ? left.erase(it) : std::next(it);
+    if (left == damaged) continue;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), mendedDbf) << "change " << k;
+    std::string after;
+    EXPECT_EQ(Check(after, {dir.Path("NAMES")}), 0) << "change " << k << ": " << after;
+  }
 }
 
 TEST_F(RepairCommandTest, BadArgumentsExitWithTwo) {
