@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/BatchOperations.h"
+#include "platform/StopRequest.h"
 #include "app/CommandLine.h"
 #include "util/Strings.h"
 
@@ -114,6 +115,10 @@ int RunBatchCommand(const BatchCommand& Command) {
     std::fprintf(stderr, "rovana: %s\n%s", Command.Fault.c_str(), BatchHelpText(Command.What).c_str());
     return Command.What == BatchCommand::Kind::Repair ? 2 : 1;
   }
+  // The verbs that write stop at a signal as after a failure; the check,
+  // which writes nothing, ends at once.
+  if (Command.What == BatchCommand::Kind::Check) EndOnStopSignals();
+  else CatchStopSignals();
   switch (Command.What) {
     case BatchCommand::Kind::Check:
       return CheckCommand(Command.Table, Command.Indexes);

@@ -9,6 +9,7 @@
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
 #include "table/TableOwnFiles.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int Fail(const std::string& Message) {
   std::fprintf(stderr, "rovana: %s\n", Message.c_str());
   return 1;
 }
+
 
 // The check's problem lines go to standard output; a refused table (the
 // program ends after its report) is said on standard error too.
@@ -39,6 +41,12 @@ std::vector<FileEnv::Stamp> StampsOf(const std::vector<std::string>& Files) {
 }
 
 }  // namespace
+
+int Stopped(const std::string& Message) {
+  const int signal = StopSignal();
+  std::fprintf(stderr, "rovana: stopped by %s: %s\n", StopSignalName(signal), Message.c_str());
+  return 128 + signal;
+}
 
 std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::string>& Indexes) {
   std::vector<std::string> lines;
@@ -111,6 +119,8 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   if (reports.Failures() > 0) return Fail(IndexFileNameOf(Index) + ": not made: the table did not open whole");
   const bool built = BuildIndexFile(table, Index, Expression, reports);
   table.TableClose();
+  if (StopRequested())
+    return Stopped(IndexFileNameOf(Index) + (built ? ": built before it came" : ": not built; the index file is as it was"));
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 
@@ -118,26 +128,30 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  const std::string file = BaseNameOf(table.FileName);
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
   // and it must be one that may be written anew, or the pack would leave
   // it stale.
-  std::vector<std::string> expressions;
+  std::vector<IndexToBuild> indexes;
   bool writable = true;
   for (const std::string& index : Indexes) {
-    if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
+    if (std::string expression; IndexExpressionOf(index, expression)) indexes.push_back({index, expression});
     if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
       std::fprintf(stderr, "rovana: %s\n", refusal.c_str());
       writable = false;
     }
   }
-  if (reports.Failures() > 0 || expressions.size() != Indexes.size() || !writable)
-    return Fail(BaseNameOf(table.FileName) + ": not packed");
-  table.TablePack();
-  if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");
-  bool built = true;
-  for (std::size_t i = 0; i < Indexes.size(); ++i)
-    built = BuildIndexFile(table, Indexes[i], expressions[i], reports) && built;
+  if (reports.Failures() > 0 || indexes.size() != Indexes.size() || !writable) return Fail(file + ": not packed");
+  // The table and its indexes change together or not at all.
+  const bool packed = table.TablePack(indexes);
   table.TableClose();
-  return built && reports.Failures() == 0 ? 0 : 1;
+  // What the pack met in the memo fields and did with it.
+  if (packed)
+    for (const std::string& note : table.PackNotes) std::printf("%s: %s\n", file.c_str(), note.c_str());
+  if (!packed && StopRequested()) return Stopped(file + ": not packed; the table and its indexes are as they were");
+  if (!packed) return Fail(file + ": the pack failed; the table and its indexes are as they were");
+  if (reports.Failures() > 0) return Fail(file + ": packed, but what is said above came after the new files were in place");
+  if (StopRequested()) return Stopped(file + ": packed before it came");
+  return 0;
 }

@@ -3,6 +3,7 @@
 // finds fault with built anew, every changed file copied beside itself first;
 // then the check again. Exit status 0 when the table (and its indexes) are
 // sound afterwards, 1 otherwise.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
+#include "platform/StopRequest.h"
 #include "table/TableCheck.h"
 #include "table/TableOwnFiles.h"
 #include "table/TableRepair.h"
@@ -93,19 +95,37 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       std::fprintf(stderr, "rovana: %s: not mended: %s is %s\n", file.c_str(), file.c_str(), table.ReadOnlyReason.c_str());
       return 1;
     }
+    if (StopRequested()) {
+      table.TableClose();
+      return Stopped(file + ": not mended; the table is as it was");
+    }
+    // The indexes to build anew are built from the mended files and go in
+    // with them.
+    MendIndexes indexes;
+    for (const std::string& index : rebuild)
+      if (std::string expression; IndexExpressionOf(index, expression)) indexes.Wanted.push_back({index, expression});
     std::vector<std::string> backups;
-    const bool mended = ApplyMends(table, mends, backups);
+    const bool mended = ApplyMends(table, mends, backups, &indexes);
     for (std::size_t i = 0; i < backups.size(); ++i)
       SayBackup(i == 0 && mends.Data() ? table.FileName : table.MemoFile.Name, backups[i]);
     if (mended)
       for (const std::string& line : mends.Lines) Say(file + ": mended: " + line);
+    for (std::size_t i = 0; i < indexes.Built.size(); ++i) {
+      const std::string& name = indexes.Built[i];
+      SayBackup(IndexFileNameOf(name), indexes.Backups[i]);
+      for (const IndexToBuild& w : indexes.Wanted)
+        if (w.Name == name) Say(IndexFileNameOf(name) + ": built anew on \"" + w.Expression + "\"");
+      rebuild.erase(std::find(rebuild.begin(), rebuild.end(), name));
+    }
     table.TableClose();
     if (!mended) {
+      if (StopRequested()) return Stopped(file + ": not mended; the table is as it was");
       std::fprintf(stderr, "rovana: %s: not mended; the table is as it was\n", file.c_str());
       return 1;
     }
   }
   const bool built = BuildIndexesAnew(Name, rebuild, reports);
+  if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
 
   BatchTable table(Name);
   if (table.Refused) return 1;
@@ -113,6 +133,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
+  if (StopRequested()) return Stopped(file + ": the repair was done before it came");
   if (!left.empty() || !built || reports.Failures() > 0) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;

@@ -9,6 +9,7 @@
 #include "app/ReplaceCommand.h"
 #include "app/ExportCommand.h"
 #include "app/ImportCommand.h"
+#include "platform/StopRequest.h"
 #include "platform/CodePage.h"
 #include "util/Strings.h"
 
@@ -287,14 +288,18 @@ int RunDataCommand(const DataCommand& Command) {
   }
   switch (Command.What) {
     case DataCommand::Kind::Export:
+      CatchStopSignals();  // a stop leaves no output file
       return ExportCommand(Command);
     case DataCommand::Kind::Import:
+      CatchStopSignals();  // it stops as after a failure: nothing imported
       return ImportCommand(Command);
     case DataCommand::Kind::Create:
       return CreateCommand(Command);
     case DataCommand::Kind::Count:
+      EndOnStopSignals();  // it writes nothing
       return CountCommand(Command);
     case DataCommand::Kind::Replace:
+      CatchStopSignals();  // it stops as after a failure: nothing replaced
       return ReplaceCommand(Command);
     case DataCommand::Kind::None:
       break;

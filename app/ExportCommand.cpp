@@ -12,7 +12,9 @@
 #include <future>
 #include <memory>
 
+#include "app/BatchOperations.h"
 #include "app/BatchTable.h"
+#include "platform/StopRequest.h"
 #include "app/DataTable.h"
 #include "app/DataValues.h"
 #include "files/OutputTarget.h"
@@ -491,6 +493,7 @@ int ExportCommand(const DataCommand& Command) {
   const auto failed = [&] { return reports.Failures() > writer.MemoReports(); };
   const auto visit = [&](int32_t Done, int32_t Number, const uint8_t* Bytes) {
     table.ReportProgress(1, Done, total);
+    if (StopRequested()) return sent = false;
     if (!Command.Deleted && Bytes[0] == '*') return true;
     if (where && !where->Test(Bytes, Number)) return true;
     if (pieces) return sent = pieces->Add(Bytes);
@@ -511,6 +514,8 @@ int ExportCommand(const DataCommand& Command) {
   const int64_t placeholders = writer.Placeholders() + (pieces ? pieces->Placeholders() : 0);
   pieces.reset();
   table.ReportProgress(0, 0, 0);
+  // A stop leaves no file: the work file goes with the output.
+  if (StopRequested()) return Stopped(file + ": not exported; nothing written");
   if (failed()) return DataFail(file + ": not exported");
   writer.Footer(output.Buffer);
   if (!output.Finish(problem)) return DataFail(problem);

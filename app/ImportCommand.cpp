@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "app/CreateCommand.h"
 #include "app/DataTable.h"
@@ -19,6 +20,8 @@
 #include "app/ProgressPace.h"
 #include "files/PlatformFile.h"
 #include "platform/Platform.h"
+#include "platform/StopRequest.h"
+#include "table/AppendUndo.h"
 #include "table/MemoBlocks.h"
 #include "table/FieldTypes.h"
 #include "table/RecordBatch.h"
@@ -243,7 +246,7 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
     return 0;
   }
   MapColumns(source->Columns, Into, Page, Map);
-  while (source->Next()) {
+  while (!StopRequested() && source->Next()) {
     Progress.Row(++rows);
     if (!source->Problem.empty()) {
       Found.Add(RowProblemText(*source));
@@ -330,11 +333,12 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
       if (Into.Fields[i].Type != 'M') continue;
       if (!From.GetText(memo)) return false;
       if (memo.empty()) continue;  // no text, no memo: the field stays blank
-      MemoPointerBytes(Into.Fields[i], MemoBlockNumber(MemoAppend(Table, memo)),
-                       reinterpret_cast<char*>(chunk.data() + at + Into.Offsets[i]));
+      const int32_t first = MemoBlockNumber(MemoAppend(Table, memo));
+      if (first == 0) return false;  // the memo was not stored (reported)
+      MemoPointerBytes(Into.Fields[i], first, reinterpret_cast<char*>(chunk.data() + at + Into.Offsets[i]));
     }
     Table.ReportProgress(1, ++rows, 0);
-    if (chunk.size() >= ChunkBytes && !flush()) return false;
+    if (StopRequested() || (chunk.size() >= ChunkBytes && !flush())) return false;
   }
   const bool ok = chunk.empty() || flush();
   Table.ReportProgress(0, 0, 0);
@@ -410,7 +414,7 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
   int64_t done = 0;
   Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
   const auto append = [&](const PieceRecords& R) {
-    if (done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
+    if (StopRequested() || done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
     done += R.Count;
     Table.ReportProgress(1, static_cast<int32_t>(done), 0);
     return true;
@@ -565,7 +569,7 @@ int ImportCommand(const DataCommand& Command) {
     pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
       progress.Row(rows += R.Count);
       Hold(held, R, plan.RecordLength);
-      return true;
+      return !StopRequested();
     });
   if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
@@ -575,6 +579,7 @@ int ImportCommand(const DataCommand& Command) {
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
+  if (StopRequested()) return Stopped(file + ": nothing imported; " + tableFile + " is as it was");
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
   // A file of no row that could be read (JSON Lines, every line malformed)
   // names no columns: its rows' problems are what is wrong with it.
@@ -613,13 +618,35 @@ int ImportCommand(const DataCommand& Command) {
   const int32_t before = table->RecordCount;
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");
-  const bool appended =
+  // All or nothing: what the append changes is kept first, and taken back
+  // after any failure or a stop (table/AppendUndo.h).
+  AppendUndo undo;
+  if (!undo.Begin(*table)) return DataFail(file + ": nothing imported; " + tableFile + " is as it was");
+  bool appended =
       pieces ? AppendPieces(held, input.Rewound(), plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
+  appended = appended && reports->Failures() == 0 && !StopRequested();
+  if (appended) {
+    undo.Settle(*table);
+    appended = reports->Failures() == 0 && !StopRequested() && undo.Commit();
+  }
+  if (!appended) {
+    const bool undone = undo.Undo(*table);
+    const std::string memo = table->HasMemo ? table->MemoFile.Path : std::string();
+    table->TableClose();
+    if (undone && !exists) {
+      // The table the import made goes with it.
+      for (const std::string& made : {ResolveExisting(dataName), memo})
+        if (!made.empty() && TheFileEnv().Exists(made)) TheFileEnv().Remove(made);
+    }
+    const std::string left = undone ? (exists ? tableFile + " is as it was" : tableFile + " is not made")
+                                    : tableFile + " is put back as it was when it is next opened";
+    if (StopRequested()) return Stopped(file + ": nothing imported; " + left);
+    return DataFail(file + ": the import failed at record " + std::to_string(added + 1) + " of " +
+                    std::to_string(rows) + "; nothing imported, " + left);
+  }
   table->TableClose();
-  if (!appended || reports->Failures() > 0)
-    return DataFail(file + ": the import stopped after " + std::to_string(added) + " of " + std::to_string(rows) +
-                    " records appended to " + tableFile);
+  if (StopRequested()) return Stopped(file + ": " + std::to_string(added) + " records appended to " + tableFile + " before it came");
   std::printf("%s: %d %s appended to %s\n", file.c_str(), added, added == 1 ? "record" : "records", tableFile.c_str());
   return 0;
 }

@@ -12,6 +12,8 @@
 #include "util/Strings.h"
 #include "table/KeyExpression.h"
 #include "table/TableOwnFiles.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
@@ -21,12 +23,27 @@ constexpr int32_t IndexBuildKind = 1;
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
-  if (WriteRefused()) return;
+  IndexBuild(IndexName, Expression, nullptr);
+}
+
+bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File) {
+  return IndexBuild(IndexName, Expression, &File);
+}
+
+void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                                std::vector<std::string>& Work) {
+  const std::vector<std::string> work = NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({NdxBuilder::TargetOf(IndexName), work.front()});
+  Work.insert(Work.end(), work.begin() + 1, work.end());
+}
+
+bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside) {
+  if (WriteRefused()) return false;
   ReportProgress(ProgressStart, IndexBuildKind, RecordCount);
   IndexCloseAll();
   if (Expression.empty()) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   char letter = ' ';
   std::string why;
@@ -34,17 +51,17 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   if (const std::string refusal = IndexFileRefusal(*this, IndexName); !refusal.empty()) {
     ReportError(DosError::AccessDenied, Capped(refusal));
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   auto index = std::make_unique<NdxIndex>();
   if (!NdxShape(*index, Expression, length, letter)) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
 
   // Every record in file order, deleted ones too; the sort keeps equal keys
@@ -83,6 +100,7 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
           IndexKeyOf(*index, type, key);
           ok = build.Add(key, N);
         }
+        ok = ok && !StopRequested();
         ReportProgress(ProgressRecord, N, 0);
         return ok;
       });
@@ -100,6 +118,7 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
         } else {
           ok = build.AddText(at, place.Length, N);
         }
+        ok = ok && !StopRequested();
         ReportProgress(ProgressRecord, N, 0);
         return ok;
       });
@@ -108,17 +127,20 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
       std::string key;
       while (!AtEnd && ok) {
         IndexKey(*index, key);
-        ok = build.Add(key, RecordNumber);
+        ok = build.Add(key, RecordNumber) && !StopRequested();
         ReportProgress(ProgressRecord, RecordNumber, 0);
         RecordGet(NextRecord);
       }
     }
-    built = ok && build.Finish();
+    ok = ok && !StopRequested();
+    built = ok && build.Finish(Aside ? &Aside->New : nullptr);
+    if (Aside) Aside->Live = build.Target();
   }
-  if (built) {
+  if (built && !Aside) {
     IndexList[0] = std::move(index);
     IndexActive = true;
     RecordGet(TopRecord);
   }
   ReportProgress(ProgressEnd, 0, 0);
+  return built;
 }

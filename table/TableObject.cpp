@@ -15,6 +15,7 @@
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
 #include "table/IndexAgreement.h"
+#include "table/AppendUndo.h"
 #include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -85,7 +86,10 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
     // A pack that was interrupted is undone (or completed), and what it left
     // is removed, before anything is read: the lock says no pack is running.
     // A reader beside a writer leaves that to the writer.
-    if (Lock.Held()) PackRecover(files);
+    if (Lock.Held()) {
+      PackRecover(files);
+      AppendUndoRecover(files.Data);
+    }
     FileAssign(DataFile, FileName, HeaderBufferSize);
     FileReset(DataFile, 1);
     // A folder or a device where the table should be has been reported, as
@@ -234,6 +238,21 @@ bool dBaseFile::LockTable(const PackFiles& Files) {
   }
   ReportError(InUseCode, Capped(FileName + " is in use by another program"));
   return false;
+}
+
+void dBaseFile::ReadFilesAs(const std::string& Data, const std::string& Memo) {
+  IndexCloseAll();
+  if (DataFile.IsOpen()) FileClose(DataFile);
+  if (MemoFile.IsOpen()) FileClose(MemoFile);
+  FileName = Data;
+  FileAssign(DataFile, FileName, HeaderBufferSize);
+  FileReset(DataFile, 1);
+  HeaderRead();
+  FileClose(DataFile);
+  RecordBuffer.assign(static_cast<std::size_t>(RecordLength), Dbf::LiveFlag);
+  if (HasMemo) FileAssign(MemoFile, Memo, MemoBufferSize);
+  FileState = 0;
+  TableOpen();
 }
 
 void dBaseFile::TableOpen() {

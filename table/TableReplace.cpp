@@ -1,5 +1,7 @@
 #include "table/TableReplace.h"
 
+#include "platform/StopRequest.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -322,7 +324,8 @@ void ReplaceList::Apply(uint8_t* Record, int32_t N, std::vector<FitProblem>& Pro
   }
 }
 
-ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Where, bool WithDeleted) {
+ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Where, bool WithDeleted,
+                           const std::vector<IndexToBuild>& Indexes) {
   ReplaceResult result;
   if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
   const PackFiles files = PackFilesOf(T.DataFile.Path, "");
@@ -345,9 +348,9 @@ ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Whe
     PieceChanger changer(T, List, Where, WithDeleted, newData, result);
     T.EachStretchInPlace([&](int32_t N, const uint8_t* Records, int32_t Count) {
       done = N + Count - 1;
-      return changer.Add(N, Records, Count);
+      return !StopRequested() && changer.Add(N, Records, Count);
     });
-    ok = changer.Finish() && done == T.RecordCount;
+    ok = changer.Finish() && done == T.RecordCount && !StopRequested();
   }
   SortProblems(result.Problems);
   T.RecordNumber = 0;
@@ -364,7 +367,7 @@ ReplaceResult TableReplace(dBaseFile& T, ReplaceList& List, RecordCondition* Whe
     return result;
   }
   T.IndexCloseAll();
-  if (T.PackSwitch(files, newData, noMemo, newLock)) {
+  if (T.PackSwitch(files, newData, noMemo, newLock, Indexes)) {
     result.Written = true;
     T.FileState = 2;
   } else {

@@ -18,6 +18,7 @@
 #include "expr/ParsedExpression.h"
 #include "table/TableExprFields.h"
 #include "table/ValueCarry.h"
+#include "table/dBaseFile.h"
 
 class dBaseFile;
 class RecordCondition;
@@ -72,5 +73,8 @@ struct ReplaceResult {
 // Progress goes to ReportProgress (start with ReplaceKind, one report a
 // record, end). A table that may not be written is refused before anything
 // is read; a failure is reported and the table stays as it was. Nothing is
-// written when no record changes.
-ReplaceResult TableReplace(dBaseFile& Table, ReplaceList& List, RecordCondition* Where, bool WithDeleted);
+// written when no record changes. Each index of Indexes is built anew from
+// the new records and switched with the table as one. A stop asked for
+// (SIGINT, SIGTERM, SIGHUP) leaves the table as it was.
+ReplaceResult TableReplace(dBaseFile& Table, ReplaceList& List, RecordCondition* Where, bool WithDeleted,
+                           const std::vector<IndexToBuild>& Indexes = {});

@@ -21,6 +21,8 @@
 #include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -29,11 +31,17 @@
 
 namespace {
 
-constexpr uint32_t HeaderBufferSize = 8192;
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 
 bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
+
+// A memo dropped by a change of type is shown by its first characters.
+constexpr std::size_t MemoTextShown = 60;
+
+std::string Trimmed(const uint8_t* Bytes, std::size_t Length) {
+  return TrimLeft(TrimRight(std::string(reinterpret_cast<const char*>(Bytes), Length)));
+}
 
 class Layout {
  public:
@@ -51,8 +59,8 @@ class Layout {
         c.OldFrom = place.From;
         c.OldLength = place.Length;
         c.OldType = d.FieldType;
-        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f.Type, f.Length,
-                         f.Decimals);
+        c.OldIsMemo = FieldIsMemo(Table, f.From);
+        c.How = CarryFor(d.FieldType, c.OldIsMemo, d.FieldLength, d.FieldDecimals, f.Type, f.Length, f.Decimals);
       }
       if (f.Type == 'M' || c.How == Carry::Memo) HasMemo = true;
       fields_.push_back(c);
@@ -100,6 +108,13 @@ class Layout {
 
   std::size_t RecordLength = 1;
   bool HasMemo = false;
+
+  // One value of field Field (in the new layout) that does not survive.
+  static void Lost(std::vector<FitProblem>& Problems, int16_t Field, ValueLoss What, int32_t Record,
+                   const std::string& Value) {
+    const uint8_t none = ' ';
+    NoteLoss(Problems, Field, What, Record, reinterpret_cast<const uint8_t*>(Value.data()), Value.size(), &none, 0);
+  }
 
  private:
   std::vector<FieldCarry> fields_;
@@ -189,53 +204,10 @@ bool MayWrite(const std::string& Name, const std::string& RealPath) {
   return false;
 }
 
-bool Move(const std::string& From, const std::string& To) {
-  const int code = TheFileEnv().Rename(From, To);
-  if (code != 0) ReportError(static_cast<int16_t>(code), Capped(From, 64));
-  return code == 0;
-}
-
-// The new files into place. With memo files on both sides (or a stray memo
-// file beside a table that had none) the pack's order holds: PackRecover
-// knows every step of it. A table that loses its memo file takes the new DBF
-// by one rename, which makes the old DBT a file nobody reads; it is removed
-// after. A table that gains one gets its new DBT first: until the DBF
-// follows, the old table does not read it.
-bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
-  PackFiles dataOnly = Files;
-  dataOnly.Memo.clear();
-  dataOnly.MemoNew.clear();
-  dataOnly.MemoBackup.clear();
-  const bool memoThere = !Files.Memo.empty() && TheFileEnv().Exists(Files.Memo);
-  if (NewMemo && (OldMemo || memoThere)) return PackReplace(Files);
-  if (!NewMemo && !OldMemo) return PackReplace(dataOnly);
-  if (NewMemo) {
-    if (!Move(Files.MemoNew, Files.Memo)) return false;
-    if (PackReplace(dataOnly)) return true;
-    TheFileEnv().Remove(Files.Memo);
-    return false;
-  }
-  if (!PackReplace(dataOnly)) return false;
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  // The old memo file is read by nobody now; a failure to remove it is
-  // told, and the new table stands.
-  if (const int code = memoThere ? TheFileEnv().Remove(Files.Memo) : 0; code != 0)
-    ReportError(static_cast<int16_t>(code), Capped(Files.Memo, 64));
-  return true;
-}
 
 // The table's files opened again after its files changed (or after a
 // failure, the old ones): header and field list read anew.
-void Reopen(dBaseFile& T, const std::string& MemoName) {
-  FileAssign(T.DataFile, T.FileName, HeaderBufferSize);
-  FileReset(T.DataFile, 1);
-  T.HeaderRead();
-  FileClose(T.DataFile);
-  T.RecordBuffer.assign(static_cast<std::size_t>(T.RecordLength), Dbf::LiveFlag);
-  if (T.HasMemo) FileAssign(T.MemoFile, MemoName, MemoBufferSize);
-  T.FileState = 0;
-  T.TableOpen();
-}
+void Reopen(dBaseFile& T, const std::string& MemoName) { T.ReadFilesAs(T.FileName, MemoName); }
 
 // The new records, converted straight into one large buffer that goes to
 // the new DBF (read by nobody until it is complete) in transfers of about a
@@ -272,6 +244,39 @@ class RecordSink {
   bool failed_ = false;
 };
 
+// The memo fields of record N that the change does not carry: a field
+// that leads to no memo (it becomes blank), and a memo dropped by a change
+// of type, shown by its text.
+void NoteMemoLosses(dBaseFile& T, const Layout& L, int32_t N, const uint8_t* Old, int64_t OldMemoBytes,
+                    std::vector<FitProblem>& Problems) {
+  const std::vector<FieldCarry>& fields = L.Fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldCarry& c = fields[i];
+    if (!c.OldIsMemo || (c.How != Carry::Memo && c.How != Carry::Drop)) continue;
+    const std::string text(reinterpret_cast<const char*>(Old + c.OldFrom), c.OldLength);
+    const std::string value = Trimmed(Old + c.OldFrom, c.OldLength);
+    if (value.find_first_not_of('0') == std::string::npos) continue;  // no memo
+    const int32_t first = MemoBlockNumber(text);
+    const bool leads = first >= T.Memos->FirstBlock() && static_cast<int64_t>(first) * T.Memos->BlockSize() < OldMemoBytes;
+    const auto field = static_cast<int16_t>(i + 1);
+    if (!leads) {
+      Layout::Lost(Problems, field, ValueLoss::NoMemo, N, value);
+      continue;
+    }
+    if (c.How != Carry::Drop) continue;
+    // Convert listed the dropped value by its block number: its text instead.
+    auto p = std::find_if(Problems.begin(), Problems.end(),
+                          [&](const FitProblem& x) { return x.Field == field && x.What == ValueLossName(ValueLoss::Dropped); });
+    if (p == Problems.end() || p->Examples.empty() || p->Examples.back().Record != N) continue;
+    MemoStore::Memo memo;
+    std::string shown = T.Memos->Read(T.MemoFile, first, memo) ? memo.Bytes : std::string();
+    for (char& ch : shown)
+      if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+    if (shown.size() > MemoTextShown) shown = shown.substr(0, MemoTextShown - 3) + "...";
+    p->Examples.back().Value = TrimRight(shown);
+  }
+}
+
 // One pass over the records: each converted, and written when Records is
 // given (memos copied to Memos). False when a record could not be read or a
 // write failed.
@@ -284,6 +289,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
   T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
     uint8_t* out = Records ? Records->Room(L.RecordLength) : scratch.data();
     L.Convert(n, old, out, Problems);
+    if (Problems && T.Memos && T.MemoFile.IsOpen()) NoteMemoLosses(T, L, n, old, oldMemoBytes, *Problems);
     if (Records) {
       for (const FieldCarry& c : L.Fields()) {
         if (c.How != Carry::Memo) continue;
@@ -301,7 +307,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
     }
     T.ReportProgress(2, n, 0);
     done = n;
-    return ok;
+    return ok && !StopRequested();
   });
   return ok && done == T.RecordCount;
 }
@@ -373,7 +379,8 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   std::vector<FitProblem> problems;
   if (Table.FileState == 0) return problems;
   const Layout layout(Table, S);
-  if (layout.Lossless()) return problems;
+  // Memos carried over may have fields that lead to no memo: they are looked for.
+  if (layout.Lossless() && !layout.CopiesMemos()) return problems;
   Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
   EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
   Table.ReportProgress(0, 0, 0);
@@ -470,46 +477,61 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     return finish();
   }
 
-  // The switch: every file of the table is closed, the new ones go in.
+  // The indexes: those whose expression still names fields of the table
+  // are built anew from the new files, beside their own, and go in with
+  // them; the others can no longer be kept up to date and are detached. A
+  // build that fails (it has said why) fails the whole change.
+  finish();
   T.IndexCloseAll();
   FileClose(T.DataFile);
   if (oldMemo) FileClose(T.MemoFile);
   FileClose(newData);
   if (newMemo) FileClose(newMemoFile);
-  const bool switched = Replace(files, oldMemo, newMemo);
-  if (switched) {
-    T.Lock = std::move(newLock);
-  } else {
-    for (const std::string* path : {&files.DataNew, &files.MemoNew})
-      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
-  }
-  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
-  Reopen(T, memoName);
-  result.Done = switched;
-  finish();
-
-  // The indexes: those whose expression still names fields of the table
-  // are built anew from it; the others can no longer be kept up to date.
-  std::vector<std::string> attach;
-  for (const AttachedIndex& index : indexes) {
-    char letter = ' ';
-    if (!switched) {
-      attach.push_back(index.Name);
-      continue;
-    }
-    if (KeyShape(T, index.Expression, letter) == 0) {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");
-      continue;
-    }
-    T.IndexOn(index.Name, index.Expression);
-    if (T.IndexActive) {
+  std::vector<SwitchFile> switched;
+  const bool memoThere = !files.Memo.empty() && TheFileEnv().Exists(files.Memo);
+  // A table that loses its memo file loses the old one with the switch.
+  if (newMemo || memoThere) switched.push_back({files.Memo, newMemo ? files.MemoNew : std::string()});
+  switched.push_back({files.Data, files.DataNew});
+  std::vector<std::string> attach, work;
+  const std::string dataName = T.FileName;
+  if (!indexes.empty()) {
+    // Every index that may be built is named before any is.
+    std::vector<SwitchFile> planned = switched;
+    for (const AttachedIndex& index : indexes) dBaseFile::IndexAsideFiles(index.Name, planned, work);
+    ok = SwitchPrepare(files.Data, planned, work);
+    T.ReadFilesAs(files.DataNew, newMemo ? files.MemoNew : std::string());
+    for (const AttachedIndex& index : indexes) {
+      char letter = ' ';
+      if (!ok) break;
+      if (KeyShape(T, index.Expression, letter) == 0) {
+        result.Detached.push_back(index.Name + " (" + index.Expression + ")");
+        continue;
+      }
+      SwitchFile file;
+      ok = T.IndexBuildAside(index.Name, index.Expression, file);
+      if (!ok) break;
+      switched.push_back(file);
       result.Rebuilt.push_back(index.Name);
       attach.push_back(index.Name);
-    } else {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");  // the build has said why
     }
+    T.IndexCloseAll();
+    FileClose(T.DataFile);
+    if (T.HasMemo) FileClose(T.MemoFile);
+    T.FileState = 0;
   }
-  T.IndexCloseAll();
+  ok = ok && !StopRequested() && SwitchFiles(files.Data, switched, work);
+  if (ok) {
+    T.Lock = std::move(newLock);
+  } else {
+    SwitchAbandon(files.Data, switched, work);
+    result.Rebuilt.clear();
+    result.Detached.clear();
+    attach.clear();
+    for (const AttachedIndex& index : indexes) attach.push_back(index.Name);
+  }
+  T.FileName = dataName;
+  Reopen(T, memoName);
+  result.Done = ok;
   if (!attach.empty()) T.IndexAttachFiles(attach);
   return result;
 }

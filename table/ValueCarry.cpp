@@ -13,7 +13,7 @@ namespace {
 
 const char* const LossNames[] = {"values cut",           "numbers too wide",     "numbers rounded",
                                  "texts that are no number", "texts that are no date",
-                                 "texts that are no logical", "values dropped"};
+                                 "texts that are no logical", "values dropped", "pointers that lead to no memo"};
 
 bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
 

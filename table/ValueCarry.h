@@ -16,7 +16,7 @@
 #include <vector>
 
 // The kinds of loss, in the order they are listed.
-enum class ValueLoss : int { None = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped };
+enum class ValueLoss : int { None = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, NoMemo };
 // "values cut", "numbers too wide", ...; empty for ValueLoss::None.
 const char* ValueLossName(ValueLoss Loss);
 
@@ -27,6 +27,7 @@ struct FieldCarry {
   Carry How = Carry::Blank;
   std::size_t OldFrom = 0, OldLength = 0;
   char OldType = ' ';
+  bool OldIsMemo = false;  // the old value names a memo in the memo file
   std::size_t NewFrom = 0, NewLength = 0;
   int NewDecimals = 0;
 };

@@ -22,6 +22,7 @@
 
 struct NdxIndex;
 struct PackFiles;
+struct SwitchFile;
 class MemoStore;
 class BlockWriter;
 class KeyEngine;
@@ -33,6 +34,13 @@ constexpr int32_t TopRecord = -3;
 constexpr int32_t BottomRecord = -4;
 
 constexpr int MaxIndexes = 16;
+
+// An index file to be written anew from the table: its name (without
+// extension) and key expression.
+struct IndexToBuild {
+  std::string Name;
+  std::string Expression;
+};
 
 // One 32-byte field descriptor as read; FieldOffset holds the offset within
 // the record (1 for the first field) instead of the file's bytes 12-15.
@@ -195,15 +203,41 @@ class dBaseFile : public KeyInput {
   void SetMemoWidth(int16_t Width);
 
   // Copies the live records and their memos into new files in the table's
-  // directory and puts them in place by renames (see PackRecovery.h).
-  void TablePack();
+  // directory, builds each index of Indexes anew from them, and puts all of
+  // them in place as one (table/TableSwitch.h). A memo field that names a
+  // block outside the memo file is blanked in the packed record (there is
+  // no memo to lose), one that holds no block number is kept as it is:
+  // each is told in PackNotes, not reported as a failure. False when the
+  // table stays as it was (a failure has been reported, or a stop was asked
+  // for); the indexes are then not built either.
+  bool TablePack(const std::vector<IndexToBuild>& Indexes = {});
+  // What the last pack met in the memo fields and did with it, one line
+  // each ("record 8 field NOTES: ..."), by the records' numbers before it.
+  std::vector<std::string> PackNotes;
   // Puts the new files of a pack (or of another rewrite of the whole table,
-  // NewMemo not open when the memo file stays) in place of the old ones and
-  // opens them; the table then holds the new DBF's lock. After a failure
-  // (reported, every rename undone) the old files are opened again and the
-  // new ones removed; false then.
-  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
+  // NewMemo not open when the memo file stays) in place of the old ones,
+  // with each index of Indexes built anew from the new records and
+  // switched with them as one, and opens them; the table then holds the new
+  // DBF's lock. After a failure (reported, every rename undone) the old
+  // files are opened again and the new ones removed; false then.
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock,
+                  const std::vector<IndexToBuild>& Indexes);
   void IndexOn(const std::string& IndexName, const std::string& Expression);
+  // The index of Expression built from the open table into a new file beside
+  // IndexName's, left there complete and synced for a switch: File tells the
+  // index file and its new version. False after a failure (reported, the
+  // new file removed) or when a stop was asked for; nothing is attached.
+  bool IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File);
+  // The files IndexBuildAside of IndexName will make: the index file and its
+  // new version into Files, the work files its build may leave into Work
+  // (for SwitchPrepare).
+  static void IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                              std::vector<std::string>& Work);
+  // The table object read from other files (a pack's or a structure
+  // change's new files, or its own again): header and field list read anew
+  // from Data (and the memo file Memo), the table open on them; the lock
+  // held stays.
+  void ReadFilesAs(const std::string& Data, const std::string& Memo);
 
   // The record form (forms/): the whole form, and one field drawn or edited
   // at column X, row Y of the current window after its Label. The form and
@@ -316,4 +350,5 @@ class dBaseFile : public KeyInput {
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
+  bool IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside);
 };

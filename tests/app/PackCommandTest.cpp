@@ -122,7 +122,9 @@ TEST_F(PackCommandTest, TheIndexIsBuiltAnewAndAttachedAgain) {
   ASSERT_EQ(shots.size(), 6u + 5u);
   EXPECT_EQ(shots[0].Middle, "Packing");
   EXPECT_EQ(shots[6].Code, -1);
-  EXPECT_EQ(shots[6].Middle, "Indexing");
+  // The index is built from the packed records before they go in place:
+  // part of the pack.
+  EXPECT_EQ(shots[6].Middle, "Packing");
   EXPECT_EQ(shots[6].Title, Framed("[ Index Progress ]"));
   EXPECT_EQ(shots[6].Total, "Total Records to Process = 3");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(shots[6 + i].Record, "Record Number " + std::to_string(i) + "  ");
@@ -308,6 +310,31 @@ TEST_F(PackCommandTest, PackFromTheMenuKeepsTheIndex) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], " Dan       1");
   EXPECT_EQ(records[1], " Ann       3");
+}
+
+TEST_F(PackCommandTest, MemoFieldsThatNameNoMemoAreListedInAWindow) {
+  DbfFixture fixture;
+  fixture.Version = 0x83;
+  fixture.Fields = {{"NAME", 'C', 8}, {"NOTES", 'M', 10}};
+  WriteDbt(dir.Path("T.DBT"), {MemoBytes({"kept"})});
+  fixture.Add({"Ann", "1"});
+  fixture.Add({"Bob", "abc"});
+  fixture.Add({"Cid", "999"}, true);
+  fixture.Add({"Dee", "77"});
+  fixture.Write(dir.Path("T.DBF"));
+  Open("");
+  keys.Then(" ", [] {
+    EXPECT_NE(HeadlessMachine::Row(3).find("[ PACK ]"), std::string::npos);
+    EXPECT_NE(HeadlessMachine::Row(5).find("record 2 field NOTES: \"abc\" is no memo block number; kept as it is"),
+              std::string::npos);
+    EXPECT_NE(HeadlessMachine::Row(6).find("record 4 field NOTES: memo block 77 lies outside the memo file; blanked"),
+              std::string::npos);
+  });
+  PackCommand(*table);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(table->RecordCount, 3);
+  table->RecordGet(3);
+  EXPECT_EQ(table->FieldGetN(2), "          ");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+
 FaultFileEnv::FaultFileEnv() { InstallFileEnv(this); }
 FaultFileEnv::~FaultFileEnv() { InstallFileEnv(nullptr); }
 
@@ -15,6 +17,10 @@ FaultFileEnv::Step FaultFileEnv::Next(const std::string& What) {
   if (fault_ == Fault::Crash) {
     Crashed = true;
     return Step::Drop;
+  }
+  if (fault_ == Fault::Signal) {
+    std::raise(code_);
+    return Step::Do;
   }
   return fault_ == Fault::Fail ? Step::Fail : Step::Do;
 }

@@ -424,6 +424,38 @@ TEST_F(TableRestructureTest, TheCheckCountsEachLossAndShowsTheFirstExamples) {
   EXPECT_TRUE(RestructureLossless(*t, wider));
 }
 
+TEST_F(TableRestructureTest, MemoFieldsThatLeadToNoMemoAndDroppedMemosAreListed) {
+  // One memo shared by two records, one field past the memo file, one "abc".
+  DbfFixture f;
+  f.Version = 0x83;
+  f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  const auto blocks = WriteDbt(Base() + ".DBT", {MemoBytes({"shared memo", "line two"})});
+  f.Add({"Ann", std::to_string(blocks[0])});
+  f.Add({"Bob", std::to_string(blocks[0])});
+  f.Add({"Cid", "99"});
+  f.Add({"Dee", "abc"});
+  f.Add({"Eve", ""});
+  f.Write(Base() + ".DBF");
+  auto t = Open();
+  // Memos carried as they are: the fields that lead nowhere are listed
+  // (they become blank), though nothing else could be lost.
+  TableStructure wider = StructureOf(*t);
+  wider[0].Length = 12;
+  const std::vector<FitProblem> carried = RestructureCheck(*t, wider);
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].Field, 2);
+  EXPECT_EQ(carried[0].What, "pointers that lead to no memo");
+  EXPECT_EQ(carried[0].Examples, (std::vector<FitProblem::Example>{{3, "99", ""}, {4, "abc", ""}}));
+  // A memo dropped by a change of type is shown by its text.
+  TableStructure text = StructureOf(*t);
+  text[1].Type = 'C';
+  const std::vector<FitProblem> dropped = RestructureCheck(*t, text);
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_EQ(dropped[0].What, "values dropped");
+  ASSERT_GE(dropped[0].Examples.size(), 2u);
+  EXPECT_EQ(dropped[0].Examples[0], (FitProblem::Example{1, "shared memo  line two", ""}));
+}
+
 TEST_F(TableRestructureTest, TheStructureIsCheckedAgainstTheFormatsLimits) {
   const std::vector<std::pair<TableStructure, std::string>> cases = {
       {{}, "a table needs at least one field"},
