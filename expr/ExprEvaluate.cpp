@@ -433,7 +433,7 @@ void Eval(ExprNode& N, const Context& C) {
     }
     case ExprOp::Replicate: {
       const std::string_view a = arg(0).Text;
-      const int times = std::max(WholeOf(arg(1).Number), 0);
+      const int times = a.empty() ? 0 : std::max(WholeOf(arg(1).Number), 0);
       std::size_t at = 0;
       for (int k = 0; k < times && at < N.Room.size(); ++k) at = Put(N, at, a);
       return Made(N, at);
