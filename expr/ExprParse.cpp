@@ -53,7 +53,7 @@ bool Lex(std::string_view Text, std::vector<Token>& Out, std::string& Why) {
   std::size_t i = 0;
   const std::size_t n = Text.size();
   while (true) {
-    while (i < n && (Text[i] == ' ' || Text[i] == '\t')) ++i;
+    while (i < n && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) ++i;
     Token t;
     t.Column = static_cast<int>(i) + 1;
     if (i >= n) {
@@ -116,7 +116,10 @@ bool Lex(std::string_view Text, std::vector<Token>& Out, std::string& Why) {
           break;
         }
       if (t.Kind != Tok::Op) {
-        Why = At(t.Column, std::string("\"") + c + "\" is no part of the language");
+        const auto byte = static_cast<uint8_t>(c);
+        static const char* const hex = "0123456789ABCDEF";
+        Why = At(t.Column, byte < 0x20 || byte == 0x7F ? std::string("byte ") + hex[byte >> 4] + hex[byte & 15] + "h is no part of the language"
+                                                       : std::string("\"") + c + "\" is no part of the language");
         return false;
       }
       i += t.Text.size();
