@@ -237,7 +237,7 @@ TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
   for (const char* expression : {"CODE", "UPPER(CODE)+NAME"}) {
     NdxImage image;
     image.Expression = expression;
-    image.Leaf({});
+    image.Leaf({{"Ann", 1}});
     image.Save(Base("code") + ".NDX");
     errors.Clear();
     t->IndexAttachFile(Base("code"));
@@ -248,6 +248,10 @@ TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
     EXPECT_NE(text.find(": CODE is no field of the table"), std::string::npos) << text;
     EXPECT_FALSE(t->IndexActive);
     EXPECT_EQ(t->IndexList[0], nullptr);
+    // --check says the same of it.
+    const std::vector<std::string> found = IndexCheck(*t, Base("code"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "expression \"" + std::string(expression) + "\" is not a key of this table: " + text.substr(text.find("column ")));
   }
   t->TableClose();
 }
