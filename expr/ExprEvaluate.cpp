@@ -209,7 +209,9 @@ const char* const DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thu
 const char* const MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
 
-int WholeOf(double V) { return static_cast<int>(std::clamp(V, -2.0e9, 2.0e9)); }
+// A number as a count or position: cut toward zero, within an int; not a
+// number (0/0) is 0.
+int WholeOf(double V) { return std::isnan(V) ? 0 : static_cast<int>(std::clamp(V, -2.0e9, 2.0e9)); }
 
 void Eval(ExprNode& N, const Context& C);
 
@@ -282,7 +284,7 @@ void Eval(ExprNode& N, const Context& C) {
         return;
       }
       const double r = N.Op == ExprOp::DatePlus ? day + n : day - n;
-      v.Day = r < FirstDayNumber || r > LastDayNumber ? ExprBlankDay : static_cast<int32_t>(r);
+      v.Day = r >= FirstDayNumber && r <= LastDayNumber ? static_cast<int32_t>(r) : ExprBlankDay;  // not a number too
       return;
     }
     case ExprOp::DateDifference: {
@@ -433,7 +435,7 @@ void Eval(ExprNode& N, const Context& C) {
     }
     case ExprOp::Replicate: {
       const std::string_view a = arg(0).Text;
-      const int times = std::max(WholeOf(arg(1).Number), 0);
+      const int times = a.empty() ? 0 : std::max(WholeOf(arg(1).Number), 0);
       std::size_t at = 0;
       for (int k = 0; k < times && at < N.Room.size(); ++k) at = Put(N, at, a);
       return Made(N, at);
@@ -486,7 +488,8 @@ void Eval(ExprNode& N, const Context& C) {
       // The bytes of an integer key: big-endian two's complement with the
       // sign bit flipped, so that the bytes order as the numbers do.
       const std::size_t size = N.Room.size();
-      const auto n = static_cast<int64_t>(std::trunc(std::clamp(arg(0).Number, -2147483648.0, 2147483647.0)));
+      const double x = arg(0).Number;
+      const auto n = std::isnan(x) ? 0 : static_cast<int64_t>(std::trunc(std::clamp(x, -2147483648.0, 2147483647.0)));
       const uint64_t bits = static_cast<uint64_t>(n) ^ (uint64_t{1} << (size * 8 - 1));
       for (std::size_t i = 0; i < size; ++i) N.Room[i] = static_cast<char>(bits >> (8 * (size - 1 - i)));
       return Made(N, size);

@@ -12,6 +12,13 @@ namespace {
 
 constexpr int LargestText = 65535;  // no text grows beyond this
 constexpr int UnknownWidth = 255;   // the room of a text whose width an operand decides
+// Bounds that keep a long or deep text (a condition typed or read from a
+// file) from exhausting the stack or the memory: parentheses, arguments
+// and prefix operators nested, operators applied one on another, and the
+// room of every text together.
+constexpr int MostNesting = 100;
+constexpr int MostDepth = 1000;
+constexpr std::size_t MostRoom = std::size_t{4} << 20;
 
 enum class Tok : uint8_t { End, Number, String, Logical, Date, Name, Op, Open, Close, Comma };
 
@@ -46,7 +53,7 @@ bool Lex(std::string_view Text, std::vector<Token>& Out, std::string& Why) {
   std::size_t i = 0;
   const std::size_t n = Text.size();
   while (true) {
-    while (i < n && (Text[i] == ' ' || Text[i] == '\t')) ++i;
+    while (i < n && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) ++i;
     Token t;
     t.Column = static_cast<int>(i) + 1;
     if (i >= n) {
@@ -109,7 +116,10 @@ bool Lex(std::string_view Text, std::vector<Token>& Out, std::string& Why) {
           break;
         }
       if (t.Kind != Tok::Op) {
-        Why = At(t.Column, std::string("\"") + c + "\" is no part of the language");
+        const auto byte = static_cast<uint8_t>(c);
+        static const char* const hex = "0123456789ABCDEF";
+        Why = At(t.Column, byte < 0x20 || byte == 0x7F ? std::string("byte ") + hex[byte >> 4] + hex[byte & 15] + "h is no part of the language"
+                                                       : std::string("\"") + c + "\" is no part of the language");
         return false;
       }
       i += t.Text.size();
@@ -140,7 +150,7 @@ int32_t DateOfParts(const int* Parts, int Count) {
   if (Count != 3) return ExprBlankDay;
   int year = Parts[2];
   if (year < 100) year += 1900;
-  if (Parts[0] < 1 || Parts[1] < 1 || year > 65535) return ExprBlankDay;
+  if (Parts[0] < 1 || Parts[0] > 12 || Parts[1] < 1 || Parts[1] > 31 || year > 65535) return ExprBlankDay;
   const auto m = static_cast<uint16_t>(Parts[0]), d = static_cast<uint16_t>(Parts[1]), y = static_cast<uint16_t>(year);
   if (!IsValidDate(m, d, y)) return ExprBlankDay;
   return DaysFromDate(m, d, y);
@@ -188,6 +198,7 @@ class Parser {
     if (n == nullptr) return nullptr;
     const Token& t = Peek();
     if (t.Kind != Tok::End) return Fail(t.Column, Shown(t) + " is not expected here");
+    if (room_ > MostRoom || DepthOf(n) > MostDepth) return Fail(1, "the expression is too long");
     return n;
   }
 
@@ -197,6 +208,33 @@ class Parser {
   std::vector<Token> tokens_;
   std::string& why_;
   std::size_t at_ = 0;
+  int nesting_ = 0;
+  std::size_t room_ = 0;  // bytes of every text's room
+
+  // One level more of nesting while it lives.
+  struct Nested {
+    explicit Nested(Parser& P) : p(P) { ++p.nesting_; }
+    ~Nested() { --p.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    Parser& p;
+  };
+  bool TooDeep() {
+    if (nesting_ <= MostNesting) return false;
+    Fail(Peek().Column, "the expression is nested too deeply");
+    return true;
+  }
+  static int DepthOf(const ExprNode* Root) {
+    std::vector<std::pair<const ExprNode*, int>> open{{Root, 1}};
+    int most = 0;
+    while (!open.empty()) {
+      const auto [n, depth] = open.back();
+      open.pop_back();
+      most = std::max(most, depth);
+      for (int k = 0; k < n->Args; ++k) open.emplace_back(n->Arg[k], depth + 1);
+    }
+    return most;
+  }
 
   const Token& Peek() const { return tokens_[at_]; }
   const Token& Next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
@@ -233,8 +271,9 @@ class Parser {
     n->Column = Column;
     return n;
   }
-  static void Room(ExprNode* N, int Width, bool Fixed) {
+  void Room(ExprNode* N, int Width, bool Fixed) {
     N->Width = std::clamp(Width, 0, LargestText);
+    room_ += static_cast<std::size_t>(N->Width);
     N->Fixed = Fixed;
     N->Room.assign(static_cast<std::size_t>(N->Width), ' ');
   }
@@ -246,7 +285,11 @@ class Parser {
     return n;
   }
 
-  ExprNode* Or() { return Logic(".OR.", ExprOp::Or, &Parser::And); }
+  ExprNode* Or() {
+    const Nested level(*this);
+    if (TooDeep()) return nullptr;
+    return Logic(".OR.", ExprOp::Or, &Parser::And);
+  }
   ExprNode* And() { return Logic(".AND.", ExprOp::And, &Parser::Not); }
   // Operands joined by Op, left to right.
   ExprNode* Logic(const char* Op, ExprOp Kind, ExprNode* (Parser::*Operand)()) {
@@ -270,6 +313,8 @@ class Parser {
   }
   ExprNode* Not() {
     if (IsOp(".NOT.") || IsOp("!")) {
+      const Nested level(*this);
+      if (TooDeep()) return nullptr;
       const Token t = Next();
       ExprNode* a = Not();
       if (!a) return nullptr;
@@ -371,6 +416,8 @@ class Parser {
   }
   ExprNode* Unary() {
     if (IsOp("-") || IsOp("+")) {
+      const Nested level(*this);
+      if (TooDeep()) return nullptr;
       const Token t = Next();
       ExprNode* a = Unary();
       if (!a) return nullptr;

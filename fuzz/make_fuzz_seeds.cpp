@@ -131,6 +131,16 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const char* s : sequences) seeds.Put("keys", "seq" + std::to_string(n++), s);
 
+  // Expressions, each with a record (NAME, CITY, BORN, SALARY, OK, COUNT).
+  const char* const expressions[] = {
+      "UPPER(NAME)+DTOS(BORN)", "STR(SALARY,8,2)+LOWER(CITY)", "SALARY > 1000 .AND. CITY = \"Oslo\" .OR. .NOT. OK",
+      "IIF(DELETED(), SUBSTR(NAME,2,3), PADL(TRIM(CITY),6,'*'))", "BORN + 30 - CTOD('01/02/99') * 2",
+      "YEAR(BORN)*MOD(COUNT,7)^2 % 5", "\"ab  \" - [cd] $ REPLICATE(CHR(65),3)", "DESCEND(NAME) + BINTOC(RECNO(),2)",
+      "((SALARY", "FROB(NAME)", "{^2024-02-29} - DATE()", "CDOW(BORN)+CMONTH(BORN)+DTOC(BORN)+STRZERO(-5,4)"};
+  const std::string record = " Ann SmithOslo    18991231-1234.50T  42";
+  n = 0;
+  for (const char* e : expressions) seeds.Put("expression", "e" + std::to_string(n++), FuzzJoin(e, record));
+
   // Rows to import: CSV and JSON Lines, plain, quoted and broken.
   const char* const rows[] = {
       "NAME,AGE,BORN,OK,NOTES\r\nAnn,31.5,1990-01-15,true,\"two\nlines\"\r\n\"B, \"\"q\"\"\",-2,01/02/2003,F,\r\n",

@@ -17,6 +17,8 @@ class KeyEngine {
   explicit KeyEngine(const dBaseFile& Table) : fields_(Table) {}
   // Text parsed against the table's fields, at its first use; null when it
   // is no expression over them (Why, when given, then says why in one line).
+  // The expression lives until the table reads its header again or 32
+  // other texts have been parsed after it.
   ParsedExpression* Find(const std::string& Text, std::string* Why = nullptr);
   const ExprFields& Fields() const { return fields_; }
 

@@ -31,16 +31,19 @@ bool SameText(const std::string& A, const std::string& B) {
   return true;
 }
 
-// What a term of a join is: a field, a quoted text, nothing (blanks), or
-// none of these.
-enum class TermKind { Field, Literal, Empty, Unknown };
+// What a term of a join is: a field, a quoted text, one whose closing quote
+// is missing (a "+" inside quotes split it: the expression language reads
+// it first), nothing (blanks), or none of these.
+enum class TermKind { Field, Literal, OpenLiteral, Empty, Unknown };
 TermKind KindOf(const dBaseFile& T, const std::string& Term, int16_t& Field) {
   Field = T.FieldNumberOf(Term);
   if (Field > 0) return TermKind::Field;
-  const std::string s = TrimLeft(Term);
+  const std::string s = TrimRight(TrimLeft(Term));
   if (s.empty()) return TermKind::Empty;
-  return s[0] == '"' ? TermKind::Literal : TermKind::Unknown;
+  if (s[0] != '"') return TermKind::Unknown;
+  return s.size() >= 2 && s.back() == '"' ? TermKind::Literal : TermKind::OpenLiteral;
 }
+bool IsJoinTerm(TermKind Kind) { return Kind == TermKind::Field || Kind == TermKind::Literal || Kind == TermKind::Empty; }
 
 // Each term of Expression, as "+" separates them (a "+" inside quotes too).
 template <class Visit>
@@ -60,7 +63,7 @@ bool dBaseFile::KeyIsFieldJoin(const std::string& Expression) const {
   bool join = true;
   EachTerm(Expression, [&](const std::string& Term) {
     int16_t field = 0;
-    if (KindOf(*this, Term, field) == TermKind::Unknown) join = false;
+    if (!IsJoinTerm(KindOf(*this, Term, field))) join = false;
   });
   return join;
 }
@@ -72,24 +75,25 @@ KeyEngine& dBaseFile::Keys() {
 
 // A term is a field when its text without trailing blanks names a field
 // (FieldNumberOf: whatever its case), a literal when it begins with a
-// double quote after its leading blanks, empty when it is only blanks, and
-// otherwise unknown (reported at every evaluation).
+// double quote after its leading blanks (its closing quote may be missing),
+// empty when it is only blanks, and otherwise unknown (reported at every
+// evaluation that the expression language cannot take).
 void dBaseFile::ParseKey(const std::string& Expression) {
   keyTerms_.clear();
   keyFieldJoin_ = true;
   EachTerm(Expression, [&](const std::string& Term) {
     KeyTerm t;
-    switch (KindOf(*this, Term, t.Field)) {
+    const TermKind kind = KindOf(*this, Term, t.Field);
+    if (!IsJoinTerm(kind)) keyFieldJoin_ = false;
+    switch (kind) {
       case TermKind::Field: break;
       case TermKind::Literal:
+      case TermKind::OpenLiteral:
         t.Literal = true;
         t.Text = LiteralValue(TrimLeft(Term));
         break;
       case TermKind::Empty: t.Literal = true; break;  // adds nothing
-      case TermKind::Unknown:
-        t.Text = Term;
-        keyFieldJoin_ = false;
-        break;
+      case TermKind::Unknown: t.Text = Term; break;
     }
     keyTerms_.push_back(std::move(t));
   });

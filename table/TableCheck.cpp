@@ -488,12 +488,13 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   char letter = ' ';
   int16_t length = 0;
   bool numeric = false;
+  std::string notKey;  // why the expression is no key of the table
   std::unique_ptr<NdxIndex> x;
   int16_t field = 0;
   dBaseFile::FieldPlace place{0, 0};
   char fieldType = ' ';
   if (r.Problems.empty() && !T.Refused) {
-    length = KeyShape(T, r.Expression, letter);
+    length = KeyShape(T, r.Expression, letter, notKey);
     numeric = NdxNumericKeyType(letter);
     // Numeric fields joined by "+" make a character index here, their sum
     // in a numeric index another program made: either is the expression's.
@@ -594,7 +595,7 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
     out.Add(r.Problems.substr(from, at - from));
   if (!r.Problems.empty() || T.Refused) return out.Take();
   if (length == 0) {
-    out.Add("expression \"" + r.Expression + "\" is not a key of this table");
+    out.Add("expression \"" + r.Expression + "\" is not a key of this table" + (notKey.empty() ? "" : ": " + notKey));
     return out.Take();
   }
   if (const std::string shape = IndexShapeFault(T, r.Expression, r.KeyLength, r.KeyType); !shape.empty()) out.Add(shape);

@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"DTOC(BORN)", 1, "[12/31/99]"}, ValueCase{"DTOC(BORN)", 2, "[  /  /  ]"},
         ValueCase{"BORN+1", 1, "D:19000101"}, ValueCase{"1+BORN", 2, "D:blank"}, ValueCase{"BORN-365", 3, "D:20230301"},
         ValueCase{"BORN-CTOD(\"01/01/1900\")", 1, "-1"}, ValueCase{"CTOD(\"02/30/24\")", 1, "D:blank"},
-        ValueCase{"CTOD(\"3/1/24\")", 1, "D:19240301"}, ValueCase{"{^2024-02-29}", 1, "D:20240229"},
+        ValueCase{"CTOD(\"3/1/24\")", 1, "D:19240301"},
+        ValueCase{"CTOD(\"65537/1/24\")", 1, "D:blank"},
+        // Not a number (0/0) as a count, a date's days, an integer's bytes.
+        ValueCase{"STR(LEN(SPACE(0/0)+CHR(0/0)),2)+DTOS(BORN+0/0)", 1, "[ 1        ]"},
+        ValueCase{"BINTOC(0/0,1)", 1, "[\x80]"}, ValueCase{"NAME\r\n= \"ann\"", 1, ".T."}, ValueCase{"{^2024-02-29}", 1, "D:20240229"},
         ValueCase{"YEAR(BORN)*10000+MONTH(BORN)*100+DAY(BORN)", 1, "18991231"}, ValueCase{"YEAR(BORN)", 2, "0"},
         ValueCase{"DOW(BORN)", 1, "1"}, ValueCase{"CDOW(BORN)+CMONTH(BORN)", 1, "[SundayDecember]"},
         ValueCase{"CDOW(BORN)", 2, "[]"}, ValueCase{"MIN(BORN, CTOD(\"01/01/1950\"))", 3, "D:19500101"},
@@ -148,6 +152,7 @@ TEST_F(IndexTableTest, ExpressionsThatAreNoneSayWhereInOneLine) {
            Case{"IIF(OK, NAME, 1)", "column 15: IIF's choices are a text and a number"},
            Case{"NAME ? 1", "column 6: \"?\" is no part of the language"},
            Case{"", "column 1: the expression is empty"},
+           Case{"NAME = \x01", "column 8: byte 01h is no part of the language"},
        }) {
     ParsedExpression e;
     std::string why;
@@ -155,6 +160,28 @@ TEST_F(IndexTableTest, ExpressionsThatAreNoneSayWhereInOneLine) {
     EXPECT_EQ(why, c.Why) << c.Expression;
     EXPECT_FALSE(e.Parsed());
   }
+}
+
+// Texts long or deep enough to exhaust the stack or the memory are refused
+// with a message; an endless REPLICATE of nothing ends at once.
+TEST_F(IndexTableTest, ExpressionsTooDeepOrTooLongAreRefused) {
+  MakeTable({{"Ann", "Oslo", "", "1", "T"}});
+  TableExprFields fields(*t);
+  std::string joins = "NAME";
+  for (int i = 0; i < 1500; ++i) joins += "+NAME";
+  for (const std::string& text : {std::string(150, '(') + "1" + std::string(150, ')'), std::string(200, '-') + "1",
+                                  std::string(300, '!') + "OK", joins}) {
+    ParsedExpression e;
+    std::string why;
+    EXPECT_FALSE(e.Parse(text, fields, why)) << text.substr(0, 20);
+    const bool deep = why.find("the expression is nested too deeply") != std::string::npos;
+    EXPECT_TRUE(deep || why == "column 1: the expression is too long") << why;
+  }
+  ParsedExpression e;
+  std::string why;
+  ASSERT_TRUE(e.Parse("REPLICATE(\"\", 2000000000) + REPLICATE(TRIM(CITY), 2000000000)", fields, why)) << why;
+  t->RecordGet(1);
+  EXPECT_EQ(std::string(e.Evaluate(t->RecordBuffer.data(), 1).Text).size(), 65535u);  // the longest text
 }
 
 }  // namespace

@@ -201,6 +201,35 @@ TEST_F(FunctionKeys, ForeignNumericIndexOnAJoinOfNumbersIsTheirSum) {
   t->TableClose();
 }
 
+// Keys with the deletion mark and the record number follow F9's writes and
+// an append as a fresh build has them.
+TEST_F(FunctionKeys, DeletedAndRecnoKeysFollowTheWrites) {
+  const char* expression = "IIF(DELETED(),\"D\",\" \")+STR(RECNO(),3)+UPPER(NAME)";
+  t->IndexOn(Base("mark"), expression);
+  t->RecordGet(2);
+  t->DeleteToggle();
+  t->RecordGet(7);
+  t->DeleteToggle();
+  t->DeleteToggle();
+  t->RecordBlank();
+  t->FieldPutN(1, "new");
+  t->RecordAppend();
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const NdxCheckResult kept = Check("mark");
+  ASSERT_EQ(kept.Problems, "");
+  ASSERT_EQ(kept.Entries.size(), Rows().size() + 1);
+  EXPECT_EQ(kept.Entries.back().Key, "D  2" + Upper(Padded(Rows()[1].Name, 10)));
+  EXPECT_EQ(kept.Entries[kept.Entries.size() - 2].Key, "  48NEW       ");
+  t->IndexOn(Base("fresh"), expression);
+  const NdxCheckResult fresh = Check("fresh");
+  ASSERT_EQ(fresh.Entries.size(), kept.Entries.size());
+  for (std::size_t i = 0; i < fresh.Entries.size(); ++i) {
+    EXPECT_EQ(kept.Entries[i].Key, fresh.Entries[i].Key) << i;
+    EXPECT_EQ(kept.Entries[i].Record, fresh.Entries[i].Record) << i;
+  }
+  t->TableClose();
+}
+
 // An index whose expression names a field the table lacks is refused when
 // it is attached, and says which.
 TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
@@ -208,7 +237,7 @@ TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
   for (const char* expression : {"CODE", "UPPER(CODE)+NAME"}) {
     NdxImage image;
     image.Expression = expression;
-    image.Leaf({});
+    image.Leaf({{"Ann", 1}});
     image.Save(Base("code") + ".NDX");
     errors.Clear();
     t->IndexAttachFile(Base("code"));
@@ -219,6 +248,10 @@ TEST_F(IndexTableTest, IndexOnAFieldTheTableLacksIsRefusedAtAttach) {
     EXPECT_NE(text.find(": CODE is no field of the table"), std::string::npos) << text;
     EXPECT_FALSE(t->IndexActive);
     EXPECT_EQ(t->IndexList[0], nullptr);
+    // --check says the same of it.
+    const std::vector<std::string> found = IndexCheck(*t, Base("code"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "expression \"" + std::string(expression) + "\" is not a key of this table: " + text.substr(text.find("column ")));
   }
   t->TableClose();
 }

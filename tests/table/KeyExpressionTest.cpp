@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Read in the expression language: blanks before a name are no part of it.
                       EvaluateCase{" NAME", "Ann       ", 'C', ""},
                       EvaluateCase{"UPPER(NAME)+CITY", "ANN       Oslo    ", 'C', ""},
-                      EvaluateCase{"SALARY*2", "25", 'N', ""}, EvaluateCase{"BORN+1", "19910102", 'D', ""}));
+                      EvaluateCase{"SALARY*2", "25", 'N', ""},
+                      // A "+" inside quotes: the language's reading, not two broken literals.
+                      EvaluateCase{"NAME+\"+\"+CITY", "Ann       +Oslo    ", 'C', ""}, EvaluateCase{"BORN+1", "19910102", 'D', ""}));
 
 struct ShapeCase {
   const char* Expression;
