@@ -71,6 +71,13 @@ def city_bytes(path):
     return record_bytes(path)[1 + FIELDS[0][1]:]
 
 
+def assert_name_stored(path, encoding, name, city_before):
+    """The record read back by python3-dbfread holds name; CITY kept its bytes."""
+    records = list(dbfread.DBF(path + ".dbf", encoding=encoding, char_decode_errors="strict"))
+    assert records[0]["NAME"] == name, records
+    assert city_bytes(path) == city_before
+
+
 def leave_stored_form(t):
     """After F10 on the only record: it is stored, so ESC asks nothing."""
     t.press("Esc")
@@ -136,9 +143,7 @@ def test_utf8_table_written_by_ogr2ogr(program, directory):
         t.wait_for("Update 1/1", row=23)
         t.press("Enter", "F10")
         leave_stored_form(t)
-    records = list(dbfread.DBF(path + ".dbf", encoding="utf-8", char_decode_errors="strict"))
-    assert records[0]["NAME"] == "Grüße aus Kölnabc", records
-    assert city_bytes(path) == before
+    assert_name_stored(path, "utf-8", "Grüße aus Kölnabc", before)
 
 
 def test_character_the_page_lacks_is_named_and_the_rest_typed(program, directory):
@@ -174,9 +179,7 @@ def test_character_the_page_lacks_is_named_and_the_rest_typed(program, directory
         t.wait_for("ø is not in code page 437", row=23)
         t.press("Enter", "Esc")
         leave_stored_form(t)
-    records = list(dbfread.DBF(path + ".dbf", encoding="cp437", char_decode_errors="strict"))
-    assert records[0]["NAME"] == "Bjrn", records
-    assert city_bytes(path) == before
+    assert_name_stored(path, "cp437", "Bjrn", before)
 
 
 def test_picker_shows_a_utf8_name_whole_and_opens_it(program, directory):
