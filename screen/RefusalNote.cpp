@@ -86,6 +86,9 @@ void RefusalNote::Show(char32_t Typed) {
   // The span: the window's last row short of its first and last columns.
   // It never takes the screen's last column, so writing it never wraps.
   int left = area.X1 + 1, right = area.X2 - 1, row = area.Y2;
+  // In a window whose last row is the one being typed (a question of one
+  // line), the row below it: a framed window's bottom line.
+  if (CursorRow() == area.Y2 - area.Y1 + 1) ++row;
   if (!inWindow_) left = spanX1_, right = spanX2_, row = spanY_;
   right = std::min(right, ScreenColumns - 1);
   left = std::max(left, 1);

@@ -15,8 +15,9 @@ std::string RefusalText(char32_t Typed, const CodePage& Page);
 // While one lives (the typing of a field, the memo editor), refused
 // characters are named; elsewhere they get the beep alone. The message goes
 // at the right end of the last row of the window current when the character
-// is typed (the status line of the record form and the grid), or of the span
-// given, in the highlight colours. It stands while the note lives, until
+// is typed (the status line of the record form and the grid; the row below a
+// window whose last row is the one being typed), or of the span given, in
+// the highlight colours. It stands while the note lives, until
 // another refusal replaces it or Clear; when the note ends it stands until
 // the next key is read, so that a message about the last characters of a
 // field is seen after the field is left. Then the cells under it come back,

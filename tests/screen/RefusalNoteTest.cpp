@@ -116,3 +116,23 @@ TEST_F(RefusalNoteTest, WithoutANoteOnlyTheBeep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RefusalNoteTest, TypingOnTheWindowsLastRowPutsTheMessageOnTheFrameBelow) {
+  // A question window of two rows whose answer is typed on its last row.
+  ScreenWindow question;
+  DefineWindow(20, 8, 60, 11, 7, 0, 7, 0, 7, true, "", true, question);
+  OpenWindow(question);
+  Write("Enter select criteria:");
+  MoveCursor(8, 2);
+  RefusalNote note;
+  machine->Refuse(U'\u00F8');
+  machine->Type("a");
+  GetKey();
+  // Ending short of the interior's last column, as on a status line.
+  EXPECT_EQ(GlyphText(32, 11, 29), "\u2550 \u00F8 is not in code page 437\u2550\u255B");
+  EXPECT_EQ(GlyphText(21, 10, 39), std::string(39, ' '));
+}
+
+}  // namespace
