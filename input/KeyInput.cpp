@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/RefusalNote.h"
 #include "screen/ScreenServices.h"
 
 // A hook may shorten InputLine under the cursor: the cursor is kept on the
@@ -22,6 +23,9 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
   Cursor = 1;
   const bool scrolls = ViewWidth > 0 && ViewWidth < Width;
   const CodePage& page = TextCodePage();
+  // A typed character the page cannot hold is named on the status line while
+  // the field is being typed; the rest of what is typed goes in.
+  RefusalNote refusals;
   int first = 0;  // characters of the field scrolled out on the left
   do {
     // The text is bytes of the table's code page; the screen shows one cell

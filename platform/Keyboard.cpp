@@ -19,7 +19,20 @@ int escapesGiven_ = 0;  // ESCs answered on the way out without reading
 // keys are read again (the user may press Ctrl-Q once more).
 constexpr int MostEscapesGiven = 200;
 bool quitKey_ = false;  // the last key was the user's Ctrl-Q or Ctrl-C
+RefusalListener* refusalListener_ = nullptr;
 }  // namespace
+
+RefusalListener* SetRefusalListener(RefusalListener* Listener) {
+  RefusalListener* before = refusalListener_;
+  refusalListener_ = Listener;
+  return before;
+}
+
+bool TellRefusal(char32_t Typed) {
+  if (!refusalListener_) return false;
+  refusalListener_->CharacterRefused(Typed);
+  return true;
+}
 
 bool QuitKeyPressed() { return quitKey_; }
 
@@ -56,6 +69,7 @@ uint8_t GetKey() {
   uint8_t code = PlatformReadKey();
   ExtendedKey = code == 0;
   if (ExtendedKey) code = PlatformReadKey();
+  if (refusalListener_) refusalListener_->KeyRead();
   if (!ExtendedKey && (code == Keys::CtrlQ || code == Keys::CtrlC)) {
     QuitRequested = quitKey_ = true;
     escapesGiven_ = 0;

@@ -28,6 +28,21 @@ struct QuestionKeys {
   QuestionKeys& operator=(const QuestionKeys&) = delete;
 };
 
+// Told of a typed character the table's code page cannot hold, as the user
+// typed it, while the key is being read (the beep follows). A screen that
+// takes typed text installs one to say on its status line what was refused.
+// KeyRead follows each key GetKey reads from the machine.
+class RefusalListener {
+ public:
+  virtual ~RefusalListener() = default;
+  virtual void CharacterRefused(char32_t Typed) = 0;
+  virtual void KeyRead() = 0;
+};
+// Installs Listener (null for none) and returns the one it replaces.
+RefusalListener* SetRefusalListener(RefusalListener* Listener);
+// Tells the listener in use; false when there is none.
+bool TellRefusal(char32_t Typed);
+
 void KeyboardStart();  // clears the flags
 uint8_t GetKey();
 // The next GetKey returns this key instead of reading one: a key read by one

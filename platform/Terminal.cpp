@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/Keyboard.h"
 #include "platform/TerminalMode.h"
 
 namespace {
@@ -166,7 +167,12 @@ void TerminalBackend::Present(const Screen& screen) {
 uint8_t TerminalBackend::ReadKey() {
   if (terminating_) return static_cast<uint8_t>(decoder_.ScanCodePending() ? decoder_.ReadKey({}) : 27);
   for (;;) {
-    const int b = decoder_.ReadKey([this] { Tone(600, 200); });
+    // A refused character is named on the screen first (when a screen that
+    // takes text listens), then the beep.
+    const int b = decoder_.ReadKey([this](char32_t Typed) {
+      if (TellRefusal(Typed)) Present(TheScreen());
+      Tone(600, 200);
+    });
     if (b < 0) break;
     // While the terminal is too small, the size notice stands and the keys
     // are not the program's (each is answered with the beep): it waits for a

@@ -357,3 +357,28 @@ TEST_F(KeyInputTest, SingleBytePageShowsItsCharacters) {
   EXPECT_EQ(Input("\xca\xe8\xbf\xe2", 6), "\xca\xe8\xbf\xe2\xdf");
   EXPECT_EQ(ShownText(21, 2, 6), "КиївЯ ");
 }
+
+namespace {
+
+class KeyInputRefusalTest : public KeyInputTest {};
+
+TEST_F(KeyInputRefusalTest, RefusedCharacterIsNamedAndTheRestOfTheTypingGoesIn) {
+  // ø and Ø have no CP437 form: each is named on the last row, the letters
+  // after them are typed on in the field.
+  machine->Type("S");
+  machine->Refuse(U'\u00F8');
+  machine->Type("ren ");
+  machine->Refuse(U'\u00D8');
+  machine->Type("deg\x86rd");  // å is CP437's 86h
+  std::string shownWhileTyping;
+  machine->OnExhausted = [&] {
+    shownWhileTyping = GlyphText(80 - 26, 25, 26);
+    machine->OnExhausted = nullptr;
+    return uint8_t{13};
+  };
+  EXPECT_EQ(input.LineInput("", 14, 2, 20), "Sren deg\x86rd");
+  EXPECT_EQ(shownWhileTyping, " \u00D8 is not in code page 437");
+  EXPECT_EQ(machine->Tones.size(), 2u);
+}
+
+}  // namespace
