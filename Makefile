@@ -7,6 +7,8 @@
 #   make install [PREFIX=/usr/local]  the program and its manual page
 #   make package                      a Debian package in the build folder
 JOBS ?= $(shell nproc)
+# make's own "Entering directory" lines say nothing here (CMake's makes are below us).
+MAKEFLAGS += --no-print-directory
 PREFIX ?= /usr/local
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -44,7 +46,10 @@ asan: packages
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^(e2e_|bench_|install_|setup_)'
 
-test: test-fast asan fuzz
+# Every stage in turn, each named as it starts and summed up as it ends; the
+# full output of each goes to $(BUILD)/test-logs/.
+test:
+	@JOBS=$(JOBS) BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) ./tools/run-test-stages
 
 install: program
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip

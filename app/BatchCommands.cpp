@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/BatchOperations.h"
+#include "platform/StopRequest.h"
 #include "app/CommandLine.h"
 #include "util/Strings.h"
 
@@ -68,11 +69,17 @@ std::string BatchHelpText(BatchCommand::Kind What) {
     case BatchCommand::Kind::Index:
       return "Usage: rovana --index TABLE EXPRESSION [INDEX]\n"
              "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
-             "on EXPRESSION: field names joined by \"+\" (NAME, AGE, LAST+FIRST). A single\n"
-             "numeric or date field gives a numeric index, anything else a character\n"
-             "index. The new file replaces an existing one only once it is complete.\n"
+             "on EXPRESSION, an expression of the table's fields: field names joined by\n"
+             "\"+\" (NAME, AGE, LAST+FIRST) or keys such as UPPER(NAME), DTOS(BORN)+NAME\n"
+             "and STR(AGE,3)+NAME. A numeric or date result gives a numeric index, a text\n"
+             "a character index as wide as the text. The new file replaces an existing\n"
+             "one only once it is complete (through a link, the file it leads to). The\n"
+             "table's data and memo files, read-only files, FIFOs, devices and folders\n"
+             "are refused.\n"
              "Progress is shown on standard error when that is a terminal.\n"
-             "Exit status 0 on success, 1 on failure (the message on standard error).\n";
+             "Exit status 0 on success, 1 on failure (the message on standard error).\n"
+             "\n" +
+             ExpressionHelpText();
     case BatchCommand::Kind::Pack:
       return "Usage: rovana --pack TABLE [INDEX ...]\n"
              "Removes the records marked deleted for good, compacts the memo file and\n"
@@ -108,6 +115,10 @@ int RunBatchCommand(const BatchCommand& Command) {
     std::fprintf(stderr, "rovana: %s\n%s", Command.Fault.c_str(), BatchHelpText(Command.What).c_str());
     return Command.What == BatchCommand::Kind::Repair ? 2 : 1;
   }
+  // The verbs that write stop at a signal as after a failure; the check,
+  // which writes nothing, ends at once.
+  if (Command.What == BatchCommand::Kind::Check) EndOnStopSignals();
+  else CatchStopSignals();
   switch (Command.What) {
     case BatchCommand::Kind::Check:
       return CheckCommand(Command.Table, Command.Indexes);

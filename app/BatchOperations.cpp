@@ -8,6 +8,8 @@
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
+
 // The check's problem lines go to standard output; a refused table (the
 // program ends after its report) is said on standard error too.
 int checkLines_ = 0;
@@ -28,7 +31,22 @@ void CheckLine(int16_t Code, const std::string& Line) {
   if (Code == RefusedTable) std::fprintf(stderr, "rovana: %s\n", Line.c_str());
 }
 
+// The stamps of a table's files, to tell whether another program wrote them
+// while they were checked (readers take no lock: a writer may start, or go
+// on, beside the check).
+std::vector<FileEnv::Stamp> StampsOf(const std::vector<std::string>& Files) {
+  std::vector<FileEnv::Stamp> stamps;
+  for (const std::string& file : Files) stamps.push_back(TheFileEnv().StampOf(ResolveExisting(file)));
+  return stamps;
+}
+
 }  // namespace
+
+int Stopped(const std::string& Message) {
+  const int signal = StopSignal();
+  std::fprintf(stderr, "rovana: stopped by %s: %s\n", StopSignalName(signal), Message.c_str());
+  return 128 + signal;
+}
 
 std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::string>& Indexes) {
   std::vector<std::string> lines;
@@ -47,9 +65,13 @@ std::string IndexFileNameOf(const std::string& Index) {
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
+  const std::string file = ResolveExisting(Index + IndexExtension);
+  const bool existed = TheFileEnv().Exists(file);
   Table.IndexOn(Index, Expression);
   const bool built = Table.IndexActive;
   Table.IndexCloseAll();
+  // A build that was reported failing leaves no file it made.
+  if (built && Reports.Failures() != before && !existed) TheFileEnv().Remove(file);
   if (!built && Reports.Failures() == before)
     Fail(IndexFileNameOf(Index) + ": no index made on \"" + Expression + "\"");
   return built && Reports.Failures() == before;
@@ -66,11 +88,23 @@ bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
 int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   checkLines_ = 0;
   BatchReports reports(CheckLine);
+  // The data file's stamp before its header is read; the others' once the
+  // table has named them.
+  const std::vector<FileEnv::Stamp> dataBefore = StampsOf({Name + ".DBF"});
   BatchTable table(Name);
+  std::vector<std::string> files{table.FileName};
+  if (table.HasMemo) files.push_back(table.MemoFile.Name);
+  for (const std::string& index : Indexes) files.push_back(index + IndexExtension);
+  std::vector<FileEnv::Stamp> before = StampsOf({files.begin() + 1, files.end()});
+  before.insert(before.begin(), dataBefore.front());
   table.TableOpen();
   const std::string file = BaseNameOf(table.FileName);
-  for (const std::string& line : CheckLines(table, Indexes)) CheckLine(0, line);
+  const std::vector<std::string> lines = CheckLines(table, Indexes);
   table.TableClose();
+  // What a writer beside the check was in the middle of is no damage: the
+  // check says it could not judge instead.
+  if (StampsOf(files) != before) return Fail(file + ": the table changed while it was checked; check it again");
+  for (const std::string& line : lines) CheckLine(0, line);
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
   std::printf("%s: no problems (%d records, %zu %s)\n", file.c_str(), table.RecordCount, Indexes.size(),
@@ -82,8 +116,11 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  if (reports.Failures() > 0) return Fail(IndexFileNameOf(Index) + ": not made: the table did not open whole");
   const bool built = BuildIndexFile(table, Index, Expression, reports);
   table.TableClose();
+  if (StopRequested())
+    return Stopped(IndexFileNameOf(Index) + (built ? ": built before it came" : ": not built; the index file is as it was"));
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 
@@ -91,18 +128,30 @@ int BatchPackCommand(const std::string& Name, const std::vector<std::string>& In
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
+  const std::string file = BaseNameOf(table.FileName);
   // Every named index must open before anything is changed: its expression
   // is needed to build it again.
-  std::vector<std::string> expressions;
-  for (const std::string& index : Indexes)
-    if (std::string expression; IndexExpressionOf(index, expression)) expressions.push_back(expression);
-  if (reports.Failures() > 0 || expressions.size() != Indexes.size())
-    return Fail(BaseNameOf(table.FileName) + ": not packed");
-  table.TablePack();
-  if (reports.Failures() > 0) return Fail(BaseNameOf(table.FileName) + ": the pack failed");
-  bool built = true;
-  for (std::size_t i = 0; i < Indexes.size(); ++i)
-    built = BuildIndexFile(table, Indexes[i], expressions[i], reports) && built;
+  // and it must be one that may be written anew, or the pack would leave
+  // it stale.
+  std::vector<IndexToBuild> indexes;
+  bool writable = true;
+  for (const std::string& index : Indexes) {
+    if (std::string expression; IndexExpressionOf(index, expression)) indexes.push_back({index, expression});
+    if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      std::fprintf(stderr, "rovana: %s\n", refusal.c_str());
+      writable = false;
+    }
+  }
+  if (reports.Failures() > 0 || indexes.size() != Indexes.size() || !writable) return Fail(file + ": not packed");
+  // The table and its indexes change together or not at all.
+  const bool packed = table.TablePack(indexes);
   table.TableClose();
-  return built && reports.Failures() == 0 ? 0 : 1;
+  // What the pack met in the memo fields and did with it.
+  if (packed)
+    for (const std::string& note : table.PackNotes) std::printf("%s: %s\n", file.c_str(), note.c_str());
+  if (!packed && StopRequested()) return Stopped(file + ": not packed; the table and its indexes are as they were");
+  if (!packed) return Fail(file + ": the pack failed; the table and its indexes are as they were");
+  if (reports.Failures() > 0) return Fail(file + ": packed, but what is said above came after the new files were in place");
+  if (StopRequested()) return Stopped(file + ": packed before it came");
+  return 0;
 }

@@ -9,6 +9,11 @@ int IndexCommand(const std::string& Table, const std::string& Expression, const 
 int BatchPackCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int RepairCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 
+// A verb that a SIGINT, SIGTERM or SIGHUP stopped (platform/StopRequest.h):
+// "rovana: stopped by SIGINT: " and Message on standard error; the exit
+// status, 128 + the signal's number.
+int Stopped(const std::string& Message);
+
 class dBaseFile;
 class BatchReports;
 // Builds the index of Expression as Index.NDX. The build writes a new file

@@ -3,6 +3,7 @@
 // finds fault with built anew, every changed file copied beside itself first;
 // then the check again. Exit status 0 when the table (and its indexes) are
 // sound afterwards, 1 otherwise.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
+#include "platform/StopRequest.h"
 #include "table/TableCheck.h"
+#include "table/TableOwnFiles.h"
 #include "table/TableRepair.h"
 
 namespace {
@@ -39,6 +42,8 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
       Say(file + ": not built anew: the table is still read-only");
     } else if (!IndexExpressionOf(index, expression)) {
       Say(file + ": not built anew: its key expression cannot be read");
+    } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
+      Say(refusal);
     } else if (const std::string copy = BackupCopy(ResolveExisting(index + IndexExtension)); !copy.empty()) {
       SayBackup(file, copy);
       const bool ok = BuildIndexFile(table, index, expression, Reports);
@@ -63,6 +68,13 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     if (table.Refused) return 1;  // reported; the program ends
     table.TableOpen();
     file = BaseNameOf(table.FileName);
+    // What the open itself reported (the table in use, a file that cannot
+    // be read) is nothing the repair can mend.
+    if (reports.Failures() > 0) {
+      table.TableClose();
+      std::fprintf(stderr, "rovana: %s: not mended: it did not open whole (said above)\n", file.c_str());
+      return 1;
+    }
     const std::vector<std::string> found = CheckLines(table, {});
     for (const std::string& line : found) Say(line);
     for (const std::string& index : Indexes) {
@@ -83,19 +95,37 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       std::fprintf(stderr, "rovana: %s: not mended: %s is %s\n", file.c_str(), file.c_str(), table.ReadOnlyReason.c_str());
       return 1;
     }
+    if (StopRequested()) {
+      table.TableClose();
+      return Stopped(file + ": not mended; the table is as it was");
+    }
+    // The indexes to build anew are built from the mended files and go in
+    // with them.
+    MendIndexes indexes;
+    for (const std::string& index : rebuild)
+      if (std::string expression; IndexExpressionOf(index, expression)) indexes.Wanted.push_back({index, expression});
     std::vector<std::string> backups;
-    const bool mended = ApplyMends(table, mends, backups);
+    const bool mended = ApplyMends(table, mends, backups, &indexes);
     for (std::size_t i = 0; i < backups.size(); ++i)
       SayBackup(i == 0 && mends.Data() ? table.FileName : table.MemoFile.Name, backups[i]);
     if (mended)
       for (const std::string& line : mends.Lines) Say(file + ": mended: " + line);
+    for (std::size_t i = 0; i < indexes.Built.size(); ++i) {
+      const std::string& name = indexes.Built[i];
+      SayBackup(IndexFileNameOf(name), indexes.Backups[i]);
+      for (const IndexToBuild& w : indexes.Wanted)
+        if (w.Name == name) Say(IndexFileNameOf(name) + ": built anew on \"" + w.Expression + "\"");
+      rebuild.erase(std::find(rebuild.begin(), rebuild.end(), name));
+    }
     table.TableClose();
     if (!mended) {
+      if (StopRequested()) return Stopped(file + ": not mended; the table is as it was");
       std::fprintf(stderr, "rovana: %s: not mended; the table is as it was\n", file.c_str());
       return 1;
     }
   }
   const bool built = BuildIndexesAnew(Name, rebuild, reports);
+  if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
 
   BatchTable table(Name);
   if (table.Refused) return 1;
@@ -103,7 +133,8 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   const std::vector<std::string> left = CheckLines(table, Indexes);
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
-  if (!left.empty() || !built) {
+  if (StopRequested()) return Stopped(file + ": the repair was done before it came");
+  if (!left.empty() || !built || reports.Failures() > 0) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }

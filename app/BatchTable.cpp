@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
+#include "table/TableReplace.h"
 
 namespace {
 constexpr int16_t NotANumberKey = 501;
@@ -48,6 +49,8 @@ void BatchTable::ReportProgress(int32_t Code, int32_t Value, int32_t Total) {
       kind_ = Value == 2                    ? "Packing"
               : Value == ExportProgressKind ? "Exporting"
               : Value == ImportProgressKind ? "Importing"
+              : Value == ReplaceKind        ? "Replacing"
+              : Value == CountProgressKind  ? "Counting"
                                             : "Indexing";
       total_ = Total;
       pace_.Start(SteadyMilliseconds());

@@ -32,6 +32,7 @@ class BatchReports {
 // pack (2) and index build: those of the data verbs.
 constexpr int32_t ExportProgressKind = 3;
 constexpr int32_t ImportProgressKind = 4;
+constexpr int32_t CountProgressKind = 6;  // 5 is the replace's (table/TableReplace.h)
 
 class BatchTable : public dBaseFile {
  public:

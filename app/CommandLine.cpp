@@ -76,25 +76,42 @@ bool DateOption(int argc, const char* const* argv, int& i, CommandLine& Line) {
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
   std::vector<const char*> names;  // the arguments that are not options
+  bool optionsEnded = false;        // after "--" every argument is a name
   for (int i = 1; i < argc; ++i) {
+    const std::string_view given = argv[i];
+    if (optionsEnded || given == "-" || given.empty() || given[0] != '-') {
+      names.push_back(argv[i]);
+      continue;
+    }
+    if (given == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (CodePageOption(argc, argv, i, line) || DateOption(argc, argv, i, line)) {
       if (line.What == CommandLine::Action::Wrong) return line;
+      continue;
+    }
+    if (given == "--no-alternate-screen") {
+      line.AlternateScreen = false;
       continue;
     }
     if (std::string_view(argv[i]) == "--structure" || std::string_view(argv[i]) == "--create") {
       (std::string_view(argv[i]) == "--create" ? line.Create : line.Structure) = true;
       continue;
     }
-    names.push_back(argv[i]);
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (given == "--help" || given == "-h") {
       line.What = CommandLine::Action::Help;
       return line;
     }
-    if (arg == "--version") {
+    if (given == "--version" || given == "-V") {
       line.What = CommandLine::Action::Version;
       return line;
     }
+    // Anything else that looks like an option is one we do not have: said
+    // before any screen is drawn, never taken for a table's name.
+    line.What = CommandLine::Action::Wrong;
+    line.Problem = "unknown option '" + std::string(given) + "' (rovana --help lists them)";
+    return line;
   }
   if (names.size() > 0) {
     line.HasArguments = true;
@@ -135,8 +152,14 @@ std::string UsageText() {
          "  --ignore-structural-index  open a table with a structural index (.CDX,\n"
          "                   .MDX) for writing; the program that keeps that index\n"
          "                   must rebuild it (without it such a table is read-only)\n"
-         "  --help           show this text and exit\n"
-         "  --version        show the version and exit\n"
+         "  --no-alternate-screen  draw on the terminal's own screen, which keeps the\n"
+         "                   last screen on the way out (for terminals without an\n"
+         "                   alternate screen); by default the shell's screen comes\n"
+         "                   back as it was\n"
+         "  -h, --help       show this text and exit\n"
+         "  -V, --version    show the version and exit\n"
+         "  --               every argument after it is a name, even one beginning\n"
+         "                   with -\n"
          "\n"
          "Without a terminal, for scripts (each with --help of its own):\n"
          "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
@@ -146,7 +169,30 @@ std::string UsageText() {
          "                                           the files, and the indexes named\n"
          "  rovana --export TABLE [FILE]             the records as CSV or JSON Lines\n"
          "  rovana --import FILE TABLE [INDEX ...]   rows of CSV or JSON Lines appended\n"
-         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n";
+         "  rovana --create TABLE \"NAME C(30), ...\" a new, empty table\n"
+         "  rovana --count TABLE [--where EXPRESSION] the number of records\n"
+         "  rovana --replace TABLE [INDEX ...] \"FIELD WITH EXPRESSION, ...\"\n"
+         "         [--where EXPRESSION]            change fields over the whole table\n"
+         "\n" +
+         ExpressionHelpText();
+}
+
+std::string ExpressionHelpText() {
+  return "Expressions (keys, --where, --replace, the grid's F6 X) are dBase's, names\n"
+         "of fields and functions in any case:\n"
+         "  values     NAME (a field), \"text\" 'text' [text], 12.5, .T. .F. .Y. .N.\n"
+         "  operators  highest first: ( ); unary + -; ^ **; * / %; + -; = == <> # !=\n"
+         "             < > <= >= $; .NOT.; .AND.; .OR.\n"
+         "             + joins texts, - joins with the left side's trailing blanks\n"
+         "             moved to the end; date + days, date - date; a $ b: text a\n"
+         "             occurs in b; = compares as much as the right side holds\n"
+         "             (\"Oslofjord\" = \"Oslo\" is true), == the whole texts\n"
+         "  functions  UPPER LOWER TRIM RTRIM LTRIM ALLTRIM SUBSTR LEFT RIGHT AT LEN\n"
+         "             SPACE REPLICATE PADL PADR PADC ASC CHR STR STRZERO VAL INT\n"
+         "             ABS ROUND MOD MAX MIN DTOS DTOC CTOD DATE YEAR MONTH DAY DOW\n"
+         "             CDOW CMONTH IIF EMPTY DELETED RECNO\n"
+         "  examples   CITY = \"Oslo\" .AND. SALARY > 1000    UPPER(NAME)\n"
+         "             DTOS(BORN) + NAME    STR(AGE, 3) + NAME    \"berg\" $ LOWER(NAME)\n";
 }
 
 std::string VersionText() { return std::string("rovana ") + ROVANA_VERSION + "\n"; }

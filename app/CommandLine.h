@@ -13,6 +13,7 @@ struct CommandLine {
   std::string Problem;        // what is wrong with the line (Action::Wrong)
   int Epoch = 1930;           // --epoch YYYY: two-digit years typed into blank dates are YYYY to YYYY + 99
   bool Century = false;       // --century: dates shown and typed as MM/DD/YYYY
+  bool AlternateScreen = true;  // --no-alternate-screen: drawn on the shell's own screen
   // --structure TABLE: the table's structure screen first; --create TABLE
   // (without a field list): a new table laid out on that screen.
   bool Structure = false;
@@ -22,6 +23,9 @@ struct CommandLine {
 // Further arguments after the index are ignored.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// The expression language in a few lines: what --help of the verbs that take
+// an expression shows.
+std::string ExpressionHelpText();
 // Name without a trailing Extension (".DBF", ".NDX") in any case.
 std::string WithoutExtension(const std::string& Name, const char* Extension);
 std::string VersionText();

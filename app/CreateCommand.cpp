@@ -1,8 +1,11 @@
 #include "app/CreateCommand.h"
 
+#include <cstdio>
+
 #include "app/DataTable.h"
 #include "files/PlatformFile.h"
 #include "platform/CodePage.h"
+#include "platform/LocaleText.h"
 #include "table/TableCreate.h"
 
 std::string CreateTableFiles(const std::string& Name, const std::string& Extension,
@@ -40,5 +43,10 @@ int CreateCommand(const DataCommand& Command) {
     return DataFail(problem) + 1;  // a field list that cannot be made is a wrong argument
   problem = CreateTableFiles(Command.Table, Command.TableExtension, fields, Command.CodePage);
   if (!problem.empty()) return DataFail(problem);
+  // Where the user's text is UTF-8 and no page was named, the table's page
+  // (the dBase III default, which lacks most of what UTF-8 holds) is said.
+  if (Command.CodePage.empty() && LocaleCharset() == "UTF-8")
+    std::printf("%s: made in code page 437 (--codepage UTF-8 or --codepage 1252 chooses another)\n",
+                BaseNameOf(ResolveExisting(Command.Table + Command.TableExtension)).c_str());
   return 0;
 }

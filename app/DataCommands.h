@@ -3,6 +3,8 @@
 //   rovana --export TABLE [FILE]         the records as CSV or JSON Lines
 //   rovana --import FILE TABLE [INDEX ...] rows of CSV or JSON Lines appended
 //   rovana --create TABLE "NAME C(30), AGE N(3,0), ..."  a new empty table
+//   rovana --count TABLE [--where EXPRESSION]  the number of records
+//   rovana --replace TABLE [INDEX ...] "FIELD WITH EXPRESSION, ..." [--where EXPRESSION]
 // Each takes --help. Exit status 0 on success, 1 on failure with the message
 // on standard error, 2 when the arguments are wrong.
 #pragma once
@@ -10,8 +12,8 @@
 #include <vector>
 
 struct DataCommand {
-  enum class Kind { None, Export, Import, Create };
-  enum class Format { ByName, Csv, JsonLines };
+  enum class Kind { None, Export, Import, Create, Count, Replace };
+  enum class Format { ByName, Csv, Json, JsonLines };  // Json: one array of the records
   Kind What = Kind::None;
   bool Help = false;
   std::string Table;                    // without a trailing ".dbf"
@@ -21,10 +23,13 @@ struct DataCommand {
   std::string CodePage;                 // --codepage; empty to let the table tell
   std::string Index;                    // --export --index: the order
   std::vector<std::string> Fields;      // --export --fields A,B,C
-  std::vector<std::string> Indexes;     // --import: indexes kept current
+  std::vector<std::string> Indexes;     // --import, --replace: indexes kept current
   std::string Structure;                // --create: the field list
-  bool Deleted = false;                 // --export --deleted
+  std::string Replace;                  // --replace: "FIELD WITH EXPRESSION, ..."
+  std::string Where;                    // --where: the condition; empty for every record
+  bool Deleted = false;                 // --export, --count, --replace: the deleted records too
   bool IgnoreExtra = false;             // --import --ignore-extra
+  bool MissingBlank = false;            // --import --missing blank: fields the file lacks left blank
   bool CreateTable = false;             // --import --create
   std::string Fault;                    // what is wrong with the arguments; empty when nothing
 };

@@ -9,6 +9,9 @@
 #endif
 
 #include "platform/Cp437.h"
+#include "table/FieldTypes.h"
+#include "table/MemoBlocks.h"
+#include "table/TextCut.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
 #include "util/Numbers.h"
@@ -88,20 +91,30 @@ bool NumberText(std::string_view Value, int Length, int Decimals, std::string& S
 
 }  // namespace
 
-void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
+bool AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page) {
   std::size_t ascii = 0;
   while (ascii < Text.size() && static_cast<unsigned char>(Text[ascii]) < 0x80) ++ascii;
   Out.append(Text.substr(0, ascii));
   Text.remove_prefix(ascii);
-  if (Text.empty()) return;
+  if (Text.empty()) return true;
   if (Page.IsUtf8()) {
-    Out += Page.ToUtf8(std::string(Text));
-    return;
+    // Text that is UTF-8 already comes back as it is; anything else had a
+    // placeholder put in.
+    const std::string converted = Page.ToUtf8(std::string(Text));
+    Out += converted;
+    return converted == Text;
   }
+  bool whole = true;
   for (char c : Text) {
-    if (static_cast<unsigned char>(c) < 0x80) Out += c;
-    else AppendUtf8(Out, Page.CharAt(std::string(1, c), 0));
+    if (static_cast<unsigned char>(c) < 0x80) {
+      Out += c;
+      continue;
+    }
+    const char32_t u = Page.CharAt(std::string(1, c), 0);
+    whole = whole && u != CodePage::Placeholder;
+    AppendUtf8(Out, u);
   }
+  return whole;
 }
 
 namespace {
@@ -114,13 +127,14 @@ void SetText(OutValue& Out, std::string_view T, const CodePage& Page) {
     return;
   }
   Out.Converted.clear();
-  AppendAsUtf8(Out.Converted, T, Page);
+  Out.Placeholders = !AppendAsUtf8(Out.Converted, T, Page);
   Out.Text = Out.Converted;
 }
 }  // namespace
 
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out) {
   Out.Text = {};
+  Out.Placeholders = false;
   Out.What = OutValue::Kind::Text;
   switch (Type) {
     case 'N':
@@ -212,7 +226,7 @@ bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std:
     } else {
       const std::string bytes = Page.Encode(ch);
       if (bytes.empty()) {
-        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ") is not in " + Page.Name();
+        Problem = "\"" + std::string(Text.substr(at, n)) + "\" (" + CodePointName(ch) + ")" + NotInPage + Page.Name();
         return false;
       }
       Out += bytes;
@@ -232,8 +246,8 @@ bool LogicalValue(std::string_view Value, char& Letter) {
       default: return false;
     }
   }
-  if (SameWord(t, "true") || SameWord(t, "yes")) return Letter = 'T', true;
-  if (SameWord(t, "false") || SameWord(t, "no")) return Letter = 'F', true;
+  if (SameWord(t, "true") || SameWord(t, "yes") || SameWord(t, ".T.")) return Letter = 'T', true;
+  if (SameWord(t, "false") || SameWord(t, "no") || SameWord(t, ".F.")) return Letter = 'F', true;
   return false;
 }
 
@@ -279,11 +293,72 @@ bool PlainDecimal(std::string_view Value, int& Whole, int& Fraction) {
   return i == Value.size() && Whole + Fraction > 0;
 }
 
+bool ImportIsNull(const InField& F, std::string_view Value, bool Null) {
+  if (F.NullBit < 0) return false;
+  if (Null) return true;
+  return (F.Type == 'I' || F.Type == 'Y' || F.Type == 'B') && TrimBlanks(Value).empty();
+}
+
+void SetNullFlagsBit(uint8_t* Flags, int Bit, bool On) {
+  if (Bit < 0) return;
+  const auto mask = static_cast<uint8_t>(1u << (Bit % 8));
+  uint8_t& byte = Flags[Bit / 8];
+  byte = On ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+void MemoPointerBytes(const InField& F, int32_t Block, char* Out) {
+  const auto length = static_cast<std::size_t>(F.Length);
+  if (F.Vfp && length == 4) {
+    PutLE32(reinterpret_cast<uint8_t*>(Out), static_cast<uint32_t>(Block));
+    return;
+  }
+  std::string text = MemoFieldText(Block, F.Length);
+  text.resize(length, ' ');
+  std::memcpy(Out, text.data(), length);
+}
+
+namespace {
+
+// A Visual FoxPro date and time in the value text's form: YYYYMMDDHHMMSS
+// as it is, YYYY-MM-DDTHH:MM:SS (or a blank for the T) without the marks.
+std::string DateTimeDigits(std::string_view T) {
+  if (T.size() == 19 && T[4] == '-' && T[7] == '-' && (T[10] == 'T' || T[10] == ' ') && T[13] == ':' && T[16] == ':') {
+    std::string digits;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) digits += T[i];
+    return digits;
+  }
+  return std::string(T);
+}
+
+// I, Y, T, B of a Visual FoxPro table: the value text's bytes.
+bool BinaryValue(const InField& F, std::string_view Trimmed, std::string& Stored, std::string& Problem) {
+  Stored.assign(static_cast<std::size_t>(F.Length), '\0');
+  const std::string text = F.Type == 'T' ? DateTimeDigits(Trimmed) : std::string(Trimmed);
+  if (BinaryValueBytes(F.Type, Stored.size(), text, reinterpret_cast<uint8_t*>(Stored.data()))) return true;
+  const std::string quoted = "\"" + std::string(Trimmed) + "\"";
+  switch (F.Type) {
+    case 'I': Problem = quoted + " is not an integer of type I (-2147483648 to 2147483647)"; break;
+    case 'Y': Problem = quoted + " is not a currency value (a number of at most four decimals)"; break;
+    case 'T': Problem = quoted + " is not a date and time (YYYYMMDDHHMMSS or YYYY-MM-DDTHH:MM:SS)"; break;
+    default: Problem = quoted + " is not a number"; break;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page, std::string& Stored,
-                 std::string& Problem) {
+                 std::string& Problem, bool* Varying) {
   Stored.clear();
+  if (Varying) *Varying = false;
   if (F.Type == 'M') return ToCodePage(Value, Page, true, Stored, Problem);
   const std::string_view trimmed = TrimBlanks(Value);
+  const bool binary = F.Vfp && (F.Type == 'I' || F.Type == 'Y' || F.Type == 'T' || F.Type == 'B');
+  if (binary && trimmed.empty()) {  // no value: 00h bytes, as a new record holds
+    Stored.assign(static_cast<std::size_t>(F.Length), '\0');
+    return true;
+  }
+  if (binary) return BinaryValue(F, trimmed, Stored, Problem);
   if (trimmed.empty() && F.Type != 'C') {  // no value: the field stays blank
     Pad(Stored, F.Length);
     return true;
@@ -314,6 +389,9 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
     }
     case 'C':
       break;
+    case 'V':
+      if (F.Vfp) break;
+      [[fallthrough]];
     default:
       // Other programs' types (binary numbers, dates and times, pictures)
       // are not text: text written there would be wrong data.
@@ -327,6 +405,13 @@ bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page,
               std::to_string(F.Length) + ")";
     if (Page.IsUtf8()) Problem += " (" + std::to_string(Stored.size()) + " bytes in UTF-8)";
     return false;
+  }
+  if (F.Type == 'V') {
+    std::string bytes(static_cast<std::size_t>(F.Length), ' ');
+    const bool varying = VarcharBytes(Stored, bytes.size(), F.VaryingBit >= 0, reinterpret_cast<uint8_t*>(bytes.data()));
+    if (Varying) *Varying = varying;
+    Stored = std::move(bytes);
+    return true;
   }
   Pad(Stored, F.Length);
   return true;
@@ -491,7 +576,8 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
       break;
   }
   if (!ImportValue(F, Value, Page, Stored, Problem)) return false;
-  CopyBytes(Out, Stored.data(), std::min(Stored.size(), length));
-  if (Stored.size() < length) std::fill(Out + Stored.size(), Out + length, ' ');
+  const std::size_t kept = WholeCharsLength(Stored, length, Page);
+  CopyBytes(Out, Stored.data(), kept);
+  std::fill(Out + kept, Out + length, ' ');
   return true;
 }

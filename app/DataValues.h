@@ -26,27 +26,52 @@ struct OutValue {
   bool Truth = false;     // Logical
   std::string_view Text;  // Text and Number: UTF-8, in Converted or in the stored bytes
   std::string Converted;  // room for a text that is not the stored bytes themselves
+  bool Placeholders = false;  // bytes that are no character of the page went out as U+FFFD
 };
 
 // The stored bytes of a field of Type (a memo field's text already read)
 // as a value; Page converts text to UTF-8. Out.Text may point into Stored:
 // it is valid while Stored is.
 void ExportValue(char Type, std::string_view Stored, const CodePage& Page, OutValue& Out);
-// Text in the page as UTF-8 (appended to Out).
-void AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page);
+// Text in the page as UTF-8 (appended to Out); false when bytes that are no
+// character of the page (no UTF-8 in a UTF-8 table) went out as U+FFFD.
+bool AppendAsUtf8(std::string& Out, std::string_view Text, const CodePage& Page);
 
 // A field to be filled, as the import sees it.
 struct InField {
   char Type = 'C';
   int Length = 0;
   int Decimals = 0;
+  // A Visual FoxPro table's field: I, Y, T, B and V kept in their bytes, a
+  // memo field's block number in 4 binary bytes; its bits in _NullFlags
+  // (-1: none): null, and for V the one saying the last byte holds the length.
+  bool Vfp = false;
+  int NullBit = -1;
+  int VaryingBit = -1;
 };
 
 // Value (UTF-8) as field F stores it, into Stored (Length bytes, blank
 // padded; a memo's text in the code page with CR LF line ends, for
-// MemoAppend). False with Problem when it is no value of the field.
+// MemoAppend). False with Problem when it is no value of the field. For a
+// Visual FoxPro V field Varying (when given) tells whether the value is
+// shorter than the field, its length in the last byte.
+//   Visual FoxPro (read as --export writes them; empty: 00h bytes)
+//   I     an integer, -2147483648 to 2147483647
+//   Y     a decimal number of at most four decimals
+//   T     YYYYMMDDHHMMSS, or YYYY-MM-DDTHH:MM:SS (a blank for the T)
+//   B     a decimal number (an exponent allowed)
+//   V     text of at most the field's width in the code page
 bool ImportValue(const InField& F, std::string_view Value, const CodePage& Page, std::string& Stored,
-                 std::string& Problem);
+                 std::string& Problem, bool* Varying = nullptr);
+
+// Whether Value leaves F null: JSON's null (Null), or an empty value of a
+// type whose empty text is no value (I, Y, B: --export writes a null so),
+// in a field that may be null.
+bool ImportIsNull(const InField& F, std::string_view Value, bool Null);
+// Bit Bit of the _NullFlags bytes at Flags set or cleared.
+void SetNullFlagsBit(uint8_t* Flags, int Bit, bool On);
+// A memo field's bytes for a memo at Block (0: none), F.Length of them at Out.
+void MemoPointerBytes(const InField& F, int32_t Block, char* Out);
 
 // The same as ImportValue for a field that is not M, written straight into
 // Out (F.Length bytes); the usual values (ASCII text, plain numbers, ISO
@@ -58,6 +83,10 @@ bool ImportValueInto(const InField& F, std::string_view Value, const CodePage& P
 // the page lacks (or bytes that are no UTF-8). Line ends (LF, CR LF) become
 // CR LF when LineEnds, else any control character is refused.
 bool ToCodePage(std::string_view Text, const CodePage& Page, bool LineEnds, std::string& Out, std::string& Problem);
+// How ToCodePage words a character the page lacks ("\"ø\" (U+00F8) is not in
+// CP437"), and whether a problem's text is one of those.
+constexpr const char* NotInPage = " is not in ";
+inline bool IsCodePageProblem(const std::string& Text) { return Text.find(std::string(")") + NotInPage) != std::string::npos; }
 
 // The typed-entry forms, also for the structure chosen from data.
 bool LogicalValue(std::string_view Value, char& Letter);  // T or F, " " for ?

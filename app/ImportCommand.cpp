@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "app/CreateCommand.h"
 #include "app/DataTable.h"
@@ -19,7 +20,10 @@
 #include "app/ProgressPace.h"
 #include "files/PlatformFile.h"
 #include "platform/Platform.h"
+#include "platform/StopRequest.h"
+#include "table/AppendUndo.h"
 #include "table/MemoBlocks.h"
+#include "table/FieldTypes.h"
 #include "table/RecordBatch.h"
 #include "table/TableCreate.h"
 #include "table/dBaseFile.h"
@@ -32,7 +36,7 @@ constexpr std::size_t ProblemsShown = 20;
 constexpr std::size_t ChunkBytes = 1 << 16;
 constexpr int NoField = -1;
 constexpr int DeletionColumn = -2;
-const char* const DeletedColumn = "_deleted";
+const char* const DeletedColumn = ImportDeletedColumn;
 
 // The fields the rows go into, in the table's order, and where they lie
 // in a record.
@@ -41,6 +45,8 @@ struct Target {
   std::vector<std::string> Names;  // in the code page
   std::vector<std::size_t> Offsets;
   std::size_t RecordLength = 1;
+  std::vector<uint8_t> Blank;      // a new record's bytes (Visual FoxPro: 00h in binary fields and _NullFlags)
+  std::size_t NullFlagsAt = 0;     // where _NullFlags lies in a record
 };
 
 // The checked rows as records, kept in a scratch file between the check and
@@ -93,6 +99,8 @@ struct Mapping {
   std::vector<int> FieldOf;
   std::vector<std::string> Extra;  // the columns without a field
   bool Positional = false;         // a structure chosen from the columns: column i is field i
+  std::vector<bool> Filled;        // by field: a column fills it
+  int Deletions = 0;               // the columns that mark a record deleted
 };
 
 class Problems {
@@ -100,19 +108,28 @@ class Problems {
   void Add(const std::string& Text) {
     if (shown_.size() < ProblemsShown) shown_.push_back(Text);
     ++count_;
+    if (!IsCodePageProblem(Text)) otherKinds_ = true;
   }
   int64_t Count() const { return count_; }
-  void Print(const std::string& File, const std::string& Table) const {
+  // Page is the code page the values were converted to; Creating, that the
+  // table is to be made (in that page, for want of --codepage).
+  void Print(const std::string& File, const std::string& Table, const CodePage& Page, bool Creating) const {
     std::fprintf(stderr, "rovana: %s: %lld %s, nothing imported into %s:\n", File.c_str(),
                  static_cast<long long>(count_), count_ == 1 ? "problem" : "problems", Table.c_str());
     for (const std::string& p : shown_) std::fprintf(stderr, "  %s\n", p.c_str());
     if (count_ > static_cast<int64_t>(shown_.size()))
       std::fprintf(stderr, "  ... and %lld more\n", static_cast<long long>(count_ - static_cast<int64_t>(shown_.size())));
+    // Refused for the code page alone: say which pages would hold the text.
+    if (count_ > 0 && !otherKinds_)
+      std::fprintf(stderr, Creating ? "  Each is a character %s lacks: --codepage UTF-8 or --codepage 1252 makes the new table in a page that has it.\n"
+                                    : "  Each is a character %s lacks; where the table's text is in another page, name it (--codepage UTF-8, --codepage 1252).\n",
+                   Page.Name().c_str());
   }
 
  private:
   std::vector<std::string> shown_;
   int64_t count_ = 0;
+  bool otherKinds_ = false;  // a problem that is not a character the page lacks
 };
 
 // The file to read, from its start; standard input is first kept in a
@@ -185,13 +202,6 @@ class CheckProgress {
   ProgressPace pace_;
 };
 
-// A row that could not be read whole: where, and what is wrong.
-std::string RowProblem(const ImportSource& Source) {
-  std::string w = "line " + std::to_string(Source.Line);
-  if (Source.ProblemColumn > 0) w += ", column " + std::to_string(Source.ProblemColumn);
-  return w + ": " + Source.Problem;
-}
-
 // The columns not matched yet (JSON Lines adds columns as keys are met)
 // matched to the fields: by name as stored, else whatever the case of A-Z;
 // by position for a structure chosen from the columns themselves.
@@ -201,8 +211,9 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
     int field = NoField;
     if (SameIgnoringCase(column, DeletedColumn)) {
       field = DeletionColumn;
+      ++Map.Deletions;
     } else if (Map.Positional) {
-      field = static_cast<int>(c - static_cast<std::size_t>(std::count(Map.FieldOf.begin(), Map.FieldOf.end(), DeletionColumn)));
+      field = static_cast<int>(c - static_cast<std::size_t>(Map.Deletions));
     } else {
       std::string name, why;
       ToCodePage(column, Page, false, name, why);
@@ -211,8 +222,10 @@ void MapColumns(const std::vector<std::string>& Columns, const Target& Into, con
       for (std::size_t f = 0; f < Into.Names.size() && field == NoField; ++f)
         if (SameIgnoringCase(Into.Names[f], name)) field = static_cast<int>(f);
     }
-    for (std::size_t k = 0; k < c && field >= 0; ++k)
-      if (Map.FieldOf[k] == field) field = NoField;  // a second column for one field
+    if (field >= static_cast<int>(Into.Fields.size())) field = NoField;
+    Map.Filled.resize(Into.Fields.size());
+    if (field >= 0 && Map.Filled[static_cast<std::size_t>(field)]) field = NoField;  // a second column for one field
+    if (field >= 0) Map.Filled[static_cast<std::size_t>(field)] = true;
     if (field == NoField) Map.Extra.push_back(column);
     Map.FieldOf.push_back(field);
   }
@@ -227,21 +240,24 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
   std::string stored, problem;
   std::vector<uint8_t> record(Into.RecordLength);
   std::vector<std::string> memos(Into.Fields.size());
+  bool varying = false;
   if (!source->HeaderProblem.empty()) {
     HeaderProblem = source->HeaderProblem;
     return 0;
   }
   MapColumns(source->Columns, Into, Page, Map);
-  while (source->Next()) {
+  while (!StopRequested() && source->Next()) {
     Progress.Row(++rows);
     if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
+      Found.Add(RowProblemText(*source));
       continue;
     }
     MapColumns(source->Columns, Into, Page, Map);
-    std::fill(record.begin(), record.end(), ' ');
+    if (Into.Blank.size() == record.size()) record = Into.Blank;
+    else std::fill(record.begin(), record.end(), ' ');
     for (std::string& m : memos) m.clear();
-    for (std::size_t c = 0; c < source->Values.size(); ++c) {
+    for (std::size_t k = 0; k < source->Given.size(); ++k) {
+      const std::size_t c = source->Given[k];
       const int f = Map.FieldOf[c];
       if (f == NoField) continue;
       char letter = ' ';
@@ -252,13 +268,17 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
         continue;
       }
       const auto i = static_cast<std::size_t>(f);
-      if (!ImportValue(Into.Fields[i], source->Values[c], Page, stored, problem)) {
+      const InField& field = Into.Fields[i];
+      if (ImportIsNull(field, source->Values[c], source->Nulls[k])) {
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.NullBit, true);  // its bytes stay blank
+      } else if (!ImportValue(field, source->Values[c], Page, stored, problem, &varying)) {
         Found.Add(Where(*source, Json, c) + ": " + problem);
-      } else if (Into.Fields[i].Type == 'M') {
+      } else if (field.Type == 'M') {
         memos[i] = stored;
       } else {
         CopyBytes(record.data() + Into.Offsets[i], stored.data(),
-                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(Into.Fields[i].Length)));
+                  std::min<std::size_t>(stored.size(), static_cast<std::size_t>(field.Length)));
+        SetNullFlagsBit(record.data() + Into.NullFlagsAt, field.VaryingBit, varying);
       }
     }
     if (Found.Count() > 0) continue;  // nothing will be appended: no more records are kept
@@ -271,12 +291,11 @@ int64_t CheckRows(std::FILE* In, bool Json, const Target& Into, const CodePage& 
 }
 
 // The columns and fields that do not meet, in one message; empty when they all do.
-std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra) {
+std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage& Page, bool IgnoreExtra,
+                         bool MissingBlank) {
   std::string missing;
-  for (std::size_t f = 0; f < Into.Names.size(); ++f) {
-    bool found = false;
-    for (int g : Map.FieldOf) found = found || g == static_cast<int>(f);
-    if (found) continue;
+  for (std::size_t f = 0; f < Into.Names.size() && !MissingBlank; ++f) {
+    if (f < Map.Filled.size() && Map.Filled[f]) continue;
     if (!missing.empty()) missing += ", ";
     AppendAsUtf8(missing, Into.Names[f], Page);
   }
@@ -287,6 +306,7 @@ std::string MismatchText(const Target& Into, const Mapping& Map, const CodePage&
   if (!extra.empty()) text = "columns without a field: " + extra;
   if (!missing.empty()) text += (text.empty() ? "" : "; ") + std::string("fields without a column: ") + missing;
   if (!extra.empty()) text += " (--ignore-extra passes over the columns without a field)";
+  if (!missing.empty()) text += " (--missing blank leaves them blank)";
   return text;
 }
 
@@ -313,13 +333,12 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
       if (Into.Fields[i].Type != 'M') continue;
       if (!From.GetText(memo)) return false;
       if (memo.empty()) continue;  // no text, no memo: the field stays blank
-      const auto length = static_cast<std::size_t>(Into.Fields[i].Length);
-      std::string block = MemoFieldText(MemoBlockNumber(MemoAppend(Table, memo)), length);
-      block.resize(length, ' ');
-      std::memcpy(chunk.data() + at + Into.Offsets[i], block.data(), length);
+      const int32_t first = MemoBlockNumber(MemoAppend(Table, memo));
+      if (first == 0) return false;  // the memo was not stored (reported)
+      MemoPointerBytes(Into.Fields[i], first, reinterpret_cast<char*>(chunk.data() + at + Into.Offsets[i]));
     }
     Table.ReportProgress(1, ++rows, 0);
-    if (chunk.size() >= ChunkBytes && !flush()) return false;
+    if (StopRequested() || (chunk.size() >= ChunkBytes && !flush())) return false;
   }
   const bool ok = chunk.empty() || flush();
   Table.ReportProgress(0, 0, 0);
@@ -330,15 +349,16 @@ bool AppendRows(Spool& From, const Target& Into, dBaseFile& Table, int64_t Total
 // it: a CSV file whose header row reads cleanly and whose columns meet the
 // fields, a table without memo fields. Otherwise, or at any problem of a
 // row, the rows are read one by one and the problems worded.
-bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra,
+bool PiecesPlan(std::FILE* In, const Target& Into, const CodePage& Page, Mapping& Map, bool IgnoreExtra, bool MissingBlank,
                 PieceTarget& Plan, int64_t& From) {
+  // Memo fields, and a Visual FoxPro record's binary fields and null flags.
   for (const InField& f : Into.Fields)
-    if (f.Type == 'M') return false;
+    if (f.Type == 'M' || f.Vfp) return false;
   std::vector<std::string> columns;
   if (!CsvHeaderRow(In, columns, From)) return false;
   Mapping map = Map;
   MapColumns(columns, Into, Page, map);
-  if (!MismatchText(Into, map, Page, IgnoreExtra).empty()) return false;
+  if (!MismatchText(Into, map, Page, IgnoreExtra, MissingBlank).empty()) return false;
   Plan.Fields = Into.Fields;
   Plan.Offsets = Into.Offsets;
   Plan.RecordLength = Into.RecordLength;
@@ -394,7 +414,7 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
   int64_t done = 0;
   Table.ReportProgress(-1, ImportProgressKind, static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX)));
   const auto append = [&](const PieceRecords& R) {
-    if (done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
+    if (StopRequested() || done + R.Count > Total || !RecordsAppend(Table, R.Bytes.get(), R.Count)) return false;
     done += R.Count;
     Table.ReportProgress(1, static_cast<int32_t>(done), 0);
     return true;
@@ -443,15 +463,32 @@ bool AppendPieces(HeldRecords& Held, std::FILE* In, const PieceTarget& Plan, con
   return ok && done == Total;
 }
 
-Target TargetOf(const dBaseFile& Table) {
+Target TargetOf(dBaseFile& Table) {
   Target t;
+  const bool vfp = Table.TableDialect && Table.TableDialect->VisualFoxPro;
   for (int16_t n = 1; n <= Table.FieldCount; ++n) {
     const FieldDescriptor& d = Table.FieldList[static_cast<std::size_t>(n - 1)];
-    t.Fields.push_back({d.FieldType, d.FieldLength, d.FieldDecimals});
+    InField f{d.FieldType, d.FieldLength, d.FieldDecimals};
+    if (vfp && static_cast<std::size_t>(n) <= Table.FieldExtras.size()) {
+      const FieldExtra& e = Table.FieldExtras[static_cast<std::size_t>(n - 1)];
+      f.Vfp = true;
+      f.NullBit = e.NullBit;
+      f.VaryingBit = e.VaryingBit;
+    }
+    t.Fields.push_back(f);
     t.Names.push_back(Table.FieldNames[static_cast<std::size_t>(n - 1)]);
     t.Offsets.push_back(Table.PlaceOf(n).From);
   }
   t.RecordLength = static_cast<std::size_t>(Table.RecordLength);
+  if (vfp) {
+    // A new record as Append makes it.
+    const std::vector<uint8_t> held = Table.RecordBuffer;
+    Table.RecordBuffer.assign(t.RecordLength, ' ');
+    BlankTypedFields(Table);
+    t.Blank = Table.RecordBuffer;
+    Table.RecordBuffer = held;
+    t.NullFlagsAt = Table.NullFlagsPlace.From;
+  }
   return t;
 }
 
@@ -467,35 +504,6 @@ Target TargetOf(const std::vector<FieldDefinition>& Fields) {
   return t;
 }
 
-// The structure chosen from the rows; false, after the problems, when the
-// file cannot be read as rows.
-bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector<FieldDefinition>& Fields,
-                     Problems& Found, std::string& HeaderProblem) {
-  auto source = MakeImportSource(In, Json);
-  if (!source->HeaderProblem.empty()) {
-    HeaderProblem = source->HeaderProblem;
-    return false;
-  }
-  std::vector<ColumnGuess> guesses(source->Columns.size());
-  while (source->Next()) {
-    if (!source->Problem.empty()) {
-      Found.Add(RowProblem(*source));
-      continue;
-    }
-    guesses.resize(source->Columns.size());
-    for (std::size_t c = 0; c < source->Values.size(); ++c) guesses[c].See(source->Values[c], Page);
-  }
-  std::vector<std::string> columns;
-  std::vector<std::size_t> used;
-  for (std::size_t c = 0; c < source->Columns.size(); ++c)
-    if (!SameIgnoringCase(source->Columns[c], DeletedColumn)) columns.push_back(source->Columns[c]), used.push_back(c);
-  const std::vector<std::string> names = FieldNamesFor(columns);
-  Fields.clear();
-  for (std::size_t i = 0; i < used.size(); ++i) Fields.push_back(guesses[used[i]].Field(names[i]));
-  if (Fields.empty()) HeaderProblem = "no columns to make fields of";
-  return Found.Count() == 0 && HeaderProblem.empty();
-}
-
 }  // namespace
 
 std::size_t ImportHeldBytes = std::size_t{24} << 20;
@@ -503,7 +511,7 @@ std::size_t ImportHeldFileBytes = std::size_t{16} << 20;
 bool ImportSpill = true;
 
 int ImportCommand(const DataCommand& Command) {
-  const bool json = FormatFor(Command) == DataCommand::Format::JsonLines;
+  const bool json = FormatFor(Command) != DataCommand::Format::Csv;
   const std::string dataName = Command.Table + Command.TableExtension;
   const std::string tableFile = BaseNameOf(ResolveExisting(dataName));
   const std::string file = Command.File == "-" ? "standard input" : Command.File;
@@ -525,9 +533,10 @@ int ImportCommand(const DataCommand& Command) {
   Mapping map;
   if (!exists) {
     page = Command.CodePage.empty() ? CodePage() : *CodePage::Named(Command.CodePage);
-    if (!ChooseStructure(input.Rewound(), json, page, structure, found, headerProblem)) {
+    if (!ChooseStructure(input.Rewound(), json, page, structure, [&](const std::string& P) { found.Add(P); },
+                         headerProblem)) {
       if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
-      found.Print(file, tableFile);
+      found.Print(file, tableFile, page, Command.CodePage.empty());
       return 1;
     }
     problem = CheckFieldList(structure);
@@ -549,7 +558,7 @@ int ImportCommand(const DataCommand& Command) {
   PieceTarget plan;
   HeldRecords held;
   int64_t from = 0, rows = 0;
-  bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, plan, from);
+  bool pieces = !json && PiecesPlan(input.Rewound(), into, page, map, Command.IgnoreExtra, Command.MissingBlank, plan, from);
   held.ResumeAt = from;
   struct stat st;
   if (pieces && fstat(fileno(input.Rewound()), &st) == 0 && st.st_size <= static_cast<off_t>(ImportHeldFileBytes))
@@ -560,21 +569,25 @@ int ImportCommand(const DataCommand& Command) {
     pieces = ImportPiecesRun(input.Rewound(), from, plan, page, [&](PieceRecords& R) {
       progress.Row(rows += R.Count);
       Hold(held, R, plan.RecordLength);
-      return true;
+      return !StopRequested();
     });
   if (!pieces) held = HeldRecords{};
   std::unique_ptr<Spool> spool;
   if (!pieces) {
-    map = Mapping{{}, {}, map.Positional};  // the columns are mapped anew as the rows are read
+    map = Mapping{{}, {}, map.Positional, {}, 0};  // the columns are mapped anew as the rows are read
     spool = std::make_unique<Spool>(spoolPath);
     rows = CheckRows(input.Rewound(), json, into, page, map, found, headerProblem, *spool, progress);
   }
   progress.Done(rows);
+  if (StopRequested()) return Stopped(file + ": nothing imported; " + tableFile + " is as it was");
   if (!headerProblem.empty()) return DataFail(file + ": " + headerProblem);
-  const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra);
-  if (!mismatch.empty()) return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
+  // A file of no row that could be read (JSON Lines, every line malformed)
+  // names no columns: its rows' problems are what is wrong with it.
+  const std::string mismatch = MismatchText(into, map, page, Command.IgnoreExtra, Command.MissingBlank);
+  if (!mismatch.empty() && !(map.FieldOf.empty() && found.Count() > 0))
+    return DataFail(file + ": " + mismatch + "; nothing imported into " + tableFile);
   if (found.Count() > 0) {
-    found.Print(file, tableFile);
+    found.Print(file, tableFile, page, !exists && Command.CodePage.empty());
     return 1;
   }
 
@@ -594,21 +607,46 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   // A read-only table (its header and files disagree, dBase 7, a structural
-  // index) takes nothing; the rows are made as text fields, which a Visual
-  // FoxPro record's binary values and null flags are not.
+  // index) takes nothing; nor does a Visual FoxPro table whose autoincrement
+  // counters the rows' values would pass by.
   if (table->WriteRefused()) return DataFail(tableFile + ": nothing imported");
-  if (table->TableDialect && table->TableDialect->VisualFoxPro)
-    return DataFail(tableFile + " is a Visual FoxPro table: --import does not write its binary fields; nothing imported");
+  for (int16_t n = 1; n <= table->FieldCount; ++n)
+    if (table->TableDialect && table->TableDialect->VisualFoxPro &&
+        (table->FieldExtras[static_cast<std::size_t>(n - 1)].Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement)
+      return DataFail(tableFile + ": its field " + table->FieldNames[static_cast<std::size_t>(n - 1)] +
+                      " counts itself (autoincrement), which --import does not keep; nothing imported");
   const int32_t before = table->RecordCount;
   if (spool && !spool->Ok())
     return DataFail("a scratch file for the checked rows could not be written; nothing imported");
-  const bool appended =
+  // All or nothing: what the append changes is kept first, and taken back
+  // after any failure or a stop (table/AppendUndo.h).
+  AppendUndo undo;
+  if (!undo.Begin(*table)) return DataFail(file + ": nothing imported; " + tableFile + " is as it was");
+  bool appended =
       pieces ? AppendPieces(held, input.Rewound(), plan, page, *table, rows) : AppendRows(*spool, into, *table, rows);
   const int32_t added = table->RecordCount - before;
+  appended = appended && reports->Failures() == 0 && !StopRequested();
+  if (appended) {
+    undo.Settle(*table);
+    appended = reports->Failures() == 0 && !StopRequested() && undo.Commit();
+  }
+  if (!appended) {
+    const bool undone = undo.Undo(*table);
+    const std::string memo = table->HasMemo ? table->MemoFile.Path : std::string();
+    table->TableClose();
+    if (undone && !exists) {
+      // The table the import made goes with it.
+      for (const std::string& made : {ResolveExisting(dataName), memo})
+        if (!made.empty() && TheFileEnv().Exists(made)) TheFileEnv().Remove(made);
+    }
+    const std::string left = undone ? (exists ? tableFile + " is as it was" : tableFile + " is not made")
+                                    : tableFile + " is put back as it was when it is next opened";
+    if (StopRequested()) return Stopped(file + ": nothing imported; " + left);
+    return DataFail(file + ": the import failed at record " + std::to_string(added + 1) + " of " +
+                    std::to_string(rows) + "; nothing imported, " + left);
+  }
   table->TableClose();
-  if (!appended || reports->Failures() > 0)
-    return DataFail(file + ": the import stopped after " + std::to_string(added) + " of " + std::to_string(rows) +
-                    " records appended to " + tableFile);
+  if (StopRequested()) return Stopped(file + ": " + std::to_string(added) + " records appended to " + tableFile + " before it came");
   std::printf("%s: %d %s appended to %s\n", file.c_str(), added, added == 1 ? "record" : "records", tableFile.c_str());
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/ImportSource.h"
 #include "util/Csv.h"
 #include "util/Strings.h"
 #include "util/WorkerPool.h"
@@ -28,7 +29,7 @@ namespace {
 // by row).
 constexpr std::size_t PieceBytes = 1 << 18;
 constexpr std::size_t PieceMost = 1 << 24;
-constexpr std::size_t HeaderBytes = 1 << 20;
+constexpr std::size_t HeaderBytes = ImportHeaderMostBytes;
 constexpr std::size_t MostWorkers = 7;
 
 struct Piece {
@@ -210,11 +211,7 @@ bool CsvHeaderRow(std::FILE* In, std::vector<std::string>& Columns, int64_t& Aft
   std::deque<std::string> scratch;
   if (CsvSplitRecord(text, at, values, scratch) != CsvSplit::Record || (at == text.size() && !whole)) return false;
   Columns.assign(values.begin(), values.end());
-  for (std::size_t i = 0; i < Columns.size(); ++i) {
-    if (Columns[i].empty()) return false;
-    for (std::size_t j = 0; j < i; ++j)
-      if (SameIgnoringCase(Columns[i], Columns[j])) return false;
-  }
+  if (!ColumnNamesProblem(Columns).empty()) return false;
   After = static_cast<int64_t>(at);
   return true;
 }

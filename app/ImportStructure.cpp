@@ -1,16 +1,29 @@
 #include "app/ImportStructure.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/DataValues.h"
+#include "app/ImportSource.h"
 #include "util/Strings.h"
+
+namespace {
+
+// A logical spelled as a word: true, false, yes, no, .T., .F. (any case).
+bool LogicalWord(std::string_view Value) {
+  for (const char* word : {"true", "false", "yes", "no", ".T.", ".F."})
+    if (SameIgnoringCase(Value, word)) return true;
+  return false;
+}
+
+}  // namespace
 
 void ColumnGuess::See(std::string_view Value, const CodePage& Page) {
   while (!Value.empty() && Value.back() == ' ') Value.remove_suffix(1);
   if (Value.empty()) return;
   any_ = true;
-  char letter = ' ';
-  if (logical_ && (!LogicalValue(Value, letter) || letter == ' ')) logical_ = false;
+  if (logical_ && !LogicalWord(Value)) logical_ = false;
   std::string stored, problem;
   if (date_ && !(Value.find_first_of("-/") != std::string_view::npos && DateValue(Value, stored))) date_ = false;
   if (number_) {
@@ -46,8 +59,45 @@ FieldDefinition ColumnGuess::Field(const std::string& Name) const {
   return {Name, 'C', static_cast<int>(width_), 0};
 }
 
+bool ChooseStructure(std::FILE* In, bool Json, const CodePage& Page, std::vector<FieldDefinition>& Fields,
+                     const std::function<void(const std::string&)>& Problem, std::string& HeaderProblem) {
+  auto source = MakeImportSource(In, Json);
+  if (!source->HeaderProblem.empty()) {
+    HeaderProblem = source->HeaderProblem;
+    return false;
+  }
+  std::vector<ColumnGuess> guesses(source->Columns.size());
+  bool problems = false;
+  while (source->Next()) {
+    if (!source->Problem.empty()) {
+      Problem(RowProblemText(*source));
+      problems = true;
+      continue;
+    }
+    guesses.resize(source->Columns.size());
+    for (std::size_t c : source->Given) guesses[c].See(source->Values[c], Page);
+  }
+  if (source->ReadFailed()) {
+    HeaderProblem = "the file could not be read to its end";
+    return false;
+  }
+  if (problems) return false;
+  guesses.resize(source->Columns.size());
+  std::vector<std::string> columns;
+  std::vector<std::size_t> used;
+  for (std::size_t c = 0; c < source->Columns.size(); ++c)
+    if (!SameIgnoringCase(source->Columns[c], ImportDeletedColumn)) columns.push_back(source->Columns[c]), used.push_back(c);
+  const std::vector<std::string> names = FieldNamesFor(columns);
+  Fields.clear();
+  for (std::size_t i = 0; i < used.size(); ++i) Fields.push_back(guesses[used[i]].Field(names[i]));
+  if (Fields.empty()) HeaderProblem = "no columns to make fields of";
+  return HeaderProblem.empty();
+}
+
 std::vector<std::string> FieldNamesFor(const std::vector<std::string>& Columns) {
   std::vector<std::string> names;
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> nextNumber;
   for (const std::string& column : Columns) {
     std::string name;
     for (char c : column) {
@@ -59,13 +109,15 @@ std::vector<std::string> FieldNamesFor(const std::vector<std::string>& Columns) 
     name = UpperCase(name);
     if (name.empty() || name[0] < 'A' || name[0] > 'Z') name.insert(0, "F");
     name.resize(std::min<std::size_t>(name.size(), TableLimits::MaxNameLength));
-    const auto taken = [&](const std::string& N) { return std::find(names.begin(), names.end(), N) != names.end(); };
     // A number at the end, in place of the last characters where need be.
+    // Each name's numbers go on from where the last one of it stopped.
     const std::string base = name;
-    for (int n = 2; taken(name); ++n) {
+    int& n = nextNumber.try_emplace(base, 2).first->second;
+    for (; taken.count(name) > 0; ++n) {
       const std::string suffix = std::to_string(n);
       name = base.substr(0, std::min(base.size(), TableLimits::MaxNameLength - suffix.size())) + suffix;
     }
+    taken.insert(name);
     names.push_back(name);
   }
   return names;

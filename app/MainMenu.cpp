@@ -12,6 +12,7 @@
 #include "app/PrintCommand.h"
 #include "app/RecordCommands.h"
 #include "app/SelectCommand.h"
+#include "platform/Keyboard.h"
 #include "screen/PickList.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::array<MenuItem, MenuCount> MenuItems = {Item(" Edit"), Item(" Append"), Ite
 
 void MainMenu(AppTable& Table) {
   int32_t choice = 1;
-  while (choice < ExitChoice) {
+  while (choice < ExitChoice && !QuitRequested) {
     OpenWindow(StatusWindow);
     choice = PickFromBar(MenuItems.data(), MenuItemSize, MenuCount, choice);
     CloseWindow(StatusWindow);

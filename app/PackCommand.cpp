@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AppTable.h"
+#include "app/ListWindow.h"
 #include "app/Rovana.h"
 #include "index/NdxIndex.h"
 #include "screen/Console.h"
@@ -21,11 +22,6 @@ void ShowStep(const std::string& Text) {
   MoveCursor(37, 12);
   Write(Text);
 }
-
-struct IndexToBuild {
-  std::string Name;  // without extension
-  std::string Expression;
-};
 
 // The attached indexes, master first, as they are to be built again.
 std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
@@ -48,27 +44,22 @@ void PackCommand(dBaseFile& Table) {
   if (Table.WriteRefused()) return;  // neither the pack nor the index builds
   const std::vector<IndexToBuild> indexes = AttachedIndexes(Table);
   ShowStep("Packing");
-  Table.TablePack();
+  // Every index the records were attached to is stale after the pack, not
+  // only the master: each is written anew from the packed records and put
+  // in place with them. After a failure (said by the pack) the table and
+  // its indexes are as they were. Either way they are attached again by
+  // their file names (a name may hold blanks).
+  const bool packed = Table.TablePack(indexes);
   ClearArea();
-  if (!indexes.empty()) {
-    ShowStep("Indexing");
-    // Every index the records were attached to is stale after the pack, not
-    // only the master: each is written anew from the packed table.
-    // An index that could not be built keeps its old file, whose record
-    // numbers are those before the pack: then none is attached again, so that
-    // nothing is found or updated through it (the build has said why). When
-    // every one was built they are attached again by their file names (a
-    // name may hold blanks).
-    bool built = true;
-    std::vector<std::string> names;
-    for (const IndexToBuild& index : indexes) {
-      Table.IndexOn(index.Name, index.Expression);
-      built = built && Table.IndexActive;
-      names.push_back(index.Name);
-    }
-    Table.IndexCloseAll();
-    if (built) Table.IndexAttachFiles(names);
-    ClearArea();
+  if (packed && !Table.PackNotes.empty()) {
+    // What the pack met in the memo fields and did with it.
+    std::vector<std::string> lines = {"The pack met memo fields that name no memo:"};
+    lines.insert(lines.end(), Table.PackNotes.begin(), Table.PackNotes.end());
+    ShowListAndWait("[ PACK ]", lines);
   }
+  std::vector<std::string> names;
+  for (const IndexToBuild& index : indexes) names.push_back(index.Name);
+  Table.IndexCloseAll();
+  if (!names.empty()) Table.IndexAttachFiles(names);
   Table.RecordGet(TopRecord);
 }

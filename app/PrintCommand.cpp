@@ -114,7 +114,7 @@ bool ConfirmPrint(dBaseFile& Table) {
 // Where the listing went, on the status line until a key is pressed.
 void TellWhere(const PrinterTarget& Printer) {
   OpenWindow(StatusWindow);
-  Write(Capped(" Listing printed to " + Printer.Where() + "  -  Press any Key", StatusRoom));
+  WriteTextWithNames(" Listing printed to " + Printer.Where() + "  -  Press any Key", StatusRoom);
   WaitKey();
   CloseWindow(StatusWindow);
 }

@@ -1,5 +1,7 @@
 #include "app/ProgressPace.h"
 
+#include "platform/Platform.h"
+
 namespace {
 // Drawings closer than this come too often (the stride doubles), further
 // apart than SlowGap too seldom (it halves).
@@ -11,9 +13,14 @@ void ProgressPace::Start(int64_t Now) {
   lastDrawn_ = Now;
   countdown_ = stride_ = 1;
   drawn_ = 0;
+  fixed_ = ProgressStrideSetting();
 }
 
 bool ProgressPace::ShowDue(int64_t Now) {
+  if (fixed_ > 0) {
+    countdown_ = fixed_;
+    return true;
+  }
   if (drawn_ < FirstReportsDrawn) {
     ++drawn_;
   } else {

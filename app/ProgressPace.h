@@ -4,6 +4,10 @@
 // PresentInterval has passed since the last one shown. The stride is 1 for the first reports of a run (a short run
 // draws every record) and then follows the clock, so that drawings come
 // about every millisecond however fast or slow the records go.
+// With a fixed stride (the setting ROVANA_PROGRESS_STRIDE, which tests use
+// so that what is shown does not depend on the machine's speed) the clock
+// plays no part: the run's first report and every Stride-th after it is
+// drawn and shown.
 #pragma once
 #include <cstdint>
 
@@ -13,7 +17,8 @@ class ProgressPace {
   static constexpr int32_t FirstReportsDrawn = 100;
   static constexpr int32_t MaxStride = 1 << 16;
 
-  // A new run starts at Now; its first drawing is shown at once.
+  // A new run starts at Now; its first drawing is shown at once. The fixed
+  // stride is taken from the setting at each start.
   void Start(int64_t Now);
   // One record report: true when it is to be drawn.
   bool DrawDue() { return --countdown_ <= 0; }
@@ -26,4 +31,5 @@ class ProgressPace {
   int32_t countdown_ = 1;
   int32_t stride_ = 1;
   int32_t drawn_ = 0;
+  int32_t fixed_ = 0;  // 0: paced by the clock
 };

@@ -71,6 +71,7 @@ bool StructureFromForm(dBaseFile& Table, const std::string& First, const std::st
 }  // namespace
 
 bool AskSave(dBaseFile& Table) {
+  const QuestionKeys real;  // asked on the way out too
   SetWindowTitle("", DialogWindow);
   OpenWindow(DialogWindow);
   MoveCursor(1, 1);

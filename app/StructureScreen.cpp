@@ -412,6 +412,7 @@ class StructureScreen {
   }
 
   bool AskLeave() {
+    const QuestionKeys real;  // asked on the way out too
     SetWindowTitle("", DialogWindow);
     OpenWindow(DialogWindow);
     MoveCursor(1, 1);
@@ -446,7 +447,7 @@ class StructureScreen {
     for (int r = 0; r < FieldRows; ++r) DrawRow(top_ + r, FirstFieldRow + r);
     MoveCursor(2, MessageRow);
     ClearToEndOfRow();
-    Write(Capped(message_, 76));
+    WriteTextWithNames(message_, 76);  // a file name in it shows in its own characters
     MoveCursor(CellX[cell_], Y());
   }
 

@@ -5,6 +5,8 @@
 //   index file once: floor_ratio), with its peak resident size and the bytes
 //   it sent towards the disk (disk_mb: the index alone when no scratch page
 //   went out);
+//   IndexOn on UPPER(NAME), an expression of the language, against IndexOn
+//   on NAME built alternately in the same iteration (ratio_to_name);
 //   Ndx_Skip per step; positioning on a random record (by its key, and by the
 //   walk through the index); RecordPut with a changed key.
 #include <benchmark/benchmark.h>
@@ -85,6 +87,47 @@ void BM_IndexOn(benchmark::State& State, const std::string& Expression) {
   State.counters["best_floor_ratio"] = best / bestFloor;
   State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
   State.counters["disk_mb"] = static_cast<double>(toDisk) / (1 << 20);  // the index alone when no scratch page went out
+}
+
+// Each iteration builds the index on NAME and the one on Expression, each
+// timed, in turn first (the second build of a pair meets the first's file
+// still going to the disk): the expression's build against the field's on
+// the same warm table.
+void BM_IndexOnExpression(benchmark::State& State, const std::string& Expression) {
+  WarmFile(base + ".DBF");
+  double total = 0, name = 0, best = 0, bestName = 0;
+  int64_t peak = 0;
+  int64_t round = 0;
+  std::vector<double> ratios;
+  for (auto _ : State) {
+    double seconds[2] = {0, 0};
+    for (int step = 0; step < 2; ++step) {
+      const int k = (step + round) % 2;
+      auto t = OpenTable();
+      ResetPeakResident();
+      const auto start = std::chrono::steady_clock::now();
+      t->IndexOn(IndexPath(k == 0 ? "name" : "expression"), k == 0 ? "NAME" : Expression);
+      seconds[k] = Since(start);
+      if (k == 1) peak = std::max(peak, PeakResidentBytes());
+      t->TableClose();
+    }
+    ++round;
+    State.SetIterationTime(seconds[1]);
+    total += seconds[1];
+    name += seconds[0];
+    std::fprintf(stderr, "IndexOn %s: %.3f s, NAME %.3f s (%.2f x)\n", Expression.c_str(), seconds[1], seconds[0],
+                 seconds[1] / seconds[0]);
+    if (best == 0 || seconds[1] < best) best = seconds[1], bestName = seconds[0];
+    ratios.push_back(seconds[1] / seconds[0]);
+  }
+  const double n = static_cast<double>(State.iterations());
+  std::sort(ratios.begin(), ratios.end());
+  State.counters["median_ratio_to_name"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  State.counters["name_s"] = name / n;
+  State.counters["ratio_to_name"] = total / name;
+  State.counters["best_ratio_to_name"] = best / bestName;
+  State.counters["us_per_record"] = total / n / records * 1e6;
+  State.counters["peak_rss_mb"] = static_cast<double>(peak) / (1 << 20);
 }
 
 // The NAME index, built once for the benchmarks that read it, and read once
@@ -173,6 +216,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("IndexOn/") + field).c_str(), BM_IndexOn, std::string(field))
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   }
+  benchmark::RegisterBenchmark("IndexOn/UPPER(NAME)", BM_IndexOnExpression, std::string("UPPER(NAME)"))
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
   benchmark::RegisterBenchmark("NdxSkip", BM_NdxSkip);
   benchmark::RegisterBenchmark("GotoRecord/ByKey", BM_GotoRecordByKey)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("GotoRecord/ByWalk", BM_GotoRecordByWalk)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -71,11 +71,13 @@ void BM_TablePack(benchmark::State& State, const Variant& V) {
     if (V.WithIndex) table.IndexAttach(work + "_NAME");
     ResetPeakResident();
     start = std::chrono::steady_clock::now();
-    table.TablePack();
+    // What the Pack command does: the index built from the packed records
+    // and switched with them, then attached.
     if (V.WithIndex) {
-      // What the Pack command does after the pack.
-      table.IndexOn(work + "_NAME", "NAME");
+      table.TablePack({{work + "_NAME", "NAME"}});
       table.IndexAttach(work + "_NAME");
+    } else {
+      table.TablePack();
     }
     const double seconds = Since(start);
     peak = std::max(peak, PeakResidentBytes());

@@ -199,12 +199,16 @@ namespace {
 // descriptors of the file never drops it, and two locks taken in one process
 // exclude each other as two programs do; the classic process lock serves
 // where the system has none. Linux passes both on to NFS and SMB servers.
-int LockWhole(int Fd, short Type) {
+// The writer's lock is one byte far past any table's end: readers read
+// beside it without a lock of their own, and a second writer finds it held.
+constexpr off_t WriterLockByte = off_t{1} << 62;
+
+int LockWriter(int Fd, short Type) {
   struct flock lock {};
   lock.l_type = Type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end of the file, however it grows
+  lock.l_start = WriterLockByte;
+  lock.l_len = 1;
 #ifdef F_OFD_SETLK
   if (::fcntl(Fd, F_OFD_SETLK, &lock) == 0) return 0;
   if (errno != EINVAL) return errno;
@@ -227,7 +231,7 @@ int FileEnv::Lock(const std::string& Path, int& Handle) {
     ::close(fd);
     return DosError::FileNotFound;
   }
-  const int fault = LockWhole(fd, type);
+  const int fault = LockWriter(fd, type);
   if (fault == EAGAIN || fault == EACCES) {
     ::close(fd);
     return DosError::AccessDenied;
@@ -235,6 +239,17 @@ int FileEnv::Lock(const std::string& Path, int& Handle) {
   // Locked, or a file system without locks (ENOLCK and the like).
   Handle = fd;
   return 0;
+}
+
+FileEnv::Stamp FileEnv::StampOf(const std::string& Path) {
+  struct stat st;
+  Stamp s;
+  if (::stat(Path.c_str(), &st) != 0) return s;
+  s.Device = st.st_dev;
+  s.Inode = st.st_ino;
+  s.Size = st.st_size;
+  s.Changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
 }
 
 void FileEnv::Unlock(int Handle) {

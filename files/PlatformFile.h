@@ -61,14 +61,24 @@ class FileEnv {
   virtual Kind KindOf(const std::string& Path);
   // True when this program may write the file at Path (links followed).
   virtual bool Writable(const std::string& Path);
-  // A whole-file advisory lock on the regular file at Path, held by the new
-  // descriptor Handle until it is closed (Unlock). Exclusive when the file
-  // may be written, shared when it may only be read. Returns 0 when locked
-  // (or when the file system offers no locks), AccessDenied when another
-  // holder has it, FileNotFound when no regular file is there.
+  // The writer's advisory lock on the regular file at Path, held by the new
+  // descriptor Handle until it is closed (Unlock): one writer at a time, and
+  // readers, who take none, beside it. Exclusive when the file may be
+  // written, shared when it may only be read (a file nobody may write has
+  // no writer to keep off). Returns 0 when locked (or when the file system
+  // offers no locks), AccessDenied when another holder has it, FileNotFound
+  // when no regular file is there.
   virtual int Lock(const std::string& Path, int& Handle);
   virtual void Unlock(int Handle);
   virtual std::vector<std::string> ListDirectory(const std::string& Directory);
+  // What changes whenever the file at Path is written: its identity, size
+  // and time of last change (links followed); all zero when nothing is there.
+  struct Stamp {
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = 0, Changed = 0;  // Changed: nanoseconds
+    bool operator==(const Stamp&) const = default;
+  };
+  virtual Stamp StampOf(const std::string& Path);
   // The program ends with Code as exit status (failed close, size, truncate,
   // erase and rename; a refused table). Tests replace it.
   virtual void EndProgram(int Code);

@@ -148,7 +148,7 @@ class CountList {
 bool ShowValueCounts(dBaseFile& Table, BrowseView& View, int16_t Field, std::string& Value) {
   ValueCounts values;
   const bool all = !View.Filtered();
-  if (!CountValues(Table, Field, all ? RecordTest() : [&View](const uint8_t* R) { return View.Passes(R); }, values) ||
+  if (!CountValues(Table, Field, all ? RecordTest() : [&View](const uint8_t* R, int32_t N) { return View.Passes(R, N); }, values) ||
       values.First.empty())
     return false;
   return CountList(Table, Field, values).Run(Value);

@@ -8,8 +8,11 @@
 #include "forms/BrowseView.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/ErrorReport.h"
 #include "screen/Windows.h"
+#include "table/RecordCondition.h"
 #include "table/dBaseFile.h"
+#include "util/Strings.h"
 
 const char* const BrowseHelpLine =
     " ^G Go F3 Find F4/Sh-F4 Next/Prev F5 Sort F6 Filter Sh-F6 Off F7 Count F8 Del";
@@ -17,6 +20,9 @@ const char* const BrowseHelpLine =
 namespace {
 
 constexpr uint16_t BeepMs = 200, BeepHz = 600;
+constexpr int16_t BadExpression = 601;
+// F6's windows: room for an expression.
+constexpr int FilterLeft = 6, FilterRight = 74, FilterWidth = 65;
 const char* const NothingFound = "Nothing more found";
 const char* const NonePass = "No record passes";
 const char* const NotForMemo = "Not for memo fields";
@@ -69,9 +75,10 @@ void BrowseFinder::Refuse(const std::string& Why) {
   message_ = Why;
 }
 
-bool BrowseFinder::Ask(const std::string& Title, const std::string& Label, std::string& Text, int Width) {
+bool BrowseFinder::Ask(const std::string& Title, const std::string& Label, std::string& Text, int Width, int Left,
+                       int Right) {
   ScreenWindow window;
-  DefineWindow(20, 8, 60, 11, 1, 7, 14, 7, 0, true, Title, true, window);
+  DefineWindow(Left, 8, Right, 11, 1, 7, 14, 7, 0, true, Title, true, window);
   OpenWindow(window);
   MoveCursor(2, 1);
   Write(Label);
@@ -142,20 +149,22 @@ bool BrowseFinder::Filter(int16_t Field) {
   for (const auto& f : view_.Filters())
     if (f->Field() == Field) text = f->Text();
   const std::string name = t_.FieldNames[static_cast<std::size_t>(Field - 1)];
-  if (!Ask("[ Filter " + name + " ]", "Text:", text, 37)) return false;
-  // How the column is to hold it: C contains, S starts with, E equals.
+  // The text may be an expression: the windows are wider than the others.
+  if (!Ask("[ Filter " + name + " ]", "Text:", text, FilterWidth, FilterLeft, FilterRight)) return false;
+  // How the column is to hold it: C contains, S starts with, E equals; or
+  // X: the text is a condition over the record's fields.
   ScreenWindow window;
-  DefineWindow(20, 8, 60, 11, 1, 7, 14, 7, 0, true, "[ Filter " + name + " ]", true, window);
+  DefineWindow(FilterLeft, 8, FilterRight, 11, 1, 7, 14, 7, 0, true, "[ Filter " + name + " ]", true, window);
   OpenWindow(window);
   MoveCursor(2, 1);
-  Write("C contains, S starts with, E equals:");
+  Write("C contains, S starts with, E equals, X expression:");
   NoDeleteKey keep(t_);
   std::string answer = "C";
   for (;;) {
     UseHighlightColours();
     answer = t_.LineInput(answer, 2, 2, 1);
     UseNormalColours();
-    if (EscapePressed || (!answer.empty() && std::strchr("CcSsEe", answer[0]) != nullptr)) break;
+    if (EscapePressed || (!answer.empty() && std::strchr("CcSsEeXx", answer[0]) != nullptr)) break;
     Beep(BeepMs, BeepHz);
   }
   CloseWindow(window);
@@ -164,14 +173,28 @@ bool BrowseFinder::Filter(int16_t Field) {
     return false;
   }
   const char c = static_cast<char>(answer[0] & ~0x20);
+  if (c == 'X') return FilterBy(text);
   const MatchRule rule = c == 'S' ? MatchRule::StartsWith : c == 'E' ? MatchRule::Equals : MatchRule::Contains;
   if (view_.AddFilter(std::make_unique<FieldMatch>(t_, Field, text, rule))) return true;
   Refuse(NonePass);
   return true;  // the record was read anew all the same
 }
 
+bool BrowseFinder::FilterBy(const std::string& Expression) {
+  auto condition = std::make_unique<RecordCondition>(t_);
+  std::string why;
+  if (!condition->Parse(TrimRight(Expression), why)) {
+    // The grid stays as it was.
+    ReportError(BadExpression, Capped(why));
+    return false;
+  }
+  if (view_.SetCondition(std::move(condition))) return true;
+  Refuse(NonePass);
+  return true;
+}
+
 bool BrowseFinder::ClearFilters() {
-  if (view_.Filters().empty()) return false;
+  if (view_.Filters().empty() && !view_.Condition()) return false;
   view_.ClearFilters();
   return true;
 }
@@ -237,6 +260,11 @@ void BrowseFinder::DrawStatus() const {
       first = false;
       put(t_.FieldNames[static_cast<std::size_t>(f->Field() - 1)] + RuleMark(f->Rule()), false);
       put(f->Text(), true);
+    }
+    if (const RecordCondition* x = view_.Condition()) {
+      put(first ? "X:" : " X:", false);
+      put(x->Text(), true);
+      first = false;
     }
     if (view_.HideDeleted()) put(first ? "-Deleted" : " -Deleted", false);
     put(": " + std::to_string(view_.Count()), false);

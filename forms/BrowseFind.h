@@ -1,7 +1,7 @@
 // The grid's ways to records: go to a number (Ctrl-G), search a column (F3,
 // then F4 on and Shift-F4 back), sort by a column (F5), filter (F6 adds a
-// column's filter, Shift-F6 clears them), count a column's values (F7) and
-// hide the deleted records (F8). None of them writes to the table: a sort or
+// column's filter or a filter by expression, Shift-F6 clears them), count a
+// column's values (F7) and hide the deleted records (F8). None of them writes to the table: a sort or
 // a filter is a list of record numbers in memory (BrowseView). The status
 // line shows the order and the filter in force beside the record's place.
 #pragma once
@@ -50,7 +50,11 @@ class BrowseFinder {
  private:
   // A text asked for in a small window titled Title, after Label; false
   // after ESC.
-  bool Ask(const std::string& Title, const std::string& Label, std::string& Text, int Width);
+  bool Ask(const std::string& Title, const std::string& Label, std::string& Text, int Width, int Left = 20,
+           int Right = 60);
+  // F6's X: the grid filtered by the condition Expression; a bad one is
+  // reported in the error window and nothing changes.
+  bool FilterBy(const std::string& Expression);
   bool Memo(int16_t Field) const;
 
   dBaseFile& t_;

@@ -32,7 +32,7 @@ bool SortKeys(dBaseFile& Table, int16_t Field, bool Descending, const RecordTest
     NdxKeySorter sorter(length, false, SideName(Table.FileName, SortSuffix), Table.RecordCount);
     Table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
       progress.Record(N);
-      if (Test && !Test(Record)) return true;
+      if (Test && !Test(Record, N)) return true;
       ok = sorter.Add(key.Of(Record), N);
       return ok;
     });
@@ -131,7 +131,7 @@ bool CountValues(dBaseFile& Table, int16_t Field, const RecordTest& Test, ValueC
     BrowseProgress progress(Table);
     Table.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
       progress.Record(N);
-      if (Test(Record)) passing[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
+      if (Test(Record, N)) passing[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
       return true;
     });
   }

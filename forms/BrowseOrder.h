@@ -16,8 +16,8 @@
 class dBaseFile;
 
 using RecordList = LargeVector<int32_t>;
-// Whether the record whose bytes are given belongs to the work.
-using RecordTest = std::function<bool(const uint8_t* Record)>;
+// Whether the record whose bytes are given, numbered N, belongs to the work.
+using RecordTest = std::function<bool(const uint8_t* Record, int32_t N)>;
 
 // The progress window of a long pass over the table (kind 3), shown on a
 // table of more than ProgressFrom records: opened here, closed when it goes.

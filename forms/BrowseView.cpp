@@ -108,19 +108,19 @@ int64_t BrowseView::Place() const { return listed_ ? pos_ : t_.RecordNumber; }
 
 int64_t BrowseView::Count() const { return listed_ ? static_cast<int64_t>(Shown().size()) : t_.RecordCount; }
 
-bool BrowseView::Passes(const uint8_t* Record) const {
+bool BrowseView::Passes(const uint8_t* Record, int32_t N) const {
   if (hideDeleted_ && Record[0] == Dbf::DeletedFlag) return false;
   for (const auto& f : filters_)
     if (!f->Test(Record)) return false;
-  return true;
+  return !condition_ || condition_->Test(Record, N);
 }
 
-std::vector<uint64_t> BrowseView::Bits(const std::function<bool(const uint8_t*)>& Test) {
+std::vector<uint64_t> BrowseView::Bits(const std::function<bool(const uint8_t*, int32_t)>& Test) {
   std::vector<uint64_t> bits((static_cast<std::size_t>(t_.RecordCount) + 63) / 64, 0);
   BrowseProgress progress(t_);
   t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
     progress.Record(N);
-    if (Test(Record)) bits[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
+    if (Test(Record, N)) bits[static_cast<std::size_t>(N - 1) >> 6] |= uint64_t{1} << ((N - 1) & 63);
     return true;
   });
   return bits;
@@ -146,7 +146,7 @@ bool BrowseView::Rebuild() {
     if (sortField_ == 0 && !Indexed()) {
       // File order: the records that pass, straight from the scan.
       BrowseProgress progress(t_);
-      if (filters_.size() == 1 && !hideDeleted_) {
+      if (filters_.size() == 1 && !condition_ && !hideDeleted_) {
         EachPassing(t_, *filters_[0], 1, t_.RecordCount, progress, [&](int32_t N) {
           list.push_back(N);
           return true;
@@ -154,19 +154,21 @@ bool BrowseView::Rebuild() {
       } else {
         t_.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
           progress.Record(N);
-          if (Passes(Record)) list.push_back(N);
+          if (Passes(Record, N)) list.push_back(N);
           return true;
         });
       }
     } else {
-      const std::vector<uint64_t> bits = Bits([this](const uint8_t* Record) { return Passes(Record); });
+      const std::vector<uint64_t> bits = Bits([this](const uint8_t* Record, int32_t N) { return Passes(Record, N); });
       if (sortField_ != 0) {
         for (const int32_t n : sorted_)
           if (Bit(bits, n)) list.push_back(n);
       } else {
         // The master index's order, its entries walked without reading records.
         NdxIndex& master = *t_.IndexList[0];
-        for (int32_t r = Ndx_Skip(master, TopRecord); !master.AtBoundary; r = Ndx_Skip(master, NextRecord))
+        // An entry past the table makes the index stale (said once) and is passed over.
+        for (int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, TopRecord), TopRecord); !master.AtBoundary;
+             r = t_.IndexRecordIn(master, Ndx_Skip(master, NextRecord), NextRecord))
           if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
       }
     }
@@ -225,8 +227,16 @@ bool BrowseView::AddFilter(std::unique_ptr<FieldMatch> Match) {
   return false;
 }
 
+bool BrowseView::SetCondition(std::unique_ptr<RecordCondition> Condition) {
+  std::swap(condition_, Condition);
+  if (Rebuild()) return true;
+  std::swap(condition_, Condition);
+  return false;
+}
+
 void BrowseView::ClearFilters() {
   filters_.clear();
+  condition_.reset();
   Rebuild();  // F8's hiding stays as it is
 }
 
@@ -295,7 +305,8 @@ bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
   NdxIndex& master = *t_.IndexList[0];
   t_.RecordGet(current);  // the index on the current record
   for (;;) {
-    const int32_t r = Ndx_Skip(master, Forward ? NextRecord : PrevRecord);
+    const int32_t code = Forward ? NextRecord : PrevRecord;
+    const int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, code), code);
     if (master.AtBoundary) return false;
     if (r < 1 || r > t_.RecordCount || !Bit(bits, r)) continue;
     t_.RecordGet(r);

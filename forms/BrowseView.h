@@ -14,6 +14,7 @@
 #include "forms/BrowseAhead.h"
 #include "forms/BrowseMatch.h"
 #include "forms/BrowseOrder.h"
+#include "table/RecordCondition.h"
 
 class dBaseFile;
 
@@ -41,14 +42,19 @@ class BrowseView {
   // Adds (or replaces) the filter of Match's field; false, nothing changed,
   // when no record would pass.
   bool AddFilter(std::unique_ptr<FieldMatch> Match);
-  void ClearFilters();  // the columns' filters; F8's hiding stays
-  bool Filtered() const { return !filters_.empty() || hideDeleted_; }
+  // The filter by expression (F6's X), held with the columns' filters; it
+  // replaces the one in force. False, nothing changed, when no record would
+  // pass.
+  bool SetCondition(std::unique_ptr<RecordCondition> Condition);
+  const RecordCondition* Condition() const { return condition_.get(); }
+  void ClearFilters();  // the columns' filters and the expression's; F8's hiding stays
+  bool Filtered() const { return !filters_.empty() || condition_ || hideDeleted_; }
   const std::vector<std::unique_ptr<FieldMatch>>& Filters() const { return filters_; }
   bool HideDeleted() const { return hideDeleted_; }
   // F8; false, nothing changed, when every record is deleted.
   bool SetHideDeleted(bool Hide);
-  // Whether a record (its bytes) passes the filters in force.
-  bool Passes(const uint8_t* Record) const;
+  // Whether record N (its bytes) passes the filters in force.
+  bool Passes(const uint8_t* Record, int32_t N) const;
 
   // The next record in the view (Forward) or the one before, from the
   // current one, that Match passes; false when there is none, the current
@@ -70,7 +76,7 @@ class BrowseView {
   void ReadListed(bool Forward, bool Back);
   // One bit per record, set for those Test (or Match) passes (bit N - 1 for
   // record N).
-  std::vector<uint64_t> Bits(const std::function<bool(const uint8_t*)>& Test);
+  std::vector<uint64_t> Bits(const std::function<bool(const uint8_t*, int32_t)>& Test);
   std::vector<uint64_t> Bits(FieldMatch& Match);
   bool ListedFind(FieldMatch& Match, bool Forward);
   bool IndexFind(FieldMatch& Match, bool Forward);
@@ -82,6 +88,9 @@ class BrowseView {
   bool descending_ = false;
   RecordList sorted_;  // every record in the sort's order
   std::vector<std::unique_ptr<FieldMatch>> filters_;
+  // Tested on the program's thread only: a condition is evaluated by one
+  // thread at a time.
+  std::unique_ptr<RecordCondition> condition_;
   bool hideDeleted_ = false;
   bool listed_ = false;
   RecordList list_;  // the records that pass the filters, in the order in force

@@ -42,21 +42,27 @@ std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, 
 
 // A date typed with a two-digit year takes its century from the date the
 // field held (the nearest year with those digits), or from the window of
-// DateRules over no valid date; a date left as it was keeps its bytes.
+// DateRules over no valid date; a date left as it was keeps its bytes. Six
+// or eight digits alone are MMDDYY or MMDDYYYY. A refused date starts the
+// entry again from the date held, in its shown form (the empty mask for none).
 std::string EditDate(dBaseFile& Table, std::string Value, int C, int Y) {
   const int16_t field = Table.FieldNumber;
   const int32_t held = Value.size() == 8 ? DateToDayNumber(Value) : -1;
   Value = ShownDateText(held);  // the empty mask for a blank date or one that is no date
   const std::string shown = Value;
   const int width = static_cast<int>(Value.size());
+  const bool changedBefore = Table.RecordChanged;
   for (;;) {
     Value = TextEntry(Table, Value, C, Y, width);
     if (EscapePressed) return Value;
     if (!Table.FieldTyped) return Table.FieldGetN(field);  // passed over: the stored text stays
-    const int32_t day = TypedDateToDayNumber(Value, held);
+    const int32_t day = EnteredDateToDayNumber(Value, held);
     if (day >= 0) return StoredDateText(day);
     if (Value == shown) return Table.FieldGetN(field);  // left as it was, a blank date too
     Beep(200, 600);
+    Value = shown;
+    Table.FieldTyped = false;
+    Table.RecordChanged = changedBefore;
   }
 }
 
@@ -144,7 +150,7 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
   if (MemoFileMissing(Table)) {
     // The table opened read-only for it; an empty editor would show a memo
     // that is not there.
-    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " is missing: its memos cannot be shown"));
+    ReportError(DosError::FileNotFound, Capped(BaseNameOf(Table.MemoFile.Name) + " " + MemoFileAbsence(Table) + ": its memos cannot be shown"));
     return Value;
   }
   const std::string saved = Value;
@@ -163,6 +169,9 @@ std::string EditMemo(dBaseFile& Table, const std::string& Value, int C, int Y) {
     return Value;
   }
   const std::string stored = Table.MemoPut();
+  // Not stored (the error is shown): the field keeps naming the memo it
+  // named, also where it named none.
+  if (!Table.MemoStored) return saved;
   if (stored != saved) {
     Table.RecordChanged = Table.FieldTyped = true;
     // The memo moved to new blocks: the stored record names them at once,

@@ -15,6 +15,9 @@ bool IsTypedField(const dBaseFile& Table, int16_t N) {
 }
 
 ShownValue TypedShownValue(dBaseFile& Table, int16_t N, const std::string& Value) {
+  // A new record has no autoincrement value until it is stored (what the
+  // buffer holds is the record copied from): it is shown blank.
+  if (Table.RecordNumber < 0 && FieldIsAutoIncrement(Table, N)) return {std::string(static_cast<std::size_t>(TypedShownWidth(Table, N)), ' ')};
   if (FieldIsNull(Table, N)) return {NullText};
   // Numbers right-aligned, also those the program fills (autoincrement) or
   // only shows (dBase 7).

@@ -131,6 +131,16 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const char* s : sequences) seeds.Put("keys", "seq" + std::to_string(n++), s);
 
+  // Expressions, each with a record (NAME, CITY, BORN, SALARY, OK, COUNT).
+  const char* const expressions[] = {
+      "UPPER(NAME)+DTOS(BORN)", "STR(SALARY,8,2)+LOWER(CITY)", "SALARY > 1000 .AND. CITY = \"Oslo\" .OR. .NOT. OK",
+      "IIF(DELETED(), SUBSTR(NAME,2,3), PADL(TRIM(CITY),6,'*'))", "BORN + 30 - CTOD('01/02/99') * 2",
+      "YEAR(BORN)*MOD(COUNT,7)^2 % 5", "\"ab  \" - [cd] $ REPLICATE(CHR(65),3)", "DESCEND(NAME) + BINTOC(RECNO(),2)",
+      "((SALARY", "FROB(NAME)", "{^2024-02-29} - DATE()", "CDOW(BORN)+CMONTH(BORN)+DTOC(BORN)+STRZERO(-5,4)"};
+  const std::string record = " Ann SmithOslo    18991231-1234.50T  42";
+  n = 0;
+  for (const char* e : expressions) seeds.Put("expression", "e" + std::to_string(n++), FuzzJoin(e, record));
+
   // Rows to import: CSV and JSON Lines, plain, quoted and broken.
   const char* const rows[] = {
       "NAME,AGE,BORN,OK,NOTES\r\nAnn,31.5,1990-01-15,true,\"two\nlines\"\r\n\"B, \"\"q\"\"\",-2,01/02/2003,F,\r\n",
@@ -139,6 +149,29 @@ int main(int argc, char** argv) {
       "{\"k\": \"\\ud83d\\ude00\", \"n\": -0.005}\r\n\n{\"k\": 12345678901234567890}"};
   n = 0;
   for (const char* s : rows) seeds.Put("import", "rows" + std::to_string(n++), s);
+
+  // Hostile rows: a key twice in the only row; a row with a problem that
+  // brings keys of its own; only malformed rows; a header of many columns,
+  // of more than the columns read, and of one name too long; many keys.
+  seeds.Put("import", "key-twice", "{\"NAME\": \"a\", \"NAME\": \"b\"}\n");
+  seeds.Put("import", "bad-row-new-keys", "{\"A\":1,\"B\":2}\n{\"C\":3,\"C\":4}\n");
+  seeds.Put("import", "only-malformed", "{\"A\":1\n{bad\n[1]\n");
+  std::string wide, wider, names;
+  for (int c = 0; c < 9000; ++c) wide += (c ? ",c" : "c") + std::to_string(c);
+  seeds.Put("import", "wide-header", wide + "\n" + std::string(8999, ',') + "1\n");
+  for (int c = 0; c < 16385; ++c) wider += c ? ",a" : "a";
+  seeds.Put("import", "too-many-columns", wider + "\n");
+  seeds.Put("import", "long-name", std::string(60000, 'n') + "\n1\n");
+  for (int k = 0; k < 3000; ++k) names += "{\"k" + std::to_string(k) + "\": " + std::to_string(k) + "}\n";
+  seeds.Put("import", "many-keys", names + std::string(2000, '\n') + "{}\n{}\n");
+  // Values as --export writes a Visual FoxPro table's (I, Y, T, B, a null).
+  seeds.Put("import", "foxpro-values",
+            "{\"NUM\":-7,\"CUR\":12.5000,\"TS\":\"20240304050607\",\"DD\":-1e+100,\"NAME\":null,\"VC\":\"ab\"}\n"
+            "{\"NUM\":2147483647,\"CUR\":-3.0001,\"TS\":\"\",\"DD\":0.1,\"NAME\":\"Cid\",\"VC\":null}\n");
+  seeds.Put("import", "foxpro-values-csv",
+            "NAME,NUM,CUR,TS,DD,VC\r\nAnn,5,12.5000,20240304050607,2.5,abcdef\r\n,,,,,\r\n");
+  // Letters that are no logicals, and the words that are.
+  seeds.Put("import", "initials", "INITIAL,OK\nT,.T.\nY,no\nF,.f.\nN,Yes\n");
 
   FuzzClearScratch();
   std::printf("make_fuzz_seeds: %d seeds in %s\n", seeds.written, argv[1]);

@@ -25,12 +25,21 @@ void KeepPermissions(const std::string& Old, BufferedFile& New) {
 NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName, int64_t Expected)
     : x_(X),
       fileName_(FileName),
-      target_(FollowLinks(ResolveExisting(FileName + ".NDX"))),
+      target_(TargetOf(FileName)),
       directory_(DirectoryOf(target_)),
       sorter_(std::make_unique<NdxKeySorter>(X.KeyLength, X.KeyType != 0, SideName(target_, NdxSortSuffix), Expected)),
       key_(static_cast<std::size_t>(X.KeyLength)) {}
 
 NdxBuilder::~NdxBuilder() = default;
+
+std::string NdxBuilder::TargetOf(const std::string& FileName) { return FollowLinks(ResolveExisting(FileName + ".NDX")); }
+
+std::vector<std::string> NdxBuilder::WorkFilesOf(const std::string& FileName) {
+  const std::string target = TargetOf(FileName);
+  std::vector<std::string> files = {SideName(target, NdxBuildSuffix)};
+  for (const std::string& scratch : NdxKeySorter::ScratchPathsOf(SideName(target, NdxSortSuffix))) files.push_back(scratch);
+  return files;
+}
 
 bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
   NdxPrepare(x_, KeyText, true);
@@ -45,7 +54,9 @@ bool NdxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record
   return sorter_->Add(key_.data(), Record);
 }
 
-bool NdxBuilder::Finish() {
+bool NdxBuilder::AddKey(const uint8_t* Key, int32_t Record) { return sorter_->Add(Key, Record); }
+
+bool NdxBuilder::Finish(std::string* Aside) {
   if (!sorter_->Finish()) return false;
   BufferedFile file;
   if (!FileCreateFresh(file, SideName(target_, NdxBuildSuffix), NdxPageSize)) return false;
@@ -67,6 +78,10 @@ bool NdxBuilder::Finish() {
   if (!ok) {
     TheFileEnv().Remove(file.Path);
     return false;
+  }
+  if (Aside) {
+    *Aside = file.Path;
+    return true;
   }
   // A refused rename is reported and the build given up, the old file in
   // place: the program goes on (a failed rename elsewhere ends it).

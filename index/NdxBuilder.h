@@ -35,9 +35,20 @@ class NdxBuilder {
   // The same for key text given as Length bytes at Text (a character key
   // is cut or filled with blanks in place, with no text made).
   bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record);
+  // A character key already KeyLength bytes long, as stored.
+  bool AddKey(const uint8_t* Key, int32_t Record);
   // Writes the file, puts it in place and opens it in X; false, with the old
-  // file untouched and X closed, when any step failed.
-  bool Finish();
+  // file untouched and X closed, when any step failed. With Aside, the new
+  // file is left complete and synced under its new name (told in *Aside),
+  // for a switch of several files at once (table/TableSwitch.h); X stays
+  // closed and the old file in place.
+  bool Finish(std::string* Aside = nullptr);
+  // The index file the build replaces (links followed).
+  const std::string& Target() const { return target_; }
+  // The same for a build of FileName, and every work file such a build may
+  // leave when it is killed, its new file first.
+  static std::string TargetOf(const std::string& FileName);
+  static std::vector<std::string> WorkFilesOf(const std::string& FileName);
 
  private:
   NdxIndex& x_;

@@ -66,7 +66,9 @@ void NdxPrepare(NdxIndex& X, const std::string& KeyText, bool Report) {
     return;
   }
   double value = 0;
-  if (!ReadNumber(KeyText, value)) {
+  // A blank number is a key of its own, 0, as other programs store it.
+  const bool blank = KeyText.find_first_not_of(' ') == std::string::npos;
+  if (!blank && !ReadNumber(KeyText, value)) {
     if (Report) ReportError(501, KeyText);
     value = 0;
   }

@@ -260,6 +260,12 @@ bool NdxKeySorter::Retire() {
   return ok;
 }
 
+std::vector<std::string> NdxKeySorter::ScratchPathsOf(const std::string& Scratch) {
+  std::vector<std::string> paths = {Scratch};
+  for (std::size_t k = 1; k < MostWorkers; ++k) paths.push_back(SideName(Scratch, "." + std::to_string(k + 1)));
+  return paths;
+}
+
 std::string NdxKeySorter::ScratchPath(std::size_t File) const {
   return File == 0 ? scratchPath_ : SideName(scratchPath_, "." + std::to_string(File + 1));
 }

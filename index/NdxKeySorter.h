@@ -155,6 +155,12 @@ class NdxKeySorter {
   bool Collect(Batch& B, bool Keep);
   bool Retire();
   std::string ScratchPath(std::size_t File) const;
+
+ public:
+  // Every scratch file a sorter given Scratch may make.
+  static std::vector<std::string> ScratchPathsOf(const std::string& Scratch);
+
+ private:
   bool OpenScratch(std::size_t File);
   template <class Bytes>
   void KeepSamples(Bytes& Samples, const uint8_t* Entries, int64_t From, std::size_t Count) const;

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/RefusalNote.h"
 #include "screen/ScreenServices.h"
 
 // A hook may shorten InputLine under the cursor: the cursor is kept on the
@@ -22,6 +23,9 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
   Cursor = 1;
   const bool scrolls = ViewWidth > 0 && ViewWidth < Width;
   const CodePage& page = TextCodePage();
+  // A typed character the page cannot hold is named on the status line while
+  // the field is being typed; the rest of what is typed goes in.
+  RefusalNote refusals;
   int first = 0;  // characters of the field scrolled out on the left
   do {
     // The text is bytes of the table's code page; the screen shows one cell
@@ -42,8 +46,16 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
     std::string before;  // the text before a typed character, for its refusal
     const uint16_t cursorBefore = Cursor;
     std::size_t typed = 1;
+    // A Backspace with nothing before the cursor does nothing, and so is not
+    // the first key: a character typed after it still replaces the initial
+    // text (a full one, such as the date mask "  /  /  ", would otherwise
+    // take every character by pushing and keep the cursor where it is).
+    bool idle = false;
     if (ExtendedKey || KeyCode < 32) {
+      const bool backspace = !ExtendedKey && KeyCode == Keys::Backspace;
+      const std::size_t sizeBefore = InputLine.size();
       KeyHook();
+      idle = backspace && KeyCode == Keys::Backspace && cursorBefore == Cursor && InputLine.size() == sizeBefore;
     } else {
       if (FirstKey) InputLine.clear();
       KeepCursorInLine();
@@ -63,7 +75,7 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
       }
       Cursor = static_cast<uint16_t>(Cursor + typed);
     }
-    FirstKey = false;
+    if (!idle) FirstKey = false;
     if (static_cast<int>(InputLine.size()) > Width && !InputLine.empty()) {
       Beep(200, 600);
       if (Cursor - 1 > Width && !before.empty()) {
@@ -134,6 +146,12 @@ void KeyInput::KeyHook() {
       KeyCode = Keys::Enter;
       break;
     case Keys::Esc:
+      if (QuitKeyPressed()) {
+        // Ctrl-Q or Ctrl-C while typing: the text typed is kept, as Enter
+        // keeps it, and the way out goes on from the next key.
+        KeyCode = Keys::Enter;
+        break;
+      }
       InputLine.clear();
       EscapePressed = true;
       break;

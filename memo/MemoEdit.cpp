@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
+#include "screen/RefusalNote.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
 
@@ -96,6 +97,9 @@ void MemoEditor::Edit() {
   OpenWindow(EditFrameWindow);
   Write(" F1 for Help    CTRL-END to Quit    ESC to Abort");
   OpenWindow(EditTextWindow);
+  // A typed character the page cannot hold is named on the frame's row, left
+  // of the status, until the next command key.
+  RefusalNote refusals(2, StatusColumn - 2, StatusRow);
 
   TopLine = 0;
   EditKey = 0;
@@ -124,12 +128,14 @@ void MemoEditor::Edit() {
     MoveCursor(std::min<int>(Column, area.X2 - area.X1 + 1), Row);
     EditKey = GetKey();
     if (ExtendedKey || EditKey < 32) {
+      refusals.Clear();
       DoCommand();
     } else {
       TypeChar();
     }
   } while (!(ExtendedKey && LastKey == Keys::CtrlEnd) && !EscapePressed);
 
+  refusals.Clear();
   SetCursorShape(false);
   InsertMode = false;
   CloseWindow(EditTextWindow);
@@ -181,6 +187,13 @@ void MemoEditor::DoCommand() {
       SplitLine();
       break;
     case Keys::Esc:
+      if (QuitRequested) {
+        // On the way out the text is kept, as Ctrl-End keeps it: the record's
+        // save question then decides.
+        ExtendedKey = true;
+        LastKey = Keys::CtrlEnd;
+        break;
+      }
       EscapePressed = true;
       break;
     case Keys::CtrlY:

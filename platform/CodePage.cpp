@@ -313,6 +313,11 @@ std::string CodePage::ToUtf8(const std::string& Text) const {
   return out;
 }
 
+const CodePage& Utf8CodePage() {
+  static const CodePage page = *CodePage::Named("UTF-8");
+  return page;
+}
+
 const CodePage& TextCodePage() { return textPage_; }
 void SetTextCodePage(const CodePage& Page) { textPage_ = Page; }
 

@@ -73,6 +73,8 @@ class CodePage {
 // search text are shown, typed and compared in. CP437 until a table sets it.
 const CodePage& TextCodePage();
 void SetTextCodePage(const CodePage& Page);
+// UTF-8: the character set of file names and of the terminal's own text.
+const CodePage& Utf8CodePage();
 
 // True when C takes exactly one column on a terminal (not wide, not combining).
 bool OneColumnCharacter(char32_t C);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/Cp437.h"
 #include "util/Strings.h"
 
 namespace {
@@ -80,13 +79,18 @@ bool MaskMatches(const std::string& Mask, const std::string& Name) {
 
 std::string ScreenName(const std::string& Name, std::size_t Room) {
   std::string shown;
+  std::size_t count = 0;  // characters in shown
+  std::size_t keep = 0;   // the bytes of its first Room - 1 characters
   for (std::size_t i = 0; i < Name.size();) {
     const long cp = NextCodePoint(Name, i);
-    const int b = cp < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(cp));
-    shown += b < 0 ? '?' : static_cast<char>(b);
+    if (Room > 0 && count == Room - 1) keep = shown.size();
+    // C0 and C1 controls and DEL could steer the terminal: never shown.
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) shown += '?';
+    else AppendUtf8(shown, static_cast<char32_t>(cp));
+    ++count;
   }
-  if (shown.size() > Room) {
-    shown.resize(Room > 0 ? Room - 1 : 0);
+  if (count > Room) {
+    shown.resize(keep);
     if (Room > 0) shown += '~';
   }
   return shown;

@@ -31,7 +31,7 @@ bool DirectoryReadable(const std::string& Directory);
 // case: '*' any run of characters, '?' any one character, "*.*" everything.
 bool MaskMatches(const std::string& Mask, const std::string& Name);
 
-// Name as CP437 screen text of at most Room characters: UTF-8 characters
-// become their CP437 bytes, control bytes and anything CP437 cannot show
+// Name as screen text of at most Room characters, in UTF-8 (shown through
+// WriteTextWithNames): control characters and bytes that are no UTF-8
 // become '?', and a name too long for Room ends in '~' at the last place.
 std::string ScreenName(const std::string& Name, std::size_t Room);

@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Keyboard.h"
+
 uint8_t HeadlessBackend::ReadKey() {
+  for (; !Refusals.empty() && Refusals.front().Before <= taken_; Refusals.pop_front()) {
+    TellRefusal(Refusals.front().Typed);
+    Tone(600, 200);
+  }
   if (Keys.empty()) {
     if (OnExhausted) return OnExhausted();
     std::fprintf(stderr, "headless machine: key script exhausted\n");
@@ -11,6 +17,7 @@ uint8_t HeadlessBackend::ReadKey() {
   }
   const uint8_t k = Keys.front();
   Keys.pop_front();
+  ++taken_;
   return k;
 }
 

@@ -22,6 +22,10 @@ class HeadlessBackend : public Backend {
   void Type(const std::string& text);       // each byte a plain key
   void Key(uint8_t code) { Keys.push_back(code); }
   void Ext(uint8_t scan) { Keys.push_back(0); Keys.push_back(scan); }
+  // A character typed here that the table's page lacks, as the terminal
+  // refuses one: before the next key is read, the refusal is told
+  // (TellRefusal) and the beep sounds.
+  void Refuse(char32_t Typed) { Refusals.push_back({taken_ + Keys.size(), Typed}); }
   bool ScriptDone() const { return Keys.empty(); }
 
   struct ToneRecord { uint16_t Frequency, Duration; };
@@ -34,6 +38,14 @@ class HeadlessBackend : public Backend {
   // Called when the script runs dry; the default aborts the process with a
   // message (a test must never hang on a key read).
   std::function<uint8_t()> OnExhausted;
+
+ private:
+  struct Refusal {
+    std::size_t Before;  // the number of keys read before it
+    char32_t Typed;
+  };
+  std::deque<Refusal> Refusals;
+  std::size_t taken_ = 0;  // keys read from the script
 };
 
 // Installs a fresh HeadlessBackend for the life of the object.

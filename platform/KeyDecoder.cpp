@@ -169,7 +169,7 @@ KeyEvent KeyDecoder::NextKey() {
   }
 }
 
-int KeyDecoder::ReadKey(const std::function<void()>& Refuse) {
+int KeyDecoder::ReadKey(const std::function<void(char32_t)>& Refuse) {
   if (pendingScan_ >= 0) {
     const int scan = pendingScan_;
     pendingScan_ = -1;
@@ -184,7 +184,7 @@ int KeyDecoder::ReadKey(const std::function<void()>& Refuse) {
         pendingScan_ = key.Code;
         return 0;
       case KeyEvent::Refused:
-        if (Refuse) Refuse();
+        if (Refuse) Refuse(key.Char);
         continue;
       case KeyEvent::End:
         return -1;
@@ -326,7 +326,7 @@ bool KeyDecoder::Character(int Lead, KeyEvent& Key) {
   }
   const std::string bytes = TextCodePage().Encode(cp);
   if (bytes.empty()) {
-    Key = {KeyEvent::Refused, 0};
+    Key = {KeyEvent::Refused, 0, cp};
   } else {
     Key = {KeyEvent::Plain, static_cast<uint8_t>(bytes[0])};
     for (std::size_t i = 1; i < bytes.size(); ++i) pendingBytes_.push_back(static_cast<uint8_t>(bytes[i]));

@@ -25,6 +25,7 @@ struct KeyEvent {
   enum Kind : uint8_t { Plain, Extended, Refused, End };
   Kind What;
   uint8_t Code;  // the character (Plain) or the scan code (Extended)
+  char32_t Char = 0;  // the character typed (Refused)
 };
 
 class KeyDecoder {
@@ -43,9 +44,9 @@ class KeyDecoder {
   KeyEvent NextKey();
 
   // One byte of the DOS key stream: a character, or 0 and on the next call the
-  // scan code. Refused characters call Refuse (the beep) and are skipped.
-  // Returns -1 when the source has ended.
-  int ReadKey(const std::function<void()>& Refuse);
+  // scan code. Refused characters call Refuse with the character typed (the
+  // beep, the message) and are skipped. Returns -1 when the source has ended.
+  int ReadKey(const std::function<void(char32_t)>& Refuse);
   bool ScanCodePending() const { return pendingScan_ >= 0; }
 
  private:

@@ -7,17 +7,43 @@ bool ExtendedKey = false;
 bool InsertMode = false;
 uint8_t LastKey = 0;
 std::string InputLine;
+bool QuitRequested = false;
 
 namespace {
 bool pending_ = false;
 uint8_t pendingCode_ = 0;
 bool pendingExtended_ = false;
+int questions_ = 0;     // QuestionKeys alive
+int escapesGiven_ = 0;  // ESCs answered on the way out without reading
+// A screen that ESC does not close would take ESC for ever: past this many,
+// keys are read again (the user may press Ctrl-Q once more).
+constexpr int MostEscapesGiven = 200;
+bool quitKey_ = false;  // the last key was the user's Ctrl-Q or Ctrl-C
+RefusalListener* refusalListener_ = nullptr;
 }  // namespace
+
+RefusalListener* SetRefusalListener(RefusalListener* Listener) {
+  RefusalListener* before = refusalListener_;
+  refusalListener_ = Listener;
+  return before;
+}
+
+bool TellRefusal(char32_t Typed) {
+  if (!refusalListener_) return false;
+  refusalListener_->CharacterRefused(Typed);
+  return true;
+}
+
+bool QuitKeyPressed() { return quitKey_; }
+
+QuestionKeys::QuestionKeys() { ++questions_; }
+QuestionKeys::~QuestionKeys() { --questions_; }
 
 void KeyboardStart() {
   EscapePressed = ExtendedKey = InsertMode = false;
   LastKey = 0;
   pending_ = false;
+  QuitRequested = false;
 }
 
 void PushBackKey(uint8_t Code, bool Extended) {
@@ -27,15 +53,28 @@ void PushBackKey(uint8_t Code, bool Extended) {
 }
 
 uint8_t GetKey() {
+  quitKey_ = false;
   if (pending_) {
     pending_ = false;
     ExtendedKey = pendingExtended_;
     LastKey = pendingCode_;
     return pendingCode_;
   }
+  if (QuitRequested && questions_ == 0 && escapesGiven_ < MostEscapesGiven) {
+    ++escapesGiven_;
+    ExtendedKey = false;
+    LastKey = Keys::Esc;
+    return LastKey;
+  }
   uint8_t code = PlatformReadKey();
   ExtendedKey = code == 0;
   if (ExtendedKey) code = PlatformReadKey();
+  if (refusalListener_) refusalListener_->KeyRead();
+  if (!ExtendedKey && (code == Keys::CtrlQ || code == Keys::CtrlC)) {
+    QuitRequested = quitKey_ = true;
+    escapesGiven_ = 0;
+    code = Keys::Esc;
+  }
   LastKey = code;
   return code;
 }

@@ -11,6 +11,38 @@ extern bool InsertMode;
 extern uint8_t LastKey;
 extern std::string InputLine;
 
+// Ctrl-Q (or Ctrl-C) was pressed: the program is on its way out. Every
+// screen is left as with ESC: GetKey answers ESC without reading, so that each
+// screen closes the way ESC closes it, until the main menu ends the program.
+// The questions on the way (save the changed record?) and the error windows
+// read the user's real keys (QuestionKeys).
+extern bool QuitRequested;
+// The key just read is the user's Ctrl-Q or Ctrl-C itself (answered as ESC),
+// not one of the ESCs that follow it: a line being typed keeps its text.
+bool QuitKeyPressed();
+// While one is alive, GetKey reads real keys even on the way out.
+struct QuestionKeys {
+  QuestionKeys();
+  ~QuestionKeys();
+  QuestionKeys(const QuestionKeys&) = delete;
+  QuestionKeys& operator=(const QuestionKeys&) = delete;
+};
+
+// Told of a typed character the table's code page cannot hold, as the user
+// typed it, while the key is being read (the beep follows). A screen that
+// takes typed text installs one to say on its status line what was refused.
+// KeyRead follows each key GetKey reads from the machine.
+class RefusalListener {
+ public:
+  virtual ~RefusalListener() = default;
+  virtual void CharacterRefused(char32_t Typed) = 0;
+  virtual void KeyRead() = 0;
+};
+// Installs Listener (null for none) and returns the one it replaces.
+RefusalListener* SetRefusalListener(RefusalListener* Listener);
+// Tells the listener in use; false when there is none.
+bool TellRefusal(char32_t Typed);
+
 void KeyboardStart();  // clears the flags
 uint8_t GetKey();
 // The next GetKey returns this key instead of reading one: a key read by one
@@ -21,7 +53,7 @@ void Beep(uint16_t Duration, uint16_t Frequency);
 
 // Codes of the keys the program reacts to. Extended keys are scan codes.
 namespace Keys {
-constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, CtrlN = 14, CtrlY = 25, Esc = 27;
+constexpr uint8_t CtrlC = 3, Backspace = 8, Tab = 9, Enter = 13, CtrlN = 14, CtrlQ = 17, CtrlY = 25, Esc = 27;
 // extended
 constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F9 = 67, F10 = 68, Home = 71, Up = 72, PgUp = 73,
                   Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83,

@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Headless.h"
 
@@ -42,3 +44,14 @@ int64_t SteadyMilliseconds() {
 int64_t Backend::Milliseconds() { return SteadyMilliseconds(); }
 
 int64_t PlatformMilliseconds() { return TheBackend().Milliseconds(); }
+
+int32_t ProgressStrideSetting() {
+  const char* text = std::getenv("ROVANA_PROGRESS_STRIDE");
+  if (!text || !*text || std::strlen(text) > 10) return 0;
+  int64_t n = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    n = n * 10 + (*c - '0');
+  }
+  return n >= 1 && n <= 1000000000 ? static_cast<int32_t>(n) : 0;
+}

@@ -81,3 +81,7 @@ int64_t PlatformMilliseconds();
 // The steady clock itself, for work run without a machine (the command line's
 // batch operations).
 int64_t SteadyMilliseconds();
+// The setting ROVANA_PROGRESS_STRIDE, for tests: a count of records (1 to
+// 10^9, in digits) after which progress is shown whatever the clock says;
+// 0 when it is unset or anything else.
+int32_t ProgressStrideSetting();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/Keyboard.h"
 #include "platform/TerminalMode.h"
 
 namespace {
@@ -39,6 +40,19 @@ int Remaining(Clock::time_point End) {
   TerminalStop();
   TerminalMode::DieBySignal(Signal);
 }
+
+// Ends the program at the user's word where the screen cannot ask (the
+// terminal too small): the hook, the terminal put back, status 0.
+[[noreturn]] void FinishByUser() {
+  terminating_ = true;
+  TerminalMode::MarkTerminating();
+  if (hook_) hook_();
+  TerminalStop();
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+constexpr int CtrlQ = 17;
 
 }  // namespace
 
@@ -89,7 +103,8 @@ class TerminalBackend::Input : public ByteSource {
 };
 
 std::string EmergencyFarewell(const TerminalTraits& Traits) {
-  return std::string("\x1b[0m") + (Traits.LinuxConsole ? "\x1b[?0c" : "\x1b[0 q") + "\x1b[?25h\x1b[25;1H\r\n";
+  const std::string reset = std::string("\x1b[0m") + (Traits.LinuxConsole ? "\x1b[?0c" : "\x1b[0 q") + "\x1b[?25h";
+  return reset + (Traits.AlternateScreen ? "\x1b[?1049l" : "\x1b[25;1H\r\n");
 }
 
 TerminalBackend::TerminalBackend(const TerminalTraits& Traits, int InFd, int OutFd)
@@ -151,8 +166,23 @@ void TerminalBackend::Present(const Screen& screen) {
 
 uint8_t TerminalBackend::ReadKey() {
   if (terminating_) return static_cast<uint8_t>(decoder_.ScanCodePending() ? decoder_.ReadKey({}) : 27);
-  const int b = decoder_.ReadKey([this] { Tone(600, 200); });
-  if (b >= 0) return static_cast<uint8_t>(b);
+  for (;;) {
+    // A refused character is named on the screen first (when a screen that
+    // takes text listens), then the beep.
+    const int b = decoder_.ReadKey([this](char32_t Typed) {
+      if (TellRefusal(Typed)) Present(TheScreen());
+      Tone(600, 200);
+    });
+    if (b < 0) break;
+    // While the terminal is too small, the size notice stands and the keys
+    // are not the program's (each is answered with the beep): it waits for a
+    // resize, or ESC or Ctrl-Q end it as a hang-up would (the table closed
+    // properly), with status 0.
+    if (!display_.TooSmall() || this != started_.get()) return static_cast<uint8_t>(b);
+    if (b == 0) decoder_.ReadKey({});  // the scan code of a key that is passed over
+    if (b == 27 || b == CtrlQ) FinishByUser();
+    Tone(600, 200);
+  }
   if (this == started_.get() && active_) FinishBySignal(SIGHUP);  // the terminal went away
   return 27;
 }
@@ -184,11 +214,12 @@ uint8_t TerminalBackend::StartMode() { return StartModeOf(traits_); }
 
 void TerminalBackend::Leave() { display_.Leave(); }
 
-bool TerminalStart() {
+bool TerminalStart(bool AlternateScreen) {
   if (active_) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   std::fflush(stdout);  // what stdio holds goes before the screen, not after it
-  const TerminalTraits traits = TraitsFromEnvironment();
+  TerminalTraits traits = TraitsFromEnvironment();
+  traits.AlternateScreen = AlternateScreen;
   if (!TerminalMode::Enter(STDIN_FILENO, STDOUT_FILENO, EmergencyFarewell(traits))) return false;
   started_ = std::make_unique<TerminalBackend>(traits, STDIN_FILENO, STDOUT_FILENO);
   active_ = true;

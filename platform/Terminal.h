@@ -31,10 +31,12 @@
 // Puts standard input's terminal into raw mode, installs the signal handlers
 // and the terminal backend (InstallBackend). False, with nothing changed, when
 // standard input or output is not a terminal or its mode cannot be set.
-bool TerminalStart();
+// With AlternateScreen the screen is drawn on the terminal's alternate screen
+// and the shell's screen comes back on the way out.
+bool TerminalStart(bool AlternateScreen = false);
 
 // Shows what the screen holds, leaves it standing with the cursor shown on a
-// fresh line below it, restores the terminal's mode and the signal actions,
+// fresh line below it (or leaves the alternate screen), restores the terminal's mode and the signal actions,
 // and puts the headless backend back. Does nothing when not started.
 void TerminalStop();
 
@@ -78,5 +80,6 @@ class TerminalBackend : public Backend {
 };
 
 // The farewell a signal handler writes when it must put the terminal right on
-// its own: attributes reset, cursor shown in its own shape, a fresh line.
+// its own: attributes reset, cursor shown in its own shape, a fresh line (or
+// the shell's screen back, where the alternate screen is used).
 std::string EmergencyFarewell(const TerminalTraits& Traits);

@@ -154,11 +154,19 @@ void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
   for (int x = 0; x < ScreenColumns; ++x) sent_[uncovered - 1][x] = ~S.Cells[uncovered - 1][x];
 }
 
+// The alternate screen is entered with what is first shown.
+void TerminalDisplay::EnterAlternate(std::string& Out) {
+  if (!traits_.AlternateScreen || alternate_) return;
+  Out += "\x1b[?1049h";
+  alternate_ = true;
+}
+
 void TerminalDisplay::Present(const Screen& S) {
   std::string out;
-  if (columns_ < ScreenColumns || rows_ < ScreenRows) {
+  EnterAlternate(out);
+  if (TooSmall()) {
     if (notice_) return;
-    out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     out += std::string(SizeNotice).substr(0, static_cast<size_t>(columns_));
     notice_ = shown_ = redraw_ = true;
     attr_ = -1;
@@ -169,7 +177,7 @@ void TerminalDisplay::Present(const Screen& S) {
   }
   const bool all = redraw_ || S.Mode != mode_;
   if (all) {
-    out = "\x1b[0m\x1b[H\x1b[2J";
+    out += "\x1b[0m\x1b[H\x1b[2J";
     attr_ = -1;
     atX_ = atY_ = 1;
     redraw_ = false;
@@ -203,8 +211,13 @@ void TerminalDisplay::Leave() {
   if (tall_ >= 0) out += traits_.LinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h";
   atX_ = atY_ = 0;
-  MoveTo(out, 1, notice_ ? 1 : ScreenRows);
-  out += "\r\n";  // below the last row; on a 25-row terminal this scrolls one line
+  if (alternate_) {
+    out += "\x1b[?1049l";  // the shell's screen and its cursor as they were
+    alternate_ = false;
+  } else {
+    MoveTo(out, 1, notice_ ? 1 : ScreenRows);
+    out += "\r\n";  // below the last row; on a 25-row terminal this scrolls one line
+  }
   out_(out);
   shown_ = false;
   redraw_ = true;

@@ -21,20 +21,28 @@
 class TerminalDisplay {
  public:
   using Sink = std::function<void(const std::string& Bytes)>;
-  static constexpr const char* SizeNotice = "Please enlarge the terminal to at least 80 x 25";
+  static constexpr const char* SizeNotice = "Please enlarge the terminal to at least 80 x 25 (ESC leaves)";
 
   TerminalDisplay(const TerminalTraits& Traits, Sink Out);
 
   void Present(const Screen& S);
   // The terminal's size changed (or was first learned); a change redraws in full.
   void Resize(int Columns, int Rows);
-  // The terminal's content is unknown (after a suspension): redraw in full.
-  void Invalidate() { redraw_ = true; }
+  // The terminal is smaller than the screen: the size notice stands instead.
+  bool TooSmall() const { return columns_ < ScreenColumns || rows_ < ScreenRows; }
+  // The terminal's content is unknown (after a suspension, which has left the
+  // alternate screen): redraw in full, on the alternate screen again.
+  void Invalidate() {
+    redraw_ = true;
+    alternate_ = false;
+  }
   // The farewell: attributes reset, cursor shown in the terminal's own shape,
-  // on a fresh line below the screen. Sends nothing if nothing was shown.
+  // on a fresh line below the screen, or the shell's screen back where the
+  // alternate screen was used. Sends nothing if nothing was shown.
   void Leave();
 
  private:
+  void EnterAlternate(std::string& Out);
   void MoveTo(std::string& Out, int X, int Y);
   void SetAttribute(std::string& Out, uint8_t Attr, uint8_t Mode);
   void SetCursor(std::string& Out, const Screen& S);
@@ -49,6 +57,7 @@ class TerminalDisplay {
   bool redraw_ = true;     // the terminal's content is unknown
   bool shown_ = false;     // something of ours is on the terminal
   bool notice_ = false;    // the size notice is showing
+  bool alternate_ = false; // the alternate screen is in use
   uint8_t mode_ = 3;       // the video mode of the cells sent
   int attr_ = -1;          // the attribute in force at the terminal; -1 unknown
   int atX_ = 0, atY_ = 0;  // the terminal's cursor; 0 unknown

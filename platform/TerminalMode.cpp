@@ -136,6 +136,7 @@ bool Enter(int InFd, int OutFd, const std::string& Farewell) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;  // Ctrl-C is a key: leave, with the save question
 #ifdef VDSUSP
   raw.c_cc[VDSUSP] = _POSIX_VDISABLE;  // Ctrl-Y is the editor's delete-line key
 #endif

@@ -10,6 +10,9 @@ struct TerminalTraits {
   bool Colour = true;
   bool Utf8 = true;
   bool LinuxConsole = false;
+  // The screen is drawn on the terminal's alternate screen (DEC private mode
+  // 1049), so that the shell's screen comes back as it was on the way out.
+  bool AlternateScreen = false;
 };
 
 // From the values of TERM, NO_COLOR, LC_ALL, LC_CTYPE and LANG (null when unset).

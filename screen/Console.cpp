@@ -108,28 +108,47 @@ void Put(uint8_t Char, char32_t Glyph = 0) {
   }
 }
 
+namespace {
+// A character of Unicode: as its CP437 byte where CP437 has it, else in a
+// cell of its own, or as the placeholder where a terminal gives it other than
+// one column.
+void PutCharacter(char32_t C) {
+  const int cp437 = UnicodeToCp437(C);
+  if (cp437 >= 0) Put(static_cast<uint8_t>(cp437));
+  else Put('?', C <= 0xFFFF && OneColumnCharacter(C) ? C : CodePage::Placeholder);
+}
+}  // namespace
+
 void Write(const std::string& Text) {
   for (char c : Text) Put(static_cast<uint8_t>(c));
   SyncCursor();
 }
 
-int WriteTableText(const std::string& Text, int Columns) {
-  const CodePage& page = TextCodePage();
+int WriteTableText(const std::string& Text, int Columns) { return WriteTextIn(Text, TextCodePage(), Columns); }
+
+int WriteTextIn(const std::string& Text, const CodePage& Page, int Columns) {
   int shown = 0;
   for (std::size_t at = 0; at < Text.size() && shown != Columns; ++shown) {
     const auto b = static_cast<uint8_t>(Text[at]);
-    const std::size_t size = page.CharSize(Text, at);
-    if (b < 0x80 || page.IsCp437()) {
+    const std::size_t size = Page.CharSize(Text, at);
+    if (b < 0x80 || Page.IsCp437()) {
       Put(b);  // ASCII and CP437 bytes are the screen's own
     } else {
-      // A character CP437 has is shown as its byte; others in a cell of their
-      // own, or as the placeholder where a terminal gives them other than one
-      // column.
-      const char32_t c = page.CharAt(Text, at);
-      const int cp437 = UnicodeToCp437(c);
-      if (cp437 >= 0) Put(static_cast<uint8_t>(cp437));
-      else Put('?', c <= 0xFFFF && OneColumnCharacter(c) ? c : CodePage::Placeholder);
+      PutCharacter(Page.CharAt(Text, at));
     }
+    at += size;
+  }
+  SyncCursor();
+  return shown;
+}
+
+int WriteTextWithNames(const std::string& Text, int Columns) {
+  const CodePage& utf8 = Utf8CodePage();
+  int shown = 0;
+  for (std::size_t at = 0; at < Text.size() && shown != Columns; ++shown) {
+    const std::size_t size = utf8.CharSize(Text, at);
+    if (size == 1) Put(static_cast<uint8_t>(Text[at]));
+    else PutCharacter(utf8.CharAt(Text, at));
     at += size;
   }
   SyncCursor();

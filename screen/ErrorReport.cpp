@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/Windows.h"
@@ -31,16 +32,21 @@ constexpr std::array<ErrorTableRow, 9> ErrorTable{{
 ScreenWindow ErrorWindow;
 bool defined_ = false;
 ErrorHandler handler_;
+std::string lastReport_;
 
 constexpr std::size_t WindowColumns = 64, WindowRows = 5;
 
+// The cells a line takes: a file name's character is one cell.
+std::size_t Cells(const std::string& Line) { return Utf8CodePage().CharCount(Line); }
+
 // Text in lines of the window's width, broken at the last blank that fits
-// (a word longer than a line is cut); the blank at a break is dropped.
+// (a word longer than a line is cut, never inside a character of a file
+// name); the blank at a break is dropped.
 std::vector<std::string> WindowLines(const std::string& Text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
-  while (Text.size() - at > WindowColumns) {
-    std::size_t end = at + WindowColumns;
+  while (Cells(Text.substr(at)) > WindowColumns) {
+    std::size_t end = at + Utf8CodePage().OffsetOfChar(Text.substr(at), WindowColumns);
     const std::size_t blank = Text.rfind(' ', end);
     if (blank != std::string::npos && blank > at) end = blank;
     lines.push_back(Text.substr(at, end - at));
@@ -57,7 +63,7 @@ bool FitsErrorWindow(int16_t Code, const std::string& Text) {
   const std::size_t rows = WindowRows - 1 - (ErrorTableText(Code).empty() ? 0 : 1);
   const std::vector<std::string> lines = WindowLines(Capped(Text));
   // A last line of the full width moves the cursor on to a row of its own.
-  return lines.size() + (lines.back().size() == WindowColumns ? 1 : 0) <= rows;
+  return lines.size() + (Cells(lines.back()) == WindowColumns ? 1 : 0) <= rows;
 }
 
 void ErrorReportStart() {
@@ -68,6 +74,8 @@ void ErrorReportStart() {
 
 void SetErrorHandler(ErrorHandler Handler) { handler_ = std::move(Handler); }
 
+std::string LastReportedError() { return lastReport_; }
+
 std::string ErrorTableText(int16_t Code) {
   for (const ErrorTableRow& row : ErrorTable)
     if (row.Code == Code) return row.Text;
@@ -76,6 +84,7 @@ std::string ErrorTableText(int16_t Code) {
 
 void ReportError(int16_t Code, const std::string& Text) {
   const std::string text = Capped(Text);
+  lastReport_ = "Error " + std::to_string(Code) + ": " + text;
   if (handler_) {
     handler_(Code, text);
     return;
@@ -94,14 +103,17 @@ void ReportError(int16_t Code, const std::string& Text) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // A line of the full width ends the row by itself; the last line ends
     // none, so that a text of four lines leaves the code line in view.
-    Write(lines[i]);
-    if (lines[i].size() < WindowColumns && i + 1 < lines.size()) EndLine();
+    WriteTextWithNames(lines[i]);
+    if (Cells(lines[i]) < WindowColumns && i + 1 < lines.size()) EndLine();
   }
   // The key that acknowledges the report is not the caller's: the key that
   // ended the caller's input stays in LastKey and ExtendedKey.
   const uint8_t lastKey = LastKey;
   const bool extendedKey = ExtendedKey;
-  WaitKey();
+  {
+    const QuestionKeys real;  // read by the user, also on the way out
+    WaitKey();
+  }
   LastKey = lastKey;
   ExtendedKey = extendedKey;
   CloseWindow(ErrorWindow);

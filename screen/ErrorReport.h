@@ -13,6 +13,10 @@ std::string ErrorTableText(int16_t Code);
 // text broken between words into the rows left under the code line (and the
 // code's table line), so that nothing scrolls out of view.
 bool FitsErrorWindow(int16_t Code, const std::string& Text);
+// The last report shown or handled, as one line ("Error 2: PEOPLE.DBF"), empty
+// before the first: what the program repeats on standard error when a
+// refusal ends it, after the screen is restored.
+std::string LastReportedError();
 
 // Tests (and the engines' own tools) may take the reports instead of the
 // window: while a handler is set, ReportError calls it and shows nothing.

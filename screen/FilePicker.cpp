@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
@@ -21,10 +23,11 @@ uint8_t DriveCount = 0;
 
 namespace {
 
-// Each entry of the list is a pick-list item of 13 bytes: a length byte and
-// up to 12 characters, which is what the 13-column list window shows.
-constexpr uint16_t EntrySize = 13;
-constexpr std::size_t EntryRoom = EntrySize - 1;
+// The list window is at least 15 columns wide (its interior 13: a blank and
+// 12 characters of a name); it grows for longer names as far as the caller's
+// window allows, so that a name is shown whole where there is room.
+constexpr int LeastListWidth = 15;
+constexpr std::size_t LeastNameRoom = 12;
 
 ScreenWindow FileListWindow;
 
@@ -78,22 +81,48 @@ void ShowDirectory(const std::string& Dir, int Row) {
   const OutputArea area = CurrentOutputArea();
   const int width = area.X2 - area.X1 + 1;
   const std::size_t room = width > 8 ? static_cast<std::size_t>(width - 8) : 0;
+  const CodePage& utf8 = Utf8CodePage();
   std::string shown = ScreenName(Dir, std::string::npos);
-  if (shown.size() > room)
-    shown = room > 3 ? "..." + shown.substr(shown.size() - (room - 3)) : std::string();
+  const std::size_t length = utf8.CharCount(shown);
+  if (length > room)
+    shown = room > 3 ? "..." + shown.substr(utf8.OffsetOfChar(shown, length - (room - 3))) : std::string();
   MoveCursor(2, Row);
-  Write("Dir = " + shown);
+  WriteTextWithNames("Dir = " + shown);
 }
 
-std::vector<uint8_t> MakeEntries(const FileListing& listing) {
-  std::vector<uint8_t> items(listing.Names.size() * EntrySize, 0);
-  for (std::size_t i = 0; i < listing.Names.size(); ++i) {
-    const bool isDir = static_cast<int32_t>(i) >= listing.NFiles;
-    const std::string text = isDir ? ScreenName(listing.Names[i], EntryRoom - 1) + "/"
-                                   : ScreenName(listing.Names[i], EntryRoom);
-    uint8_t* item = &items[i * EntrySize];
-    item[0] = static_cast<uint8_t>(text.size());
-    std::memcpy(item + 1, text.data(), text.size());
+// Entry I as the list shows it in Room characters: a directory ends in "/".
+std::string EntryText(const FileListing& Listing, std::size_t I, std::size_t Room) {
+  const bool isDir = static_cast<int32_t>(I) >= Listing.NFiles;
+  return isDir ? ScreenName(Listing.Names[I], Room > 0 ? Room - 1 : 0) + "/" : ScreenName(Listing.Names[I], Room);
+}
+
+// The characters the list needs to show every name whole, at least
+// LeastNameRoom and at most Most.
+std::size_t NameRoom(const FileListing& Listing, std::size_t Most) {
+  std::size_t room = LeastNameRoom;
+  for (std::size_t i = 0; i < Listing.Names.size() && room < Most; ++i)
+    room = std::max(room, Utf8CodePage().CharCount(EntryText(Listing, i, std::string::npos)));
+  return std::min(room, Most);
+}
+
+// Each entry is a pick-list item: a length byte and the name's screen text,
+// which Room characters hold (in at most 255 bytes). Size receives the
+// items' size.
+std::vector<uint8_t> MakeEntries(const FileListing& Listing, std::size_t Room, uint16_t& Size) {
+  std::vector<std::string> texts;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < Listing.Names.size(); ++i) {
+    std::string text = EntryText(Listing, i, Room);
+    for (std::size_t r = Room; text.size() > 255 && r > 1;) text = EntryText(Listing, i, --r);
+    longest = std::max(longest, text.size());
+    texts.push_back(std::move(text));
+  }
+  Size = static_cast<uint16_t>(longest + 1);
+  std::vector<uint8_t> items(texts.size() * Size, 0);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    uint8_t* item = &items[i * Size];
+    item[0] = static_cast<uint8_t>(texts[i].size());
+    std::memcpy(item + 1, texts[i].data(), texts[i].size());
   }
   return items;
 }
@@ -122,11 +151,6 @@ std::string PickFile(const std::string& Path, const std::string& Mask, bool With
     ReportError(777, "Window too small for file display");
     return "";
   }
-  // The entries are shown in the caller's highlight pair, the bar in its
-  // text pair.
-  DefineWindow(x1 + 1, y1 + 1, x1 + 15, y2 - 3, highlight, highlightBackground, frame, text,
-               background, true, "", true, FileListWindow);
-
   std::string dir = StartDirectory(Path);
   int32_t sel = 0;
   FileListing listing;
@@ -137,9 +161,18 @@ std::string PickFile(const std::string& Path, const std::string& Mask, bool With
     const auto count = static_cast<int32_t>(listing.Names.size());
     sel = 0;
     if (count > 0) {
-      std::vector<uint8_t> entries = MakeEntries(listing);
+      // The list's frame stays inside the caller's: its interior is a blank
+      // and the names, at most x2 - x1 - 3 columns.
+      const std::size_t room = NameRoom(listing, static_cast<std::size_t>(x2 - x1 - 4));
+      uint16_t entrySize = 0;
+      std::vector<uint8_t> entries = MakeEntries(listing, room, entrySize);
+      // The entries are shown in the caller's highlight pair, the bar in its
+      // text pair.
+      const int width = std::max(LeastListWidth, static_cast<int>(room) + 3);
+      DefineWindow(x1 + 1, y1 + 1, x1 + width, y2 - 3, highlight, highlightBackground, frame, text,
+                   background, true, "", true, FileListWindow);
       OpenWindow(FileListWindow);
-      sel = PickFromList(entries.data(), EntrySize, count, 1);
+      sel = PickFromNameList(entries.data(), entrySize, count, 1);
       CloseWindow(FileListWindow);
       ClearArea();
     }

@@ -33,6 +33,10 @@ const uint8_t* ItemAt(const void* Items, uint16_t ItemSize, int32_t N) {
 
 void ErrorBeep() { Beep(200, 600); }
 
+// What the items' texts are: the program's own CP437 texts, a table's values
+// in its code page, or file names in UTF-8.
+enum class ItemTexts { Program, Table, Names };
+
 // The list's geometry and position: the interior is Width x Height, its last
 // row keeps the "-- more --" line; Top is the item on row 1, Row the bar's row.
 struct ListState {
@@ -43,7 +47,7 @@ struct ListState {
   int PageRows;
   int32_t Top;
   int32_t Row;
-  bool TableText;
+  ItemTexts Texts;
 
   std::string Text(int32_t N) const { return ItemText(ItemAt(Items, ItemSize, N), ItemSize); }
 
@@ -55,9 +59,11 @@ struct ListState {
     for (int r = 1; r <= PageRows && Top + r - 1 <= Count; ++r) {
       std::string line = Text(Top + r - 1);
       MoveCursor(2, r);
-      if (TableText) {
-        const int cells = std::min<int>(ItemSize, static_cast<int>(room));
-        const int shown = WriteTableText(line, cells);
+      if (Texts != ItemTexts::Program) {
+        // Names take the list's width; table values their item's.
+        const int cells = Texts == ItemTexts::Names ? static_cast<int>(room)
+                                                    : std::min<int>(ItemSize, static_cast<int>(room));
+        const int shown = Texts == ItemTexts::Names ? WriteTextWithNames(line, cells) : WriteTableText(line, cells);
         if (shown < cells) Write(std::string(static_cast<std::size_t>(cells - shown), ' '));
       } else {
         if (line.size() < ItemSize) line.append(ItemSize - line.size(), ' ');
@@ -77,12 +83,15 @@ struct ListState {
   // The item whose text starts with the typed character Key or its upper
   // case, 0 for none. Table texts compare in the table's code page.
   int32_t FirstWith(const std::string& Key) const {
-    if (TableText) {
-      const CodePage& page = TextCodePage();
-      const std::string upper = page.UpperCase(Key);
+    if (Texts != ItemTexts::Program) {
+      // Keys come in the table's code page; names are UTF-8.
+      const bool names = Texts == ItemTexts::Names;
+      const CodePage& page = names ? Utf8CodePage() : TextCodePage();
+      const std::string key = names ? TextCodePage().ToUtf8(Key) : Key;
+      const std::string upper = page.UpperCase(key);
       for (int32_t n = 1; n <= Count; ++n) {
         const std::string t = Text(n);
-        if (t.compare(0, Key.size(), Key) == 0 || page.StartsWithUpperCase(t.data(), t.size(), upper)) return n;
+        if (t.compare(0, key.size(), key) == 0 || page.StartsWithUpperCase(t.data(), t.size(), upper)) return n;
       }
       return 0;
     }
@@ -101,12 +110,14 @@ struct ListState {
 
 void PickListStart() { ItemOrder = CompareOrder(true); }
 
-int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText) {
+namespace {
+
+int32_t PickFrom(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, ItemTexts Texts) {
   ExtendedKey = false;  // the first pass places the bar from Start
   HideCursor();
   const Colours colours = ReadColours();
   const OutputArea area = CurrentOutputArea();
-  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1, TableText};
+  ListState s{Items, ItemSize, Count, area.X2 - area.X1 + 1, area.Y2 - area.Y1, 0, 1, Texts};
   if (s.PageRows < 1) s.PageRows = 1;
   s.Top = (Start / s.PageRows) * s.PageRows;
   int32_t drawn = INT32_MIN;
@@ -184,6 +195,16 @@ int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Star
   }
   ShowCursor();
   return result;
+}
+
+}  // namespace
+
+int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText) {
+  return PickFrom(Items, ItemSize, Count, Start, TableText ? ItemTexts::Table : ItemTexts::Program);
+}
+
+int32_t PickFromNameList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start) {
+  return PickFrom(Items, ItemSize, Count, Start, ItemTexts::Names);
 }
 
 int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start) {

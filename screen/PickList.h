@@ -8,5 +8,9 @@ void PickListStart();  // start-up: the item comparator, ascending
 // TableText: the items' texts are a table's values, shown in its code page
 // (WriteTableText); otherwise they are the program's own CP437 texts.
 int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, bool TableText = false);
+// The same over file names (ScreenName's UTF-8 texts): each is shown through
+// WriteTextWithNames across the list's width, and a typed letter finds the
+// first name that begins with it.
+int32_t PickFromNameList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
 int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
 void SortItems(void* Items, uint16_t ItemSize, int32_t Count, bool Ascending);

@@ -1,5 +1,6 @@
 #include "screen/Windows.h"
 
+#include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
 #include "screen/ScreenServices.h"
@@ -8,6 +9,12 @@
 namespace {
 
 constexpr std::size_t TitleCapacity = 80;
+
+// Text cut to its first Cells cells, as WriteTextWithNames counts them: a
+// file name's character is never split.
+std::string CutToCells(const std::string& Text, std::size_t Cells) {
+  return Text.substr(0, Utf8CodePage().OffsetOfChar(Text, Cells));
+}
 
 // Code page 437 frame characters: double lines top and bottom, single sides.
 constexpr char TopLeft = '\xD5';
@@ -61,14 +68,16 @@ void DrawFrame(ScreenWindow& w) {
   SetOutputArea(1, 1, ScreenColumns, ScreenRows);
 
   const int width = w.X2 - w.X1 + 1;
-  std::string top = TopLeft + std::string(width - 2, Horizontal) + TopRight;
-  if (!w.Title.empty()) {
-    w.Title = Capped(w.Title, static_cast<std::size_t>(width - 2));
-    const std::size_t at = (width - w.Title.size()) / 2;
-    top.replace(at, w.Title.size(), w.Title);
-  }
+  const std::string top = TopLeft + std::string(width - 2, Horizontal) + TopRight;
   MoveCursor(w.X1, w.Y1);
   Write(top);
+  if (!w.Title.empty()) {
+    // A file name in the title shows in its own characters.
+    w.Title = CutToCells(w.Title, static_cast<std::size_t>(width - 2));
+    const std::size_t at = (width - Utf8CodePage().CharCount(w.Title)) / 2;
+    MoveCursor(w.X1 + static_cast<int>(at), w.Y1);
+    WriteTextWithNames(w.Title);
+  }
   for (int y = w.Y1 + 1; y <= w.Y2 - 1; ++y) {
     MoveCursor(w.X1, y);
     Write(std::string(1, Vertical));
@@ -98,7 +107,7 @@ void WindowsStart() {
 void DefineWindow(int X1, int Y1, int X2, int Y2, int TextColour, int TextBackground,
                   int FrameColour, int HighlightColour, int HighlightBackground, bool Framed,
                   const std::string& Title, bool SaveScreen, ScreenWindow& Window) {
-  Window.Title = Capped(Title, TitleCapacity);
+  Window.Title = CutToCells(Title, TitleCapacity);
   Window.DefinedX1 = static_cast<int16_t>(X1);
   Window.DefinedY1 = static_cast<int16_t>(Y1);
   Window.DefinedX2 = static_cast<int16_t>(X2);
@@ -152,7 +161,7 @@ void CloseWindow(ScreenWindow& Window) {
 }
 
 void SetWindowTitle(const std::string& Title, ScreenWindow& Window) {
-  Window.Title = Capped(Title, TitleCapacity);
+  Window.Title = CutToCells(Title, TitleCapacity);
 }
 
 void GetWindowColours(uint8_t& TextColour, uint8_t& TextBackground, uint8_t& FrameColour,

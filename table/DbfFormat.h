@@ -7,7 +7,7 @@
 //      4    4    record count (unsigned)
 //      8    2    header length: offset of record 1
 //     10    2    record length, the deletion flag included
-//     12   20    reserved, never rewritten
+//     12   20    reserved, never rewritten (29: the language driver, the code page's mark)
 // Then one 32-byte field descriptor per field (see FieldDescriptor), a 0Dh
 // terminator and possibly more header bytes up to the header length. Record n
 // lies at HeaderLength + (n - 1) * RecordLength; byte 0 of a record is "*"
@@ -28,6 +28,7 @@ constexpr int DescriptorSize = 32;
 constexpr int OffsetCount = 4;
 constexpr int OffsetHeaderLength = 8;
 constexpr int OffsetRecordLength = 10;
+constexpr int OffsetLanguageDriver = 29;
 constexpr uint8_t HeaderTerminator = 0x0D;
 constexpr uint8_t EndMarker = 0x1A;
 constexpr uint8_t DeletedFlag = '*';

@@ -6,6 +6,7 @@
 
 #include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -18,6 +19,8 @@ constexpr int64_t MillisecondsPerDay = 86400000;
 constexpr int CurrencyScale = 10000;
 constexpr int IntegerWidth = 11;   // "-2147483648"
 constexpr int CurrencyWidth = 21;  // "-922337203685477.5808"
+// Room for a typed currency value in fixed point before its range is checked.
+constexpr int CurrencyEntryRoom = 64;
 constexpr int DateTimeWidth = 17;  // MM/DD/YY HH:MM:SS
 constexpr int DoubleWidth = 24;
 
@@ -210,9 +213,10 @@ char FieldKeyType(const dBaseFile& T, int16_t N) {
   }
 }
 
+// The binary flag (04h) of a C, V or M field says only that its text is
+// not translated between code pages: the field holds text all the same,
+// shown, searched, typed and exported as the bytes stand.
 bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::Binary) && Descriptor(T, N).FieldType != 'I') return false;
   switch (Descriptor(T, N).FieldType) {
     case 'C': case 'N': case 'F': case 'D': case 'L': return true;
     case 'M': return !IsBinaryMemoPointer(T, N);
@@ -220,11 +224,14 @@ bool FieldBytesAreText(const dBaseFile& T, int16_t N) {
   }
 }
 
-bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
+bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N) {
   const FieldExtra* e = Extra(T, N);
+  return e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement;
+}
+
+bool FieldIsReadOnly(const dBaseFile& T, int16_t N) {
   const char type = Descriptor(T, N).FieldType;
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return true;
-  if (e && (e->Flags & FieldFlag::Binary) && (type == 'C' || type == 'M' || type == 'V')) return true;
+  if (FieldIsAutoIncrement(T, N)) return true;
   if (Dbase7(T)) return type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L' && type != 'M';
   if (type == 'Q' || type == 'P') return true;
   return FieldIsMemo(T, N) && type != 'M';
@@ -282,50 +289,20 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
   if (e && e->NullBit >= 0) SetBit(T, e->NullBit, false);
   auto text = [&] {
     std::memset(p, ' ', size);
-    std::memcpy(p, Text.data(), std::min(Text.size(), size));
+    std::memcpy(p, Text.data(), WholeCharsLength(Text, size));
   };
   if (IsBinaryMemoPointer(T, N)) return PutLE32(p, static_cast<uint32_t>(MemoBlockNumber(Text)));
   if (!Vfp(T)) return text();
   switch (type) {
-    case 'I': {
-      int64_t v = 0;
-      if (size == 4 && ScaledDecimal(Text, 0, v)) PutLE32(p, static_cast<uint32_t>(static_cast<int32_t>(v)));
+    case 'I':
+    case 'Y':
+    case 'T':
+    case 'B':
+      BinaryValueBytes(type, size, Text, p);
       return;
-    }
-    case 'Y': {
-      int64_t v = 0;
-      if (size == 8 && ScaledDecimal(Text, 4, v)) PutLE64(p, static_cast<uint64_t>(v));
-      return;
-    }
-    case 'T': {
-      int32_t day = 0, ms = 0;
-      if (size == 8 && ParseDateTime(Text, day, ms)) {
-        PutLE32(p, static_cast<uint32_t>(day));
-        PutLE32(p + 4, static_cast<uint32_t>(ms));
-      }
-      return;
-    }
-    case 'B': {
-      const auto v = DecimalNumber(TrimRight(Text));
-      if (size != 8 || !v) return;
-      uint64_t bits;
-      std::memcpy(&bits, &*v, sizeof bits);
-      return PutLE64(p, bits);
-    }
     case 'V': {
-      // A value shorter than the field: its length in the last byte, the
-      // varying bit set; a full one: no length byte.
-      const std::size_t n = std::min(Text.size(), size);
-      std::memset(p, ' ', size);
-      std::memcpy(p, Text.data(), n);
-      if (e && e->VaryingBit >= 0) {
-        const bool varying = n < size;
-        SetBit(T, e->VaryingBit, varying);
-        if (varying) {
-          std::memset(p + n, 0, size - n);
-          p[size - 1] = static_cast<uint8_t>(n);
-        }
-      }
+      const bool varying = VarcharBytes(Text, size, e && e->VaryingBit >= 0, p);
+      if (e && e->VaryingBit >= 0) SetBit(T, e->VaryingBit, varying);
       return;
     }
     default:
@@ -333,11 +310,59 @@ void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text) {
   }
 }
 
+bool BinaryValueBytes(char Type, std::size_t Size, const std::string& Text, uint8_t* Out) {
+  switch (Type) {
+    case 'I': {
+      int64_t v = 0;
+      if (Size != 4 || !ScaledDecimal(Text, 0, v) || v < INT32_MIN || v > INT32_MAX) return false;
+      PutLE32(Out, static_cast<uint32_t>(static_cast<int32_t>(v)));
+      return true;
+    }
+    case 'Y': {
+      int64_t v = 0;
+      if (Size != 8 || !ScaledDecimal(Text, 4, v)) return false;
+      PutLE64(Out, static_cast<uint64_t>(v));
+      return true;
+    }
+    case 'T': {
+      int32_t day = 0, ms = 0;
+      if (Size != 8 || !ParseDateTime(Text, day, ms)) return false;
+      PutLE32(Out, static_cast<uint32_t>(day));
+      PutLE32(Out + 4, static_cast<uint32_t>(ms));
+      return true;
+    }
+    case 'B': {
+      const auto v = DecimalNumber(TrimRight(Text));
+      if (Size != 8 || !v) return false;
+      uint64_t bits;
+      std::memcpy(&bits, &*v, sizeof bits);
+      PutLE64(Out, bits);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool VarcharBytes(const std::string& Text, std::size_t Size, bool CanVary, uint8_t* Out) {
+  // A value shorter than the field: its length in the last byte, the
+  // varying bit set; a full one: no length byte.
+  const std::size_t n = WholeCharsLength(Text, Size);
+  std::memset(Out, ' ', Size);
+  std::memcpy(Out, Text.data(), n);
+  const bool varying = CanVary && n < Size;
+  if (varying) {
+    std::memset(Out + n, 0, Size - n);
+    Out[Size - 1] = static_cast<uint8_t>(n);
+  }
+  return varying;
+}
+
 std::string BinaryShownText(dBaseFile& T, int16_t N) {
   if (FieldIsNull(T, N)) return NullText;
   const char type = Descriptor(T, N).FieldType;
   const char* kind = type == 'G' ? "general" : type == 'W' ? "blob" : type == 'P' ? "picture"
-                     : type == 'Q' ? "varbinary" : type == 'M' ? "binary memo" : type == '@' ? "timestamp" : "binary";
+                     : type == 'Q' ? "varbinary" : type == '@' ? "timestamp" : "binary";
   if (FieldIsMemo(T, N)) {
     const int32_t block = MemoBlockNumber(FieldValueText(T, N));
     MemoStore::Memo memo;
@@ -345,9 +370,8 @@ std::string BinaryShownText(dBaseFile& T, int16_t N) {
       return std::string(kind) + ", empty";
     return std::string(kind) + ", " + std::to_string(memo.Bytes.size()) + " bytes";
   }
-  const FieldExtra* e = Extra(T, N);
-  if (e && (e->Flags & FieldFlag::AutoIncrement) == FieldFlag::AutoIncrement) return FieldValueText(T, N);
-  if (type != 'C' && type != 'V' && type != 'Q' && type != '@') return FieldValueText(T, N);
+  if (FieldIsAutoIncrement(T, N)) return FieldValueText(T, N);
+  if (type != 'Q' && type != '@') return FieldValueText(T, N);
   return std::string(kind) + ", " + std::to_string(FieldValueText(T, N).size()) + " bytes";
 }
 
@@ -381,8 +405,11 @@ bool TypedEntryValue(const dBaseFile& T, int16_t N, const std::string& Typed, st
       return true;
     }
     case 'Y': {
+      // More decimals than four are rounded half away from zero, as a
+      // number typed into an N field is; the digits as typed, no double.
+      const auto fitted = FittedNumber(typed.empty() ? "0" : typed, CurrencyEntryRoom, 4);
       int64_t v = 0;
-      if (!ScaledDecimal(typed.empty() ? "0" : typed, 4, v)) return false;
+      if (!fitted || !ScaledDecimal(*fitted, 4, v)) return false;
       Value = CurrencyText(v);
       return true;
     }

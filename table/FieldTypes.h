@@ -23,6 +23,7 @@
 //   O big-endian, a positive value with its sign bit flipped, a negative one
 //   with every bit inverted.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -54,15 +55,27 @@ std::string FieldValueTextIn(const dBaseFile& T, int16_t N, const uint8_t* Recor
 // cleared. Texts of the plain types go in as FieldPutN writes them.
 void FieldValuePut(dBaseFile& T, int16_t N, const std::string& Text);
 
+// The bytes of a Visual FoxPro I, Y, T or B value text (as above) at Out,
+// Size bytes; false, Out untouched, when it is no value of the type (an
+// integer out of range, more than four decimals, no YYYYMMDDHHMMSS or
+// blank, no number) or Size is not the type's.
+bool BinaryValueBytes(char Type, std::size_t Size, const std::string& Text, uint8_t* Out);
+// A V value's Size bytes at Out: the text (cut to Size); when it is shorter
+// and the field has a varying bit (CanVary), 00h after it and its length in
+// the last byte. Whether it is so (the varying bit's value).
+bool VarcharBytes(const std::string& Text, std::size_t Size, bool CanVary, uint8_t* Out);
+
 // The null flag of field N in the current record.
 bool FieldMayBeNull(const dBaseFile& T, int16_t N);
 bool FieldIsNull(const dBaseFile& T, int16_t N);
 bool FieldIsNullIn(const dBaseFile& T, int16_t N, const uint8_t* Record);
 void FieldSetNull(dBaseFile& T, int16_t N);
 
-// A field of binary data (Q, G, W, P, and C, V or M marked binary), or one
-// the program fills itself (autoincrement): shown, never edited.
+// A field of binary data (Q, G, W, P; C, V and M marked binary hold text),
+// or one the program fills itself (autoincrement): shown, never edited.
 bool FieldIsReadOnly(const dBaseFile& T, int16_t N);
+// An autoincrement field: its value is given when the record is appended.
+bool FieldIsAutoIncrement(const dBaseFile& T, int16_t N);
 // Whether field N names a memo in the memo file (M, G, W, P; dBase 7's B too).
 bool FieldIsMemo(const dBaseFile& T, int16_t N);
 // A binary field (or the memo it names) as its kind and size, "general, 120 bytes".

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "screen/ErrorReport.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Numbers.h"
 #include "util/Strings.h"
@@ -110,7 +111,7 @@ void dBaseFile::FieldPutN(int16_t N, const std::string& Text) {
   const FieldDescriptor& field = FieldList[static_cast<std::size_t>(N - 1)];
   uint8_t* target = RecordBuffer.data() + field.FieldOffset;
   std::memset(target, ' ', field.FieldLength);
-  std::memcpy(target, Text.data(), std::min<std::size_t>(Text.size(), field.FieldLength));
+  std::memcpy(target, Text.data(), WholeCharsLength(Text, field.FieldLength));
 }
 
 double dBaseFile::NumberGetN(int16_t N) {

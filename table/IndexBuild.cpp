@@ -2,12 +2,20 @@
 // one at the start (kind 1, the record count), one per record, one at the end.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
+#include "table/KeyEngine.h"
+#include "util/Strings.h"
 #include "table/KeyExpression.h"
+#include "table/TableOwnFiles.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
+#include "util/Strings.h"
 
 namespace {
 constexpr int32_t ProgressStart = -1, ProgressRecord = 1, ProgressEnd = 0;
@@ -15,24 +23,45 @@ constexpr int32_t IndexBuildKind = 1;
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
-  if (WriteRefused()) return;
+  IndexBuild(IndexName, Expression, nullptr);
+}
+
+bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File) {
+  return IndexBuild(IndexName, Expression, &File);
+}
+
+void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                                std::vector<std::string>& Work) {
+  const std::vector<std::string> work = NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({NdxBuilder::TargetOf(IndexName), work.front()});
+  Work.insert(Work.end(), work.begin() + 1, work.end());
+}
+
+bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside) {
+  if (WriteRefused()) return false;
   ReportProgress(ProgressStart, IndexBuildKind, RecordCount);
   IndexCloseAll();
   if (Expression.empty()) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
   char letter = ' ';
-  const int16_t length = KeyShape(*this, Expression, letter);
+  std::string why;
+  const int16_t length = KeyShape(*this, Expression, letter, why);
   if (length == 0) {
-    ReportError(601, Expression);
+    ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
+  }
+  if (const std::string refusal = IndexFileRefusal(*this, IndexName); !refusal.empty()) {
+    ReportError(DosError::AccessDenied, Capped(refusal));
+    ReportProgress(ProgressEnd, 0, 0);
+    return false;
   }
   auto index = std::make_unique<NdxIndex>();
   if (!NdxShape(*index, Expression, length, letter)) {
     ReportProgress(ProgressEnd, 0, 0);
-    return;
+    return false;
   }
 
   // Every record in file order, deleted ones too; the sort keeps equal keys
@@ -48,7 +77,35 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
     // A key of one field is that field's text (KeyEvaluate): it is taken
     // where each record lies in the file layer's buffer, no record read out.
     const int16_t field = SingleFieldOf(Expression);
-    if (field > 0) {
+    // Any other expression than a join of fields: its value for each record
+    // where the record lies, the same way.
+    ParsedExpression* engine = field > 0 || KeyIsFieldJoin(Expression) ? nullptr : Keys().Find(Expression);
+    const auto pastTheEnd = [&] {  // as a walk through the table leaves it
+      if (RecordCount > 0) {
+        RecordGet(RecordCount);
+        RecordGet(NextRecord);
+      }
+    };
+    if (engine != nullptr) {
+      std::string key;
+      char type = 'C';
+      const bool text = engine->Type() == ExprType::Text && index->KeyType == 0;
+      std::vector<uint8_t> room(static_cast<std::size_t>(index->KeyLength));
+      EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+        if (text) {
+          engine->TextInto(Record, N, reinterpret_cast<char*>(room.data()), room.size());
+          ok = build.AddKey(room.data(), N);
+        } else {
+          ExprKeyText(engine->Evaluate(Record, N), type, key);
+          IndexKeyOf(*index, type, key);
+          ok = build.Add(key, N);
+        }
+        ok = ok && !StopRequested();
+        ReportProgress(ProgressRecord, N, 0);
+        return ok;
+      });
+      pastTheEnd();
+    } else if (field > 0) {
       const FieldPlace place = PlaceOf(field);
       const bool date = FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'D';
       std::string key;
@@ -61,29 +118,29 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
         } else {
           ok = build.AddText(at, place.Length, N);
         }
+        ok = ok && !StopRequested();
         ReportProgress(ProgressRecord, N, 0);
         return ok;
       });
-      // Past the last record, as a walk through the table leaves it.
-      if (RecordCount > 0) {
-        RecordGet(RecordCount);
-        RecordGet(NextRecord);
-      }
+      pastTheEnd();
     } else {
       std::string key;
       while (!AtEnd && ok) {
         IndexKey(*index, key);
-        ok = build.Add(key, RecordNumber);
+        ok = build.Add(key, RecordNumber) && !StopRequested();
         ReportProgress(ProgressRecord, RecordNumber, 0);
         RecordGet(NextRecord);
       }
     }
-    built = ok && build.Finish();
+    ok = ok && !StopRequested();
+    built = ok && build.Finish(Aside ? &Aside->New : nullptr);
+    if (Aside) Aside->Live = build.Target();
   }
-  if (built) {
+  if (built && !Aside) {
     IndexList[0] = std::move(index);
     IndexActive = true;
     RecordGet(TopRecord);
   }
   ReportProgress(ProgressEnd, 0, 0);
+  return built;
 }

@@ -12,7 +12,11 @@ bool dBaseFile::IndexGotoRecord(NdxIndex& X, int32_t N) {
   const uint16_t length = static_cast<uint16_t>(RecordLength);
   const bool read = FileRead(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength,
                              RecordBuffer.data(), length) == length;
+  // RECNO() in the key is N's.
+  const int32_t current = RecordNumber;
+  RecordNumber = N;
   const std::string key = read ? IndexKey(X) : std::string();
+  RecordNumber = current;
   RecordBuffer.swap(held);
   return read ? Ndx_GotoRecord(X, N, key) : Ndx_GotoRecord(X, N);
 }

@@ -1,13 +1,24 @@
-// Key expressions: field names of the table joined by "+". KeyEvaluate (the
-// table's virtual slot 2) computes the key of the current record; KeyShape
-// gives the key length and type letter of a new index.
+// Key expressions: field names of the table (and quoted texts) joined by
+// "+", joined as they stand, or any expression of the language (expr/).
+// KeyEvaluate (the table's virtual slot 2) computes the key of the current
+// record; KeyShape gives the key length and type letter of a new index.
 #pragma once
 #include <cstdint>
 #include <string>
 
 class dBaseFile;
 
-// The summed field lengths and the type letter of Expression ('C' for several
-// fields, else the field's letter); 0 when a term is not a field name, or when
-// the key would be longer than NdxMaxKeyLength bytes.
+// The key length and type letter of a new index on Expression. Field names
+// joined by "+": the summed field lengths, 'C' for several fields, else the
+// field's letter. Another expression: 'N' (8) for a number, 'D' (8) for a
+// date, 'L' (1) for a logical value, 'C' for a text as wide as it is (when
+// its width depends on the record, as the first record gives it, or a blank
+// record in an empty table). 0 when the expression is none (Why then says
+// why, in one line naming the column), or when a text key would be empty or
+// longer than NdxMaxKeyLength bytes (Why empty).
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType);
+int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
+// Whether an index on Expression can be kept by this table: a join of its
+// fields and quoted texts, or an expression of the language over its
+// fields; Why says why not.
+bool KeyExpressionFits(dBaseFile& Table, const std::string& Expression, std::string& Why);

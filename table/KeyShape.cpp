@@ -1,10 +1,19 @@
 // Key length and type of a new index from its expression.
+#include <algorithm>
+#include <vector>
+
 #include "table/KeyExpression.h"
 #include "index/NdxFormat.h"
+#include "table/DbfFormat.h"
+#include "table/KeyEngine.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
-int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType) {
+namespace {
+
+// Field names joined by "+": the summed widths, the first field's letter
+// for one field and 'C' for several; 0 when a term is no field name.
+int32_t JoinShape(dBaseFile& Table, const std::string& Expression, char& KeyType) {
   int32_t length = 0;
   KeyType = ' ';
   std::string rest = TrimRight(Expression);
@@ -21,8 +30,55 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType)
     rest.erase(0, plus == std::string::npos ? rest.size() : plus + 1);
     rest = TrimLeft(rest);
   }
+  return length;
+}
+
+// The width of a text whose width depends on the record: what the first
+// record gives, or a blank record when the table has none.
+int32_t WidthFromFirstRecord(dBaseFile& Table, ParsedExpression& E) {
+  int32_t held = 0;
+  const uint8_t* record = Table.RecordCount > 0 ? Table.RecordsInPlace(1, held) : nullptr;
+  std::vector<uint8_t> blank;
+  if (record == nullptr) {
+    blank.assign(static_cast<std::size_t>(std::max(Table.RecordLength, 1)), ' ');
+    blank[0] = Dbf::LiveFlag;
+    record = blank.data();
+  }
+  return static_cast<int32_t>(E.Evaluate(record, 1).Text.size());
+}
+
+}  // namespace
+
+int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType) {
+  std::string why;
+  return KeyShape(Table, Expression, KeyType, why);
+}
+
+int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  Why.clear();
+  int32_t length = JoinShape(Table, Expression, KeyType);
+  if (length == 0 && !TrimRight(Expression).empty()) {
+    // Any other expression: its value's type, and a text's width.
+    ParsedExpression* e = Table.Keys().Find(Expression, &Why);
+    if (e == nullptr) return 0;
+    switch (e->Type()) {
+      case ExprType::Number: KeyType = 'N'; length = 8; break;
+      case ExprType::Date: KeyType = 'D'; length = 8; break;
+      case ExprType::Logical: KeyType = 'L'; length = 1; break;
+      case ExprType::Text:
+        KeyType = 'C';
+        length = e->WidthIsFixed() ? e->Width() : WidthFromFirstRecord(Table, *e);
+        break;
+    }
+  }
   // A numeric or date key is an 8-byte number whatever the field's width.
   const bool numeric = NdxNumericKeyType(KeyType);
-  if (!numeric && length > NdxMaxKeyLength) return 0;
+  if (!numeric && (length > NdxMaxKeyLength || length <= 0)) return 0;
   return static_cast<int16_t>(length);
+}
+
+bool KeyExpressionFits(dBaseFile& Table, const std::string& Expression, std::string& Why) {
+  Why.clear();
+  if (Table.KeyIsFieldJoin(Expression)) return true;
+  return Table.Keys().Find(Expression, &Why) != nullptr;
 }

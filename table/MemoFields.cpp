@@ -144,6 +144,7 @@ void dBaseFile::MemoGet(const std::string& BlockText) {
 }
 
 std::string dBaseFile::MemoPut() {
+  MemoStored = false;
   if (ReadOnly && (!MemoFile.IsOpen() || !Memos)) {
     WriteRefused();
     return MemoBlockText(MemoBlock);
@@ -187,6 +188,10 @@ std::string dBaseFile::MemoPut() {
   const std::size_t blocks = bytes.size() / blockSize;
 
   const int32_t oldBlock = MemoBlock;
+  const int16_t oldCount = MemoBlockCount;
+  // Where the file ended: a memo that goes to the end and cannot be stored
+  // whole takes back what it added.
+  const int64_t oldBytes = FileByteSizeGet(MemoFile);
   if (static_cast<std::size_t>(MemoBlockCount) < blocks) {
     // The memo does not fit where it was: it goes to the end of the file,
     // which is the next free block of every file this program wrote. The
@@ -205,10 +210,24 @@ std::string dBaseFile::MemoPut() {
                         bytes.data() + done * blockSize, count) == count;
     done += count;
   }
+  // The header's next free block follows the file's end; a memo added at
+  // the end that the header does not count would be written over by the next.
+  if (written && !Memos->WriteNextFree(MemoFile, Memos->EndBlock(MemoFile))) written = MemoBlock == oldBlock;
   if (!written) {
+    if (MemoBlock != oldBlock && FileByteSizeGet(MemoFile) > oldBytes) {
+      // The file cut back to its old end, in bytes (it need not end on a block).
+      const uint16_t unit = MemoFile.RecordSize;
+      MemoFile.RecordSize = 1;
+      FileTruncateAt(MemoFile, oldBytes);
+      MemoFile.RecordSize = unit;
+    }
     MemoBlock = oldBlock;  // the record keeps naming the memo it had
+    MemoBlockCount = oldCount;
     return MemoBlockText(MemoBlock);
   }
-  Memos->WriteNextFree(MemoFile, Memos->EndBlock(MemoFile));
+  MemoStored = true;
+  // The table changed, also where the memo was replaced in place and its
+  // record stays as it was: the close dates the header.
+  if (FileState != 0) FileState = 2;
   return MemoBlockText(MemoBlock);
 }

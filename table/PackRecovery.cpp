@@ -7,6 +7,7 @@
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
 #include "util/Strings.h"
+#include "table/TableSwitch.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ PackFiles PackFilesOf(const std::string& Data, const std::string& Memo) {
 }
 
 void PackRecover(const PackFiles& Files) {
+  if (SwitchRecover(Files.Data)) {
+    for (const std::string* leftover : {&Files.DataNew, &Files.MemoNew})
+      if (Exists(*leftover)) Remove(*leftover);
+    return;
+  }
   const bool haveData = Exists(Files.DataBackup);
   const bool haveMemo = Exists(Files.MemoBackup);
   if (haveMemo && Exists(Files.Memo)) {
@@ -59,6 +65,9 @@ void PackRecover(const PackFiles& Files) {
     Move(Files.MemoBackup, Files.Memo);
   } else if (haveData && !Exists(Files.Data)) {
     Move(Files.DataBackup, Files.Data);
+  } else if (haveData) {
+    // A switch without a memo file had finished: the backup goes.
+    Remove(Files.DataBackup);
   }
   for (const std::string* leftover : {&Files.DataNew, &Files.MemoNew})
     if (Exists(*leftover)) Remove(*leftover);
@@ -70,28 +79,15 @@ void DiscardNewFile(BufferedFile& F) {
   if (const int code = TheFileEnv().Remove(F.Path); code != 0) Report(code, F.Name);
 }
 
+bool MayReplace(const std::string& Name, const std::string& RealPath) {
+  if (TheFileEnv().Writable(RealPath)) return true;
+  Report(DosError::AccessDenied, Name);
+  return false;
+}
+
 bool PackReplace(const PackFiles& Files) {
-  if (Files.Memo.empty()) return Move(Files.DataNew, Files.Data);
-  struct Step {
-    const std::string& From;
-    const std::string& To;
-  };
-  const Step steps[] = {{Files.Memo, Files.MemoBackup},
-                        {Files.Data, Files.DataBackup},
-                        {Files.DataNew, Files.Data},
-                        {Files.MemoNew, Files.Memo}};
-  std::size_t done = 0;
-  while (done < std::size(steps) && Move(steps[done].From, steps[done].To)) ++done;
-  if (done < std::size(steps)) {
-    // Back the way it came; what cannot be undone now PackRecover undoes at
-    // the next open.
-    while (done > 0) {
-      --done;
-      if (!Move(steps[done].To, steps[done].From)) return false;
-    }
-    return false;
-  }
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  if (Remove(Files.DataBackup)) Remove(Files.MemoBackup);
-  return true;
+  std::vector<SwitchFile> files;
+  if (!Files.Memo.empty()) files.push_back({Files.Memo, Files.MemoNew});
+  files.push_back({Files.Data, Files.DataNew});
+  return SwitchFiles(Files.Data, files);
 }

@@ -40,6 +40,11 @@ void PackRecover(const PackFiles& Files);
 // A new file that is not needed (closed if open): removed, a failure only
 // reported (the next open of the table removes it).
 void DiscardNewFile(BufferedFile& F);
+// The files are replaced by renames, which a folder allows even where the
+// files themselves may not be written: a pack asks first, as every other
+// write does, and refuses before anything is written. False, after the
+// report naming Name, when the file at RealPath may not be written.
+bool MayReplace(const std::string& Name, const std::string& RealPath);
 // Steps 1 to 5 above (one rename without a memo file). A failure is reported
 // and every rename done so far is undone; false then.
 bool PackReplace(const PackFiles& Files);

@@ -31,7 +31,7 @@ void dBaseFile::RecordGet(int32_t N) {
   const bool navigation = N >= BottomRecord && N <= NextRecord;
   if (master) {
     if (navigation) {
-      target = Ndx_Skip(*master, N);
+      target = IndexRecordIn(*master, Ndx_Skip(*master, N), N);
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {
@@ -135,22 +135,38 @@ void dBaseFile::RecordPut(int32_t N) {
     ReportError(DosError::FileNotOpen, Capped(FileName, 64));
     return;
   }
+  // Whether record N as the file holds it differs from the record in hand
+  // (a new record always does).
+  const auto differs = [&] {
+    if (N < 1 || N > RecordCount) return true;
+    std::vector<uint8_t> stored(RecordBuffer.size());
+    const auto length = static_cast<uint16_t>(RecordLength);
+    FileRead(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, stored.data(), length);
+    return DataFile.LastReadBytes < length || stored != RecordBuffer;
+  };
   if (ReadOnly) {
     // A record walked over unchanged needs no write and says nothing; a
     // change or a new record is refused with the reason, and the record is
     // shown again as the file holds it.
-    bool changed = N < 1 || N > RecordCount;
-    if (!changed) {
-      std::vector<uint8_t> stored(RecordBuffer.size());
-      const auto length = static_cast<uint16_t>(RecordLength);
-      FileRead(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, stored.data(), length);
-      changed = DataFile.LastReadBytes < length || stored != RecordBuffer;
-    }
-    if (changed) {
+    if (differs()) {
       WriteRefused();
       if (RecordNumber > 0) RecordGet(RecordNumber);
     }
     return;
+  }
+  // A record stored as the file holds it is not written again (a walk that
+  // changes nothing leaves the file, its time and the header's date alone),
+  // unless an index lacks its entry, which the write gives it.
+  if (!differs()) {
+    bool entered = true;
+    for (auto& slot : IndexList) {
+      if (!IndexActive || !slot) break;
+      entered = IndexGotoRecord(*slot, N) && entered;
+    }
+    if (entered) {
+      RecordNumber = N;
+      return;
+    }
   }
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
@@ -193,6 +209,7 @@ void dBaseFile::FieldWriteThrough(int16_t N) {
 void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
   char type = 'C';
   KeyEvaluate(X.KeyExpression, type, Key);
+  if (X.KeyType != 0) NumericJoinKey(X.KeyExpression, type, Key);
   IndexKeyOf(X, type, Key);
 }
 

@@ -33,24 +33,38 @@ bool HasMemoFields(const dBaseFile& T) {
 RecordsHeld RecordsInFile(BufferedFile& Data, int64_t HeaderLength, int64_t RecordLength, uint32_t Count) {
   RecordsHeld r;
   const int64_t size = FileByteSizeGet(Data);
-  const int64_t end = HeaderLength + static_cast<int64_t>(Count) * RecordLength;
-  if (size == end || (size == end + 1 && ByteAt(Data, end) == Dbf::EndMarker)) {
-    r.Whole = Count;
-    r.After = size - end;
-    r.Marker = r.After == 1;
-    r.Agrees = true;
-    return r;
-  }
   const int64_t bytes = std::max<int64_t>(0, size - HeaderLength);
-  r.Whole = bytes / RecordLength;
-  r.After = bytes % RecordLength;
-  // A last byte of 1Ah right after whole records is their end marker, not
-  // a record of its own (a record length of 1 would allow both readings).
-  if (r.After == 0 && r.Whole > 0 && RecordLength == 1 && ByteAt(Data, size - 1) == Dbf::EndMarker) {
-    --r.Whole;
-    r.After = 1;
+  // The records end where a record would begin with 1Ah (a record begins
+  // with its deletion flag, a blank or "*"): what follows that end marker is
+  // no record, whatever its bytes (other programs pad the file so, to a
+  // block). Looked for from the counted records on, so that the records a
+  // crash left past the count are still found.
+  const int64_t whole = bytes / RecordLength;
+  int64_t k = std::min<int64_t>(Count, whole);
+  int64_t marker = -1;
+  uint8_t chunk[32768];
+  for (int64_t at = HeaderLength + k * RecordLength; at < size && marker < 0;) {
+    const auto want = static_cast<uint16_t>(std::min<int64_t>(sizeof chunk, size - at));
+    FileRead(Data, at, chunk, want);
+    const int64_t got = Data.LastReadBytes;
+    if (got <= 0) break;
+    int64_t off = 0;
+    for (; off < got; off += RecordLength, ++k)
+      if (chunk[off] == Dbf::EndMarker) {
+        marker = k;
+        break;
+      }
+    at += off;
   }
-  r.Marker = r.After == 1 && ByteAt(Data, size - 1) == Dbf::EndMarker;
+  if (marker >= 0) {
+    r.Whole = marker;
+    r.After = bytes - marker * RecordLength;
+    r.Marker = true;
+  } else {
+    r.Whole = whole;
+    r.After = bytes % RecordLength;
+  }
+  r.Agrees = r.Whole == Count && (r.After == 0 || r.Marker);
   return r;
 }
 
@@ -62,9 +76,21 @@ int64_t TerminatorPosition(const dBaseFile& T) {
 
 int64_t MemoNextFree(dBaseFile& T) { return T.Memos ? T.Memos->NextFreeHeld(T.MemoFile) : -1; }
 
-bool MemoFileMissing(const dBaseFile& T) {
-  return T.HasMemo && HasMemoFields(T) && !TheFileEnv().Exists(ResolveExisting(T.MemoFile.Name));
+std::string MemoFileAbsence(const dBaseFile& T) {
+  if (!T.HasMemo || !HasMemoFields(T)) return {};
+  FileEnv& env = TheFileEnv();
+  const std::string path = ResolveExisting(T.MemoFile.Name);
+  if (!env.Exists(path)) return "is missing";
+  switch (env.KindOf(path)) {
+    case FileEnv::Kind::File: return {};
+    case FileEnv::Kind::Missing: return "is a link that leads nowhere";
+    case FileEnv::Kind::Folder: return "is a folder, not a file";
+    case FileEnv::Kind::Special: break;
+  }
+  return "is a device, pipe or socket, not a file";
 }
+
+bool MemoFileMissing(const dBaseFile& T) { return !MemoFileAbsence(T).empty(); }
 
 std::vector<std::string> FindDisagreements(dBaseFile& T) {
   std::vector<std::string> found;
@@ -72,14 +98,18 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   const uint32_t count = GetLE32(T.HeaderImage + Dbf::OffsetCount);
   const RecordsHeld held = RecordsInFile(T.DataFile, T.HeaderLength, T.RecordLength, count);
   T.RecordCount = static_cast<int32_t>(std::min<int64_t>(held.Whole, INT32_MAX));
-  if (held.Whole != count)
+  // Beside a writer, records past the header's count are an append the
+  // writer has not counted yet, and memo blocks past the memo file's next
+  // free block a memo it has not yet recorded: the reader takes the counted
+  // records, and neither is damage.
+  const bool besideWriter = T.BesideWriter && held.Whole >= count;
+  if (besideWriter) {
+    T.RecordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  } else if (held.Whole != count)
     found.push_back("the header says " + Plural(count, "record", "records") + ", the file holds " +
                     std::to_string(held.Whole));
-  if (held.After > 1 || (held.After == 1 && !held.Marker)) {
-    const int64_t at = T.HeaderLength + held.Whole * T.RecordLength;
-    if (ByteAt(T.DataFile, at) == Dbf::EndMarker)
-      found.push_back(Plural(held.After - 1, "byte follows", "bytes follow") + " the end marker");
-    else if (held.After == 1)
+  if (!besideWriter && held.After > 0 && !held.Marker) {
+    if (held.After == 1)
       found.push_back("the byte after the last record is not 1Ah");
     else
       found.push_back("a partial record of " + Plural(held.After, "byte", "bytes") + " ends the file");
@@ -87,9 +117,9 @@ std::vector<std::string> FindDisagreements(dBaseFile& T) {
   const int64_t terminator = TerminatorPosition(T);
   if (terminator < T.HeaderLength && ByteAt(T.DataFile, terminator) != Dbf::HeaderTerminator)
     found.push_back("its field list has no 0Dh terminator");
-  if (MemoFileMissing(T)) {
-    found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
-  } else if (T.HasMemo && T.MemoFile.IsOpen()) {
+  if (const std::string absence = MemoFileAbsence(T); !absence.empty()) {
+    found.push_back("its memo file " + BaseNameOf(T.MemoFile.Name) + " " + absence);
+  } else if (T.HasMemo && T.MemoFile.IsOpen() && !T.BesideWriter) {
     const int64_t next = MemoNextFree(T);
     const int32_t blocks = T.Memos ? T.Memos->EndBlock(T.MemoFile) : 0;
     if (next >= 0 && next < blocks)

@@ -15,12 +15,13 @@ class dBaseFile;
 constexpr int16_t DisagreementCode = 100;
 
 // What the data file holds after its header. A file that ends right after
-// the records the header counts, or one 1Ah after them, agrees with it.
+// the records the header counts, or with 1Ah after them (and whatever bytes
+// follow that end marker), agrees with it.
 struct RecordsHeld {
-  int64_t Whole = 0;   // whole records
+  int64_t Whole = 0;   // whole records, up to the end marker
   int64_t After = 0;   // bytes after the last whole record
-  bool Marker = false; // those bytes are exactly one 1Ah
-  bool Agrees = false; // Whole is the header's count and After is 0 or the marker
+  bool Marker = false; // those bytes begin with the end marker 1Ah
+  bool Agrees = false; // Whole is the header's count and After is 0 or begins with the marker
 };
 RecordsHeld RecordsInFile(BufferedFile& Data, int64_t HeaderLength, int64_t RecordLength, uint32_t Count);
 
@@ -32,9 +33,12 @@ int64_t TerminatorPosition(const dBaseFile& T);
 // layout of its store (dBase III or IV DBT, FPT); -1 when the file is
 // shorter than its header.
 int64_t MemoNextFree(dBaseFile& T);
-// The table has memo fields (and a memo file by its dialect) whose file
-// does not exist.
+// The table has memo fields (and a memo file by its dialect) but no memo
+// file to read them from: none at all, or a link leading nowhere, a folder
+// or a device where the file should be. MemoFileAbsence says which, as a
+// phrase after the file's name ("is missing"); empty when the file is there.
 bool MemoFileMissing(const dBaseFile& T);
+std::string MemoFileAbsence(const dBaseFile& T);
 
 // Each way the open table's header and files disagree, as a phrase that
 // follows the file's name ("the header says 45 records, the file holds 50").

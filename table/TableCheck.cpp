@@ -17,11 +17,15 @@
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
+#include "table/IndexAgreement.h"
+#include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "files/PlatformFile.h"
 #include "table/MemoBlocks.h"
 #include "table/MemoStore.h"
 #include "table/TableAgreement.h"
+#include "table/TableCodePage.h"
+#include "table/TextCut.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -106,14 +110,15 @@ void CheckHeader(dBaseFile& T, Findings& Out) {
   if (size < end)
     Out.Add("header: " + std::to_string(count) + " records, the file holds " +
             std::to_string(std::max<int64_t>(0, size - T.HeaderLength) / T.RecordLength));
-  if (size > end + 1)
+  uint8_t marker = 0;
+  if (size > end) FileRead(T.DataFile, end, &marker, 1);
+  // Bytes after the end marker are no records (other programs pad the file
+  // so): only bytes without the marker before them are a fault.
+  if (size > end + 1 && marker != Dbf::EndMarker)
     Out.Add("header: " + std::to_string(count) + " records, but " + std::to_string(size - end) +
             " bytes follow the last of them");
-  if (size == end + 1) {
-    uint8_t marker = 0;
-    FileRead(T.DataFile, end, &marker, 1);
-    if (marker != Dbf::EndMarker) Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
-  }
+  if (size == end + 1 && marker != Dbf::EndMarker)
+    Out.Add("the byte after the last record is " + Hex(marker) + ", not 1Ah");
   const int64_t terminator = TerminatorPosition(T);
   uint8_t byte = 0;
   FileRead(T.DataFile, terminator, &byte, 1);
@@ -226,10 +231,30 @@ struct FieldPlan {
   bool Textual;   // its bytes are its value text (C, N, F, D, L, text memo pointers)
   bool Memo;      // it names a memo
   bool Nullable;  // it has a null bit
+  bool Utf8;      // a text field (C, V) of a UTF-8 table: every byte part of a character
 };
+
+const CodePage& Utf8Page() {
+  static const CodePage page = CodePage::Named("UTF-8").value_or(CodePage());
+  return page;
+}
+
+// The code page the table's own files name (its .cpg file, its language
+// driver byte), as the program opens it without --codepage.
+bool TableIsUtf8(const dBaseFile& T) {
+  std::string name = T.FileName;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
+  return ChooseTableCodePage("", name, T.HeaderImage[Dbf::OffsetLanguageDriver]).Page.IsUtf8();
+}
+
 std::vector<FieldPlan> PlanFields(const dBaseFile& T) {
   std::vector<FieldPlan> plan;
-  for (int16_t n = 1; n <= T.FieldCount; ++n) plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n)});
+  const bool utf8 = TableIsUtf8(T);
+  for (int16_t n = 1; n <= T.FieldCount; ++n) {
+    const char type = T.FieldList[static_cast<std::size_t>(n - 1)].FieldType;
+    plan.push_back({FieldBytesAreText(T, n), FieldIsMemo(T, n), FieldMayBeNull(T, n), utf8 && (type == 'C' || type == 'V')});
+  }
   return plan;
 }
 
@@ -249,11 +274,21 @@ void CheckRecord(const dBaseFile& T, const std::vector<FieldPlan>& Plan, int32_t
     // null field) on their value texts, made from the record's bytes here.
     const bool textual = Plan[i].Textual;
     const bool memo = Plan[i].Memo;
+    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
+    if (Plan[i].Utf8 && !(Plan[i].Nullable && FieldIsNullIn(T, number, Record))) {
+      // A text field's bytes where they lie; a varchar's value text.
+      const std::string made = textual ? std::string() : FieldValueTextIn(T, number, Record);
+      const char* value = textual ? reinterpret_cast<const char*>(at) : made.data();
+      const std::size_t size = textual ? f.FieldLength : made.size();
+      const std::size_t broken = FirstBrokenChar(value, size, Utf8Page());
+      if (broken < size)
+        Note(S, KindTexts, where() + "byte " + Hex(static_cast<uint8_t>(value[broken])) + " at " +
+                               std::to_string(broken + 1) + " is no UTF-8 character");
+    }
     if (!memo && textual && PlainlySound(f.FieldType, at, f.FieldLength)) continue;
     if (Plan[i].Nullable && FieldIsNullIn(T, number, Record)) continue;
     const std::string text = textual ? std::string(reinterpret_cast<const char*>(at), f.FieldLength)
                                      : FieldValueTextIn(T, number, Record);
-    const auto where = [&] { return "record " + std::to_string(N) + " field " + T.FieldNames[i] + ": "; };
     if (!memo) {
       const std::string fault = FieldFault(f.FieldType, text);
       if (!fault.empty()) Note(S, KindTexts, where() + fault);
@@ -292,7 +327,8 @@ std::string CheckScratch(const std::string& What) {
 // (a dBase III memo ended by 1Ah), not inside the memo before it. Uses is null when no record names a memo.
 void CheckMemos(dBaseFile& T, NdxKeySorter* Uses, Findings& Out) {
   if (!T.MemoFile.IsOpen()) {
-    if (MemoFileMissing(T)) Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " is missing");
+    if (const std::string absence = MemoFileAbsence(T); !absence.empty())
+      Out.Add("memo file " + BaseNameOf(T.MemoFile.Name) + " " + absence);
     return;
   }
   if (!T.Memos) return;
@@ -452,24 +488,32 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
   char letter = ' ';
   int16_t length = 0;
   bool numeric = false;
+  std::string notKey;  // why the expression is no key of the table
   std::unique_ptr<NdxIndex> x;
   int16_t field = 0;
   dBaseFile::FieldPlace place{0, 0};
   char fieldType = ' ';
   if (r.Problems.empty() && !T.Refused) {
-    length = KeyShape(T, r.Expression, letter);
+    length = KeyShape(T, r.Expression, letter, notKey);
     numeric = NdxNumericKeyType(letter);
+    // Numeric fields joined by "+" make a character index here, their sum
+    // in a numeric index another program made: either is the expression's.
+    if (length > 0 && !numeric && r.KeyType != 0 && T.KeyIsFieldJoin(r.Expression))
+      if (const ParsedExpression* e = T.Keys().Find(r.Expression); e && e->Type() != ExprType::Text) numeric = true;
     if (length > 0) {
       x = std::make_unique<NdxIndex>();
       if (!Ndx_Open(*x, IndexName)) x.reset();  // reported by the engine
     }
   }
   T.IndexCloseAll();
+  ParsedExpression* engine = nullptr;  // an expression of the language: computed where each record lies
   if (x) {
     field = T.SingleFieldOf(r.Expression);
     if (field > 0) {
       place = T.PlaceOf(field);
       fieldType = T.FieldList[static_cast<std::size_t>(field - 1)].FieldType;
+    } else if (!T.KeyIsFieldJoin(r.Expression)) {
+      engine = T.Keys().Find(r.Expression);
     }
   }
 
@@ -499,6 +543,17 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
           key.resize(static_cast<std::size_t>(x->KeyLength), ' ');
           return key;
         }
+      } else if (engine != nullptr) {
+        int32_t held = 0;
+        const uint8_t* at = T.RecordsInPlace(Record, held);
+        if (x->KeyType == 0 && engine->Type() == ExprType::Text) {
+          key.resize(static_cast<std::size_t>(x->KeyLength));
+          engine->TextInto(at, Record, key.data(), key.size());
+          return key;
+        }
+        char type = 'C';
+        ExprKeyText(engine->Evaluate(at, Record), type, key);
+        dBaseFile::IndexKeyOf(*x, type, key);
       } else {
         T.RecordGet(Record);
         T.IndexKey(*x, key);
@@ -540,12 +595,10 @@ std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) 
     out.Add(r.Problems.substr(from, at - from));
   if (!r.Problems.empty() || T.Refused) return out.Take();
   if (length == 0) {
-    out.Add("expression \"" + r.Expression + "\" is not a key of this table");
+    out.Add("expression \"" + r.Expression + "\" is not a key of this table" + (notKey.empty() ? "" : ": " + notKey));
     return out.Take();
   }
-  if ((r.KeyType != 0) != numeric || (!numeric && r.KeyLength != length))
-    out.Add("key length " + std::to_string(r.KeyLength) + " and type " + std::to_string(r.KeyType) +
-            ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0"));
+  if (const std::string shape = IndexShapeFault(T, r.Expression, r.KeyLength, r.KeyType); !shape.empty()) out.Add(shape);
   if (!compared) return out.Take();
   int listed = 0;
   for (const std::string& line : differ) out.Add(listed, line);

@@ -84,3 +84,9 @@ std::optional<std::string> ReadCodePageFile(const std::string& Name, std::string
   if (end != std::string::npos) line.resize(end);
   return line;
 }
+
+CodePageChoice ChooseTableCodePage(const std::string& Option, const std::string& Name, uint8_t Driver) {
+  std::string cpgName;
+  const auto cpg = ReadCodePageFile(Name, cpgName);
+  return ChooseCodePage(Option, cpg, cpgName, Driver);
+}

@@ -28,3 +28,7 @@ CodePageChoice ChooseCodePage(const std::string& Option, const std::optional<std
 // The ".cpg" file beside the table Name (given without extension, its
 // extension in any case): its name and first line, or empty when there is none.
 std::optional<std::string> ReadCodePageFile(const std::string& Name, std::string& FileName);
+
+// The choice for the table Name (without extension) whose language driver
+// byte is Driver: its .cpg file read, then ChooseCodePage.
+CodePageChoice ChooseTableCodePage(const std::string& Option, const std::string& Name, uint8_t Driver);

@@ -103,6 +103,10 @@ void SettleDialect(dBaseFile& T) {
       if (type == 'V' || type == 'Q') e.VaryingBit = bit++;
       if (e.Flags & FieldFlag::Nullable) e.NullBit = bit++;
     }
+    // A field flagged nullable whose bit _NullFlags does not hold (a table
+    // without that field) cannot be null: nothing could say so.
+    for (FieldExtra& e : T.FieldExtras)
+      if (e.NullBit >= 0 && static_cast<std::size_t>(e.NullBit / 8) >= T.NullFlagsPlace.Length) e.NullBit = -1;
   }
 
   // A dBase III or dBase IV version byte says the table has a memo file; a

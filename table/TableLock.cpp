@@ -2,6 +2,13 @@
 
 #include "files/PlatformFile.h"
 
+namespace {
+bool readBesideWriter_ = false;
+}
+
+void SetReadBesideWriter(bool Allowed) { readBesideWriter_ = Allowed; }
+bool ReadBesideWriter() { return readBesideWriter_; }
+
 TableLock& TableLock::operator=(TableLock&& Other) noexcept {
   if (this != &Other) {
     Release();

@@ -5,6 +5,13 @@
 #pragma once
 #include <string>
 
+// Whether a table whose writer's lock another program holds opens for
+// reading beside it (read-only, saying so) instead of being refused: the
+// program on the terminal and the verbs that only read set it; the verbs
+// that write leave it off, so that a second writer is still refused.
+void SetReadBesideWriter(bool Allowed);
+bool ReadBesideWriter();
+
 class TableLock {
  public:
   enum class Result { Locked, Busy, NoFile };

@@ -8,10 +8,14 @@
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/KeyEngine.h"
+#include "table/KeyExpression.h"
 #include "table/Dialect.h"
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
+#include "table/IndexAgreement.h"
+#include "table/AppendUndo.h"
 #include "table/TableAgreement.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -81,7 +85,11 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   if (LockTable(files)) {
     // A pack that was interrupted is undone (or completed), and what it left
     // is removed, before anything is read: the lock says no pack is running.
-    PackRecover(files);
+    // A reader beside a writer leaves that to the writer.
+    if (Lock.Held()) {
+      PackRecover(files);
+      AppendUndoRecover(files.Data);
+    }
     FileAssign(DataFile, FileName, HeaderBufferSize);
     FileReset(DataFile, 1);
     // A folder or a device where the table should be has been reported, as
@@ -102,6 +110,11 @@ dBaseFile::dBaseFile(const std::string& Name, const std::string& Extension) {
   IndexActive = false;
   for (auto& slot : IndexList) slot.reset();
   if (HasMemo) FileAssign(MemoFile, memoName, MemoBufferSize);
+  if (BesideWriter && !Refused) {
+    ReadOnly = true;
+    ReadOnlyReason = "open for writing in another program";
+    OpenNotice = BaseNameOf(FileName) + " is open for writing in another program: opened read-only";
+  }
   SetMemoWidth(ConstructorMemoWidth);
   StayInField = false;
   DeleteKeyActive = false;
@@ -129,6 +142,7 @@ void dBaseFile::Refuse(const std::string& Reason, const std::string& Whole) {
 
 void dBaseFile::HeaderRead() {
   keyParsed_ = false;  // the field list is read anew
+  keyEngine_.reset();
   RecordNumber = 0;
   AtEnd = false;
   FileRead(DataFile, 0, HeaderImage, Dbf::HeaderSize);
@@ -216,8 +230,29 @@ bool dBaseFile::LockTable(const PackFiles& Files) {
   // locked by the program that packs.
   if (result == TableLock::Result::NoFile) result = Lock.Acquire(Files.DataBackup);
   if (result != TableLock::Result::Busy) return true;
+  // Read beside the writer, unless the writer is halfway through putting new
+  // files in place (the table is not there under its name).
+  if (ReadBesideWriter() && TheFileEnv().Exists(ResolveExisting(Files.Data)) && !TheFileEnv().Exists(Files.DataBackup)) {
+    BesideWriter = true;
+    return true;
+  }
   ReportError(InUseCode, Capped(FileName + " is in use by another program"));
   return false;
+}
+
+void dBaseFile::ReadFilesAs(const std::string& Data, const std::string& Memo) {
+  IndexCloseAll();
+  if (DataFile.IsOpen()) FileClose(DataFile);
+  if (MemoFile.IsOpen()) FileClose(MemoFile);
+  FileName = Data;
+  FileAssign(DataFile, FileName, HeaderBufferSize);
+  FileReset(DataFile, 1);
+  HeaderRead();
+  FileClose(DataFile);
+  RecordBuffer.assign(static_cast<std::size_t>(RecordLength), Dbf::LiveFlag);
+  if (HasMemo) FileAssign(MemoFile, Memo, MemoBufferSize);
+  FileState = 0;
+  TableOpen();
 }
 
 void dBaseFile::TableOpen() {
@@ -241,7 +276,10 @@ void dBaseFile::TableOpen() {
 
 bool dBaseFile::WriteRefused() {
   if (!ReadOnly) return false;
-  if (!Disagreements.empty() || ReadOnlyReason.empty())
+  if (Disagreements.empty() && ReadOnlyReason.empty() && !StaleIndexes.empty())
+    ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its index " + StaleIndexes.front() +
+                                               "; rovana --repair with the index builds it anew"));
+  else if (!Disagreements.empty() || ReadOnlyReason.empty())
     ReportError(DosError::AccessDenied,
                 Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
   else
@@ -283,6 +321,10 @@ void dBaseFile::IndexCloseAll() {
     slot.reset();
   }
   IndexActive = false;
+  if (!StaleIndexes.empty()) {
+    StaleIndexes.clear();
+    ReadOnly = !ReadOnlyReason.empty() || !Disagreements.empty();
+  }
 }
 
 bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
@@ -293,7 +335,17 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
   }
   auto index = std::make_unique<NdxIndex>();
   if (!Ndx_Open(*index, Name)) return false;
-  IndexList[Used++] = std::move(index);
+  // An index whose keys this table cannot compute would go stale with the
+  // first write: refused, with the expression's fault.
+  std::string why;
+  if (!KeyExpressionFits(*this, index->KeyExpression, why)) {
+    ReportError(601, Capped(index->NdxFileName + ": " + why));
+    Ndx_Close(*index);
+    return false;
+  }
+  const std::string fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  NdxIndex& attached = *(IndexList[Used++] = std::move(index));
+  if (!fault.empty()) IndexStale(attached, fault);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The pack: the live records, and the memos they name, are copied into new
-// files in the table's directory, which then replace the old ones by renames
-// (see PackRecovery.h for the order). Until the first rename the old table is
-// untouched; a failure on the way leaves it as it was.
+// files in the table's directory; the indexes to keep are built from them
+// into new files beside theirs; then all of them replace the old ones as one
+// (table/TableSwitch.h). Until the switch the old table is untouched; a
+// failure or a stop on the way leaves it as it was.
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -22,16 +25,6 @@ namespace {
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 constexpr int32_t PackKind = 2;
-constexpr int16_t NotNumericCode = 620;
-
-// The pack replaces the files by renames, which a folder allows even where
-// the files themselves may not be written: it asks first, as every other
-// write does, and refuses before anything is written.
-bool MayWrite(const BufferedFile& F, const std::string& RealPath) {
-  if (TheFileEnv().Writable(RealPath)) return true;
-  ReportError(DosError::AccessDenied, Capped(F.Name, 64));
-  return false;
-}
 
 bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) {
   return FileWrite(F, Position, Source, Count) == Count;
@@ -39,19 +32,23 @@ bool Put(BufferedFile& F, int64_t Position, const void* Source, uint16_t Count) 
 
 }  // namespace
 
-void dBaseFile::TablePack() {
-  if (FileState == 0 || WriteRefused()) return;
+bool dBaseFile::TablePack(const std::vector<IndexToBuild>& Indexes) {
+  PackNotes.clear();
+  if (FileState == 0 || WriteRefused()) return false;
   ReportProgress(-1, PackKind, RecordCount);
   IndexCloseAll();
-  auto finish = [this] { ReportProgress(0, 0, 0); };
+  auto finish = [this](bool Packed) {
+    ReportProgress(0, 0, 0);
+    return Packed;
+  };
   if (HasMemo && (!MemoFile.IsOpen() || !Memos)) {
     // Without the memo file its memos could not be copied: nothing is packed.
     ReportError(DosError::FileNotOpen, Capped(MemoFile.Name, 64));
-    return finish();
+    return finish(false);
   }
 
   const PackFiles files = PackFilesOf(DataFile.Path, HasMemo ? MemoFile.Path : std::string());
-  if (!MayWrite(DataFile, files.Data) || (HasMemo && !MayWrite(MemoFile, files.Memo))) return finish();
+  if (!MayReplace(DataFile.Name, files.Data) || (HasMemo && !MayReplace(MemoFile.Name, files.Memo))) return finish(false);
   BufferedFile newData, newMemo;
   // The table's lock is held, so a file of a new file's name is one an
   // interrupted pack of this table left.
@@ -86,6 +83,7 @@ void dBaseFile::TablePack() {
                                static_cast<uint16_t>(RecordLength));
       }
       ReportProgress(2, i, 0);
+      ok = ok && !StopRequested();
     }
     const uint8_t marker = Dbf::EndMarker;
     ok = ok && records.Put(HeaderLength + static_cast<int64_t>(live) * RecordLength, &marker, 1);
@@ -111,23 +109,31 @@ void dBaseFile::TablePack() {
   const bool unchanged = !HasMemo && live == count && count > 0;
   if (!ok || unchanged) {
     // A failure has been reported; the table stays as it was. A table
-    // without memos and without deleted records needs no new file.
+    // without memos and without deleted records needs no new file; its
+    // indexes are built anew all the same, each put in place when complete
+    // (the records they describe do not change).
     DiscardNewFile(newData);
     DiscardNewFile(newMemo);
-    if (ok) FileState = 2;
-    return finish();
-  }
-  if (PackSwitch(files, newData, newMemo, newLock)) {
-    RecordCount = live;
-    PutLE32(HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(live));
+    finish(ok);
+    if (!ok) return false;
     FileState = 2;
+    for (const IndexToBuild& index : Indexes) {
+      IndexOn(index.Name, index.Expression);
+      ok = ok && IndexActive;
+      IndexCloseAll();
+    }
+    return ok;
   }
-  finish();
+  finish(true);
+  if (!PackSwitch(files, newData, newMemo, newLock, Indexes)) return false;
+  FileState = 2;
+  return true;
 }
 
 // Copies the memos named by the record in RecordBuffer to the end of Target
 // and renumbers the memo fields. A field names a memo exactly when the memo
-// reader takes it to (MemoBlockNumber); any other field is kept as it is. A
+// reader takes it to (MemoBlockNumber); blanks and zeros name none; any other
+// field is kept, one naming a block outside the memo file blanked (PackNotes). A
 // memo is copied as its store reads it (a dBase III memo ends where the
 // reader stops: at its first 1Ah, at a 00h or at the end of the old file;
 // its copy ends in 1Ah 1Ah, with 00h after).
@@ -137,19 +143,20 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
     if (!FieldIsMemo(*this, f)) continue;
     const std::string text = FieldGetN(f);
     const int32_t first = MemoBlockNumber(text);
+    const std::string value = TrimLeft(TrimRight(text));
+    const std::string where = "record " + std::to_string(RecordNumber) + " field " +
+                              FieldNames[static_cast<std::size_t>(f - 1)] + ": ";
     if (first == 0) {
       // Blanks or zero: no memo. Anything else names none either, for the
-      // reader as for the pack; it is reported and kept as it is.
-      const std::string value = TrimLeft(TrimRight(text));
+      // reader as for the pack: it is kept as it is, and told.
       if (value.find_first_not_of('0') != std::string::npos)
-        ReportError(NotNumericCode, Capped("Not a valid memo block number in TablePack - " + value));
+        PackNotes.push_back(where + "\"" + value + "\" is no memo block number; kept as it is");
       continue;
     }
     if (static_cast<int64_t>(first) * Memos->BlockSize() >= OldBytes || first < Memos->FirstBlock()) {
-      // No memo can be found there: the field is cleared so that it never
-      // names a memo of the new file.
-      ReportError(Dbf::OutOfRangeCode, Capped("Memo block " + TrimLeft(TrimRight(text)) +
-                                              " Out of Range for File " + MemoFile.Name, 80));
+      // No memo can be found there: the field is blanked, so that it never
+      // names a memo of the new file; told.
+      PackNotes.push_back(where + "memo block " + value + " lies outside the memo file; blanked");
       FieldPutN(f, "");
       continue;
     }
@@ -166,29 +173,40 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
   return true;
 }
 
-// Puts the new files in place of the old ones and opens them; the table
-// then holds the new DBF's lock. After a failure (reported, and every rename
-// undone) the old files are opened again and the new ones removed.
-bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock) {
+// Builds the indexes from the new files, then puts every new file in place
+// of the old one and opens the table on them; the table then holds the new
+// DBF's lock. After a failure or a stop (reported; every rename undone) the
+// old files are opened again and the new ones removed.
+bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock,
+                           const std::vector<IndexToBuild>& Indexes) {
+  const std::string dataName = FileName, memoName = MemoFile.Name;
   FileClose(DataFile);
   FileClose(NewData);
   if (HasMemo) {
     FileClose(MemoFile);
     FileClose(NewMemo);
   }
-  const bool switched = PackReplace(Files);
-  if (switched) {
-    Lock = std::move(NewLock);
-  } else {
-    for (const std::string* path : {&Files.DataNew, &Files.MemoNew})
-      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  std::vector<SwitchFile> switched;
+  if (HasMemo) switched.push_back({Files.Memo, Files.MemoNew});
+  switched.push_back({Files.Data, Files.DataNew});
+  std::vector<std::string> work;
+  for (const IndexToBuild& index : Indexes) IndexAsideFiles(index.Name, switched, work);
+  bool ok = true;
+  if (!Indexes.empty()) {
+    // The keys are those of the packed records, read from the new files.
+    ok = SwitchPrepare(Files.Data, switched, work);
+    ReadFilesAs(Files.DataNew, Files.MemoNew);
+    for (const IndexToBuild& index : Indexes) {
+      SwitchFile file;
+      ok = ok && IndexBuildAside(index.Name, index.Expression, file);
+    }
+    FileClose(DataFile);
+    if (HasMemo) FileClose(MemoFile);
+    FileState = 0;
   }
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  FileAssign(DataFile, FileName, DataBufferSize);
-  FileReset(DataFile, 1);
-  if (HasMemo) {
-    FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
-    Memos->Open(MemoFile);
-  }
-  return switched;
+  ok = ok && !StopRequested() && SwitchFiles(Files.Data, switched, work);
+  if (ok) Lock = std::move(NewLock);
+  else SwitchAbandon(Files.Data, switched, work);
+  ReadFilesAs(dataName, memoName);
+  return ok;
 }

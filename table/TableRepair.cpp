@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "files/PlatformFile.h"
+#include "index/NdxBuilder.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/MemoStore.h"
 #include "table/PackRecovery.h"
 #include "table/TableAgreement.h"
 #include "table/TableLock.h"
+#include "table/TableSwitch.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr std::size_t Piece = 1 << 20;
-const std::string BackupSuffix = ".repair-backup";
 
 // Bytes From..From+Count of Source to the same place of Target, in pieces.
 bool CopyRange(const BufferedFile& Source, const BufferedFile& Target, int64_t From, int64_t Count) {
@@ -119,7 +120,7 @@ TableMends PlanMends(dBaseFile& T) {
     m.Lines.push_back("record count " + std::to_string(count) + " set to the " + std::to_string(held.Whole) +
                       " whole records the file holds");
   }
-  if (held.After > 1 || (held.After == 1 && !held.Marker)) {
+  if (held.After > 0 && !held.Marker) {
     m.End = true;
     m.Lines.push_back(std::to_string(held.After) + (held.After == 1 ? " byte" : " bytes") +
                       " after the last whole record replaced by one 1Ah (kept in the backup)");
@@ -145,22 +146,38 @@ TableMends PlanMends(dBaseFile& T) {
   return m;
 }
 
-std::string BackupCopy(const std::string& Path) {
+namespace {
+
+// Path copied to Copy, made by Create (which assigns the copy its name).
+template <class Create>
+bool CopyInto(const std::string& Path, Create&& Make) {
   BufferedFile source, copy;
-  if (!OpenBytes(source, Path)) return {};
-  std::string name = SideName(Path, BackupSuffix);
-  for (int n = 2; TheFileEnv().Exists(name); ++n) name = SideName(Path, BackupSuffix + "-" + std::to_string(n));
-  FileAssign(copy, name, 0);
-  bool ok = FileCreateNew(copy, 1);
+  if (!OpenBytes(source, Path)) return false;
+  bool ok = Make(copy);
   ok = ok && CopyRange(source, copy, 0, FileByteSizeGet(source));
-  if (!Finish(copy, source, ok)) name.clear();
+  ok = Finish(copy, source, ok);
   FileClose(source);
-  return name;
+  return ok;
 }
 
-bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Backups) {
+}  // namespace
+
+std::string BackupCopy(const std::string& Path, const std::string& Suffix) {
+  std::string name = SideName(Path, Suffix);
+  for (int n = 2; TheFileEnv().Exists(name); ++n) name = SideName(Path, Suffix + "-" + std::to_string(n));
+  const bool copied = CopyInto(Path, [&name](BufferedFile& Copy) {
+    FileAssign(Copy, name, 0);
+    return FileCreateNew(Copy, 1);
+  });
+  return copied ? name : std::string();
+}
+
+bool CopyBeside(const std::string& Path, const std::string& Copy) {
+  return CopyInto(Path, [&Copy](BufferedFile& F) { return FileCreateFresh(F, Copy, 1); });
+}
+
+bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Backups, MendIndexes* Indexes) {
   if (!M.Data() && !M.Memo()) return true;
-  const bool both = M.Data() && M.Memo();
   const PackFiles files = PackFilesOf(T.DataFile.Path, M.Memo() ? T.MemoFile.Path : std::string());
   const std::vector<const std::string*> changed = {M.Data() ? &files.Data : nullptr, M.Memo() ? &files.Memo : nullptr};
   // The renames would replace files this program may not write (a folder
@@ -181,22 +198,50 @@ bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Bac
     if (M.Data()) TheFileEnv().Remove(files.DataNew);
     return false;
   }
-  bool switched;
-  if (M.Data()) {
-    // The mended DBF is locked before it goes in place, as the pack's is.
-    TableLock lock;
-    lock.Acquire(files.DataNew);
-    switched = PackReplace(both ? files : PackFilesOf(files.Data, ""));
-    if (switched) T.Lock = std::move(lock);
-  } else {
-    // The memo file alone: one rename.
-    const int code = TheFileEnv().Rename(files.MemoNew, files.Memo);
-    if (code != 0) ReportError(static_cast<int16_t>(code), Capped(files.MemoNew, 64));
-    switched = code == 0;
+  std::vector<SwitchFile> switched;
+  if (M.Memo()) switched.push_back({files.Memo, files.MemoNew});
+  if (M.Data()) switched.push_back({files.Data, files.DataNew});
+  std::vector<std::string> work;
+  bool ok = true;
+  if (Indexes && !Indexes->Wanted.empty()) {
+    // The indexes are built from the mended files, which the table object
+    // reads for it, and go in with them; none is built while the mended
+    // table would still be read-only (the caller says so).
+    const std::string dataName = T.FileName, memoName = T.MemoFile.Name;
+    std::vector<SwitchFile> planned = switched;
+    for (const IndexToBuild& index : Indexes->Wanted) dBaseFile::IndexAsideFiles(index.Name, planned, work);
+    ok = SwitchPrepare(files.Data, planned, work);
+    T.ReadFilesAs(M.Data() ? files.DataNew : dataName, M.Memo() ? files.MemoNew : memoName);
+    for (const IndexToBuild& index : Indexes->Wanted) {
+      if (!ok || T.ReadOnly) break;
+      const std::string copy = BackupCopy(ResolveExisting(index.Name + ".NDX"));
+      SwitchFile file;
+      ok = !copy.empty() && T.IndexBuildAside(index.Name, index.Expression, file);
+      if (!copy.empty()) Indexes->Backups.push_back(copy);
+      if (!ok) break;
+      switched.push_back(file);
+      Indexes->Built.push_back(index.Name);
+    }
+    T.IndexCloseAll();
+    FileClose(T.DataFile);
+    if (T.MemoFile.IsOpen()) FileClose(T.MemoFile);
+    T.FileName = dataName;
+    T.MemoFile.Name = memoName;
+    T.FileState = 0;
   }
-  if (!switched)
-    for (const std::string* path : {&files.DataNew, &files.MemoNew})
-      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
+  // The mended DBF is locked before it goes in place, as the pack's is.
+  TableLock lock;
+  if (M.Data()) lock.Acquire(files.DataNew);
+  ok = ok && SwitchFiles(files.Data, switched, work);
+  if (ok && M.Data()) T.Lock = std::move(lock);
+  if (!ok) {
+    SwitchAbandon(files.Data, switched, work);
+    if (Indexes) {
+      for (const std::string& copy : Indexes->Backups) TheFileEnv().Remove(copy);
+      Indexes->Backups.clear();
+      Indexes->Built.clear();
+    }
+  }
   TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
-  return switched;
+  return ok;
 }

@@ -11,6 +11,7 @@
 // files and put in place by the pack's renames (table/PackRecovery.h), so
 // that an interruption at any point leaves the old table or the mended one.
 #pragma once
+#include "table/dBaseFile.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,10 +33,22 @@ struct TableMends {
 // What the open table (TableOpen done, no index attached) needs.
 TableMends PlanMends(dBaseFile& T);
 // A file copied beside itself under a name no file has yet ("NAME.repair-backup",
-// then "NAME.repair-backup-2", ...); the copy's name, empty after a failure
-// (reported).
-std::string BackupCopy(const std::string& Path);
+// then "NAME.repair-backup-2", ...; Suffix for another work's copy), synced;
+// the copy's name, empty after a failure (reported).
+std::string BackupCopy(const std::string& Path, const std::string& Suffix = ".repair-backup");
+// The file at Path copied to Copy (made anew: a stale file of that name is
+// removed first), synced; false after the report (nothing left of it).
+bool CopyBeside(const std::string& Path, const std::string& Copy);
+// The indexes to build anew with the mends: those asked for, and those built
+// (from the mended files, before the switch) with the copies made of them.
+struct MendIndexes {
+  std::vector<IndexToBuild> Wanted;
+  std::vector<std::string> Built;    // names as in Wanted
+  std::vector<std::string> Backups;  // one for each built, in its order
+};
 // Copies the files that change (their names added to Backups), writes the
-// mended ones and puts them in place. False after a reported failure; the
-// table then is as it was (or is put back so at its next open).
-bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Backups);
+// mended ones, builds each index of Indexes->Wanted from them when the
+// mended table may be written, and puts all of them in place as one
+// (table/TableSwitch.h). False after a reported failure; the table and its
+// indexes then are as they were (or are put back so at the next open).
+bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Backups, MendIndexes* Indexes = nullptr);

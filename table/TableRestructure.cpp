@@ -21,6 +21,8 @@
 #include "table/MemoStore.h"
 #include "table/TableCreate.h"
 #include "table/PackRecovery.h"
+#include "table/TableSwitch.h"
+#include "platform/StopRequest.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Dates.h"
@@ -29,48 +31,16 @@
 
 namespace {
 
-constexpr uint32_t HeaderBufferSize = 8192;
 constexpr uint32_t DataBufferSize = 4096;
 constexpr uint32_t MemoBufferSize = 2048;
 
-// The kinds of loss, in the order they are listed.
-enum Loss : int { NoLoss = -1, Cut, TooWide, Rounded, NoNumber, NoDate, NoLogical, Dropped, LossKinds };
-const char* const LossNames[LossKinds] = {"values cut",           "numbers too wide",     "numbers rounded",
-                                          "texts that are no number", "texts that are no date",
-                                          "texts that are no logical", "values dropped"};
-
 bool IsNumberType(char T) { return T == 'N' || T == 'F'; }
+
+// A memo dropped by a change of type is shown by its first characters.
+constexpr std::size_t MemoTextShown = 60;
 
 std::string Trimmed(const uint8_t* Bytes, std::size_t Length) {
   return TrimLeft(TrimRight(std::string(reinterpret_cast<const char*>(Bytes), Length)));
-}
-
-// How one field of the new layout gets its bytes.
-enum class Carry { Blank, Bytes, Text, AlignNumber, Number, Date, Logical, Memo, Drop };
-
-struct FieldCarry {
-  Carry How = Carry::Blank;
-  std::size_t OldFrom = 0, OldLength = 0;
-  char OldType = ' ';
-  std::size_t NewFrom = 0, NewLength = 0;
-  int NewDecimals = 0;
-};
-
-// OldIsMemo: the old field names a memo in the memo file (M; FoxPro's G
-// and P too), whose data a field of the same type carries into the new one.
-Carry CarryFor(char OldType, bool OldIsMemo, int OldLength, int OldDecimals, const StructureField& F) {
-  const char to = F.Type;
-  if (OldIsMemo && to == OldType) return Carry::Memo;  // into the new memo file
-  if (OldType == to && OldLength == F.Length && OldDecimals == F.Decimals) return Carry::Bytes;
-  if (IsNumberType(OldType) && IsNumberType(to)) {
-    if (OldDecimals == F.Decimals && F.Length >= OldLength) return Carry::AlignNumber;
-    return Carry::Number;
-  }
-  if (to == 'C' && (OldType == 'C' || IsNumberType(OldType) || OldType == 'D' || OldType == 'L')) return Carry::Text;
-  if (OldType == 'C' && IsNumberType(to)) return Carry::Number;
-  if (OldType == 'C' && to == 'D') return Carry::Date;
-  if (OldType == 'C' && to == 'L') return Carry::Logical;
-  return Carry::Drop;
 }
 
 class Layout {
@@ -89,7 +59,8 @@ class Layout {
         c.OldFrom = place.From;
         c.OldLength = place.Length;
         c.OldType = d.FieldType;
-        c.How = CarryFor(d.FieldType, FieldIsMemo(Table, f.From), d.FieldLength, d.FieldDecimals, f);
+        c.OldIsMemo = FieldIsMemo(Table, f.From);
+        c.How = CarryFor(d.FieldType, c.OldIsMemo, d.FieldLength, d.FieldDecimals, f.Type, f.Length, f.Decimals);
       }
       if (f.Type == 'M' || c.How == Carry::Memo) HasMemo = true;
       fields_.push_back(c);
@@ -118,9 +89,9 @@ class Layout {
     for (const std::size_t i : converted_) {
       const FieldCarry& c = fields_[i];
       uint8_t* to = Out + c.NewFrom;
-      const Loss loss = Put(c, Old + c.OldFrom, to);
-      if (loss != NoLoss && Problems)
-        Note(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
+      const ValueLoss loss = CarryValue(c, Old + c.OldFrom, to);
+      if (loss != ValueLoss::None && Problems)
+        NoteLoss(*Problems, static_cast<int16_t>(i + 1), loss, Record, Old + c.OldFrom, c.OldLength, to, c.NewLength);
     }
   }
 
@@ -138,104 +109,14 @@ class Layout {
   std::size_t RecordLength = 1;
   bool HasMemo = false;
 
+  // One value of field Field (in the new layout) that does not survive.
+  static void Lost(std::vector<FitProblem>& Problems, int16_t Field, ValueLoss What, int32_t Record,
+                   const std::string& Value) {
+    const uint8_t none = ' ';
+    NoteLoss(Problems, Field, What, Record, reinterpret_cast<const uint8_t*>(Value.data()), Value.size(), &none, 0);
+  }
+
  private:
-  static void Fill(uint8_t* To, std::size_t Length, const std::string& Text, bool Right) {
-    std::memset(To, ' ', Length);
-    const std::size_t n = std::min(Length, Text.size());
-    std::memcpy(To + (Right ? Length - n : 0), Text.data(), n);
-  }
-
-  static Loss Put(const FieldCarry& c, const uint8_t* From, uint8_t* To) {
-    switch (c.How) {
-      case Carry::Blank:
-      case Carry::Memo:
-        std::memset(To, ' ', c.NewLength);
-        return NoLoss;
-      case Carry::Bytes:
-        std::memcpy(To, From, c.NewLength);
-        return NoLoss;
-      case Carry::Text: {
-        if (c.OldType == 'C') {
-          // A text as it stands: cut, or padded with blanks.
-          const std::size_t n = std::min(c.OldLength, c.NewLength);
-          std::memcpy(To, From, n);
-          std::memset(To + n, ' ', c.NewLength - n);
-          for (std::size_t i = n; i < c.OldLength; ++i)
-            if (From[i] != ' ') return Cut;
-          return NoLoss;
-        }
-        // A number, date or logical is its characters without blanks.
-        std::string text(reinterpret_cast<const char*>(From), c.OldLength);
-        text = TrimLeft(TrimRight(text));
-        Fill(To, c.NewLength, text, false);
-        return text.size() > c.NewLength ? Cut : NoLoss;
-      }
-      case Carry::AlignNumber: {
-        // The digits as written, right-aligned in the wider field.
-        std::size_t first = 0, end = c.OldLength;
-        while (first < end && From[first] == ' ') ++first;
-        while (end > first && From[end - 1] == ' ') --end;
-        std::memset(To, ' ', c.NewLength - (end - first));
-        std::memcpy(To + c.NewLength - (end - first), From + first, end - first);
-        return NoLoss;
-      }
-      case Carry::Number: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const auto value = DecimalNumber(text);
-        if (!value) return NoNumber;
-        // Rounded on the digits as stored, as a typed number is.
-        const auto fitted = FittedNumber(text, static_cast<int>(c.NewLength), c.NewDecimals);
-        if (!fitted || fitted->size() != c.NewLength) return TooWide;
-        const std::string& written = *fitted;
-        std::memcpy(To, written.data(), c.NewLength);
-        const auto back = DecimalNumber(written);
-        return back && *back == *value ? NoLoss : Rounded;
-      }
-      case Carry::Date: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const int32_t day = DateToDayNumber(text);
-        if (day < 0) return NoDate;
-        Fill(To, c.NewLength, StoredDateText(day), false);
-        return NoLoss;
-      }
-      case Carry::Logical: {
-        const std::string text = Trimmed(From, c.OldLength);
-        std::memset(To, ' ', c.NewLength);
-        if (text.empty()) return NoLoss;
-        const char first = text[0];
-        if (std::strchr("TtYy", first)) To[0] = 'T';
-        else if (std::strchr("FfNn", first)) To[0] = 'F';
-        else if (first == '?') To[0] = '?';
-        else return NoLogical;
-        return NoLoss;
-      }
-      case Carry::Drop:
-        std::memset(To, ' ', c.NewLength);
-        for (std::size_t i = 0; i < c.OldLength; ++i)
-          if (From[i] != ' ' && !(c.OldType == 'M' && From[i] == '0')) return Dropped;
-        return NoLoss;
-    }
-    return NoLoss;
-  }
-
-  static void Note(std::vector<FitProblem>& Problems, int16_t Field, Loss What, int32_t Record, const uint8_t* From,
-                   std::size_t Length, const uint8_t* To, std::size_t NewLength) {
-    auto p = std::find_if(Problems.begin(), Problems.end(),
-                          [&](const FitProblem& x) { return x.Field == Field && x.What == LossNames[What]; });
-    if (p == Problems.end()) {
-      Problems.push_back({Field, LossNames[What], 0, {}});
-      p = Problems.end() - 1;
-    }
-    ++p->Count;
-    if (p->Examples.size() < FitExamples)
-      p->Examples.push_back({Record, TrimRight(std::string(reinterpret_cast<const char*>(From), Length)),
-                             TrimRight(std::string(reinterpret_cast<const char*>(To), NewLength))});
-  }
-
   std::vector<FieldCarry> fields_;
   struct Run {
     std::size_t From, To, Length;
@@ -323,53 +204,10 @@ bool MayWrite(const std::string& Name, const std::string& RealPath) {
   return false;
 }
 
-bool Move(const std::string& From, const std::string& To) {
-  const int code = TheFileEnv().Rename(From, To);
-  if (code != 0) ReportError(static_cast<int16_t>(code), Capped(From, 64));
-  return code == 0;
-}
-
-// The new files into place. With memo files on both sides (or a stray memo
-// file beside a table that had none) the pack's order holds: PackRecover
-// knows every step of it. A table that loses its memo file takes the new DBF
-// by one rename, which makes the old DBT a file nobody reads; it is removed
-// after. A table that gains one gets its new DBT first: until the DBF
-// follows, the old table does not read it.
-bool Replace(const PackFiles& Files, bool OldMemo, bool NewMemo) {
-  PackFiles dataOnly = Files;
-  dataOnly.Memo.clear();
-  dataOnly.MemoNew.clear();
-  dataOnly.MemoBackup.clear();
-  const bool memoThere = !Files.Memo.empty() && TheFileEnv().Exists(Files.Memo);
-  if (NewMemo && (OldMemo || memoThere)) return PackReplace(Files);
-  if (!NewMemo && !OldMemo) return PackReplace(dataOnly);
-  if (NewMemo) {
-    if (!Move(Files.MemoNew, Files.Memo)) return false;
-    if (PackReplace(dataOnly)) return true;
-    TheFileEnv().Remove(Files.Memo);
-    return false;
-  }
-  if (!PackReplace(dataOnly)) return false;
-  TheFileEnv().SyncDirectory(DirectoryOf(Files.Data));
-  // The old memo file is read by nobody now; a failure to remove it is
-  // told, and the new table stands.
-  if (const int code = memoThere ? TheFileEnv().Remove(Files.Memo) : 0; code != 0)
-    ReportError(static_cast<int16_t>(code), Capped(Files.Memo, 64));
-  return true;
-}
 
 // The table's files opened again after its files changed (or after a
 // failure, the old ones): header and field list read anew.
-void Reopen(dBaseFile& T, const std::string& MemoName) {
-  FileAssign(T.DataFile, T.FileName, HeaderBufferSize);
-  FileReset(T.DataFile, 1);
-  T.HeaderRead();
-  FileClose(T.DataFile);
-  T.RecordBuffer.assign(static_cast<std::size_t>(T.RecordLength), Dbf::LiveFlag);
-  if (T.HasMemo) FileAssign(T.MemoFile, MemoName, MemoBufferSize);
-  T.FileState = 0;
-  T.TableOpen();
-}
+void Reopen(dBaseFile& T, const std::string& MemoName) { T.ReadFilesAs(T.FileName, MemoName); }
 
 // The new records, converted straight into one large buffer that goes to
 // the new DBF (read by nobody until it is complete) in transfers of about a
@@ -406,6 +244,39 @@ class RecordSink {
   bool failed_ = false;
 };
 
+// The memo fields of record N that the change does not carry: a field
+// that leads to no memo (it becomes blank), and a memo dropped by a change
+// of type, shown by its text.
+void NoteMemoLosses(dBaseFile& T, const Layout& L, int32_t N, const uint8_t* Old, int64_t OldMemoBytes,
+                    std::vector<FitProblem>& Problems) {
+  const std::vector<FieldCarry>& fields = L.Fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldCarry& c = fields[i];
+    if (!c.OldIsMemo || (c.How != Carry::Memo && c.How != Carry::Drop)) continue;
+    const std::string text(reinterpret_cast<const char*>(Old + c.OldFrom), c.OldLength);
+    const std::string value = Trimmed(Old + c.OldFrom, c.OldLength);
+    if (value.find_first_not_of('0') == std::string::npos) continue;  // no memo
+    const int32_t first = MemoBlockNumber(text);
+    const bool leads = first >= T.Memos->FirstBlock() && static_cast<int64_t>(first) * T.Memos->BlockSize() < OldMemoBytes;
+    const auto field = static_cast<int16_t>(i + 1);
+    if (!leads) {
+      Layout::Lost(Problems, field, ValueLoss::NoMemo, N, value);
+      continue;
+    }
+    if (c.How != Carry::Drop) continue;
+    // Convert listed the dropped value by its block number: its text instead.
+    auto p = std::find_if(Problems.begin(), Problems.end(),
+                          [&](const FitProblem& x) { return x.Field == field && x.What == ValueLossName(ValueLoss::Dropped); });
+    if (p == Problems.end() || p->Examples.empty() || p->Examples.back().Record != N) continue;
+    MemoStore::Memo memo;
+    std::string shown = T.Memos->Read(T.MemoFile, first, memo) ? memo.Bytes : std::string();
+    for (char& ch : shown)
+      if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+    if (shown.size() > MemoTextShown) shown = shown.substr(0, MemoTextShown - 3) + "...";
+    p->Examples.back().Value = TrimRight(shown);
+  }
+}
+
 // One pass over the records: each converted, and written when Records is
 // given (memos copied to Memos). False when a record could not be read or a
 // write failed.
@@ -418,6 +289,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
   T.EachRecordInPlace([&](int32_t n, const uint8_t* old) {
     uint8_t* out = Records ? Records->Room(L.RecordLength) : scratch.data();
     L.Convert(n, old, out, Problems);
+    if (Problems && T.Memos && T.MemoFile.IsOpen()) NoteMemoLosses(T, L, n, old, oldMemoBytes, *Problems);
     if (Records) {
       for (const FieldCarry& c : L.Fields()) {
         if (c.How != Carry::Memo) continue;
@@ -435,7 +307,7 @@ bool EachConverted(dBaseFile& T, const Layout& L, std::vector<FitProblem>* Probl
     }
     T.ReportProgress(2, n, 0);
     done = n;
-    return ok;
+    return ok && !StopRequested();
   });
   return ok && done == T.RecordCount;
 }
@@ -507,15 +379,12 @@ std::vector<FitProblem> RestructureCheck(dBaseFile& Table, const TableStructure&
   std::vector<FitProblem> problems;
   if (Table.FileState == 0) return problems;
   const Layout layout(Table, S);
-  if (layout.Lossless()) return problems;
+  // Memos carried over may have fields that lead to no memo: they are looked for.
+  if (layout.Lossless() && !layout.CopiesMemos()) return problems;
   Table.ReportProgress(-1, RestructureKind, Table.RecordCount);
   EachConverted(Table, layout, &problems, nullptr, nullptr, nullptr);
   Table.ReportProgress(0, 0, 0);
-  std::sort(problems.begin(), problems.end(), [](const FitProblem& a, const FitProblem& b) {
-    if (a.Field != b.Field) return a.Field < b.Field;
-    return std::find(std::begin(LossNames), std::end(LossNames), a.What) <
-           std::find(std::begin(LossNames), std::end(LossNames), b.What);
-  });
+  SortProblems(problems);
   return problems;
 }
 
@@ -608,46 +477,61 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     return finish();
   }
 
-  // The switch: every file of the table is closed, the new ones go in.
+  // The indexes: those whose expression still names fields of the table
+  // are built anew from the new files, beside their own, and go in with
+  // them; the others can no longer be kept up to date and are detached. A
+  // build that fails (it has said why) fails the whole change.
+  finish();
   T.IndexCloseAll();
   FileClose(T.DataFile);
   if (oldMemo) FileClose(T.MemoFile);
   FileClose(newData);
   if (newMemo) FileClose(newMemoFile);
-  const bool switched = Replace(files, oldMemo, newMemo);
-  if (switched) {
-    T.Lock = std::move(newLock);
-  } else {
-    for (const std::string* path : {&files.DataNew, &files.MemoNew})
-      if (!path->empty() && TheFileEnv().Exists(*path)) TheFileEnv().Remove(*path);
-  }
-  TheFileEnv().SyncDirectory(DirectoryOf(files.Data));
-  Reopen(T, memoName);
-  result.Done = switched;
-  finish();
-
-  // The indexes: those whose expression still names fields of the table
-  // are built anew from it; the others can no longer be kept up to date.
-  std::vector<std::string> attach;
-  for (const AttachedIndex& index : indexes) {
-    char letter = ' ';
-    if (!switched) {
-      attach.push_back(index.Name);
-      continue;
-    }
-    if (KeyShape(T, index.Expression, letter) == 0) {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");
-      continue;
-    }
-    T.IndexOn(index.Name, index.Expression);
-    if (T.IndexActive) {
+  std::vector<SwitchFile> switched;
+  const bool memoThere = !files.Memo.empty() && TheFileEnv().Exists(files.Memo);
+  // A table that loses its memo file loses the old one with the switch.
+  if (newMemo || memoThere) switched.push_back({files.Memo, newMemo ? files.MemoNew : std::string()});
+  switched.push_back({files.Data, files.DataNew});
+  std::vector<std::string> attach, work;
+  const std::string dataName = T.FileName;
+  if (!indexes.empty()) {
+    // Every index that may be built is named before any is.
+    std::vector<SwitchFile> planned = switched;
+    for (const AttachedIndex& index : indexes) dBaseFile::IndexAsideFiles(index.Name, planned, work);
+    ok = SwitchPrepare(files.Data, planned, work);
+    T.ReadFilesAs(files.DataNew, newMemo ? files.MemoNew : std::string());
+    for (const AttachedIndex& index : indexes) {
+      char letter = ' ';
+      if (!ok) break;
+      if (KeyShape(T, index.Expression, letter) == 0) {
+        result.Detached.push_back(index.Name + " (" + index.Expression + ")");
+        continue;
+      }
+      SwitchFile file;
+      ok = T.IndexBuildAside(index.Name, index.Expression, file);
+      if (!ok) break;
+      switched.push_back(file);
       result.Rebuilt.push_back(index.Name);
       attach.push_back(index.Name);
-    } else {
-      result.Detached.push_back(index.Name + " (" + index.Expression + ")");  // the build has said why
     }
+    T.IndexCloseAll();
+    FileClose(T.DataFile);
+    if (T.HasMemo) FileClose(T.MemoFile);
+    T.FileState = 0;
   }
-  T.IndexCloseAll();
+  ok = ok && !StopRequested() && SwitchFiles(files.Data, switched, work);
+  if (ok) {
+    T.Lock = std::move(newLock);
+  } else {
+    SwitchAbandon(files.Data, switched, work);
+    result.Rebuilt.clear();
+    result.Detached.clear();
+    attach.clear();
+    for (const AttachedIndex& index : indexes) attach.push_back(index.Name);
+  }
+  T.FileName = dataName;
+  Reopen(T, memoName);
+  result.Done = ok;
   if (!attach.empty()) T.IndexAttachFiles(attach);
   return result;
 }

@@ -5,20 +5,15 @@
 //
 // A value is carried by field: a renamed or moved field keeps its values.
 // Where the type, width or decimals change, the value is converted by the
-// rules of a typed value:
-//   C -> C   cut or padded on the right
-//   N -> N   same decimals and no narrower: the digits as written, right-
-//            aligned; otherwise the number read and written anew (rounded)
-//   C -> N   the text read as a number           N -> C  the number's text
-//   C -> D   YYYYMMDD or MM/DD/YY read as a date D -> C  YYYYMMDD
-//   C -> L   T, Y, F, N (any case) as T or F     L -> C  the letter
-//   M -> M   the memo copied into a new, gap-free memo file
-// A blank value stays blank. Any other change of type drops the values. A
-// field whose type, width and decimals stay keeps its bytes exactly.
+// rules of a typed value (table/ValueCarry.h); memos are copied into a new,
+// gap-free memo file. A field whose type, width and decimals stay keeps its
+// bytes exactly.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "table/ValueCarry.h"
 
 class dBaseFile;
 
@@ -52,21 +47,6 @@ int RecordLengthOf(const TableStructure& S);  // the deletion flag included
 // more than ASCII); no two names may be alike regardless of case.
 std::string StructureProblem(const TableStructure& S, const TableStructure& Original = {});
 
-// Values that would not survive the change, for one field of the new
-// structure and one kind of loss.
-struct FitProblem {
-  int16_t Field = 0;  // in the new structure
-  std::string What;   // "values cut", "numbers too wide", ...
-  int32_t Count = 0;
-  struct Example {
-    int32_t Record;
-    std::string Value;    // as stored, trimmed on the right
-    std::string Becomes;  // what the new field would hold, trimmed (empty: blank)
-    bool operator==(const Example&) const = default;
-  };
-  std::vector<Example> Examples;  // the first FitExamples
-};
-constexpr std::size_t FitExamples = 3;
 
 // Reads every record and lists what would not fit the new structure. Writes
 // nothing.

@@ -1,6 +1,6 @@
 // table/: the table object: DBF/DBT formats, records, fields, memos, pack,
 // key expressions and index builds over the NDX engine.
-// May use: files/, index/, input/, memo/, screen/, platform/, util/.
+// May use: expr/, files/, index/, input/, memo/, screen/, platform/, util/.
 //
 // The table object: one table (DBF, optional DBT or FPT) of any dialect it
 // reads (table/Dialect.h) with up to 16
@@ -22,8 +22,10 @@
 
 struct NdxIndex;
 struct PackFiles;
+struct SwitchFile;
 class MemoStore;
 class BlockWriter;
+class KeyEngine;
 
 // Navigation codes given to RecordGet in place of a record number.
 constexpr int32_t NextRecord = -1;
@@ -32,6 +34,13 @@ constexpr int32_t TopRecord = -3;
 constexpr int32_t BottomRecord = -4;
 
 constexpr int MaxIndexes = 16;
+
+// An index file to be written anew from the table: its name (without
+// extension) and key expression.
+struct IndexToBuild {
+  std::string Name;
+  std::string Expression;
+};
 
 // One 32-byte field descriptor as read; FieldOffset holds the offset within
 // the record (1 for the first field) instead of the file's bytes 12-15.
@@ -63,7 +72,10 @@ class dBaseFile : public KeyInput {
   void KeyHook() override;
   // Slot 2: the key text of the current record for Expression, into Key
   // (whose room is reused, so that a scan of the table allocates nothing per
-  // record); sets KeyType to the type letter of the last field named.
+  // record). Field names and quoted texts joined by "+" are joined as they
+  // stand, KeyType the type letter of the last field named; any other
+  // expression is read in the expression language (expr/), KeyType the
+  // letter of its value's type (ExprKeyText, table/KeyEngine.h).
   virtual void KeyEvaluate(const std::string& Expression, char& KeyType, std::string& Key);
   // The same key text as a value.
   std::string KeyEvaluate(const std::string& Expression, char& KeyType) {
@@ -158,6 +170,12 @@ class dBaseFile : public KeyInput {
   // The field a key expression is when it is one field name and nothing
   // else (KeyEvaluate then gives that field's text as it stands); 0 when not.
   int16_t SingleFieldOf(const std::string& Expression) const;
+  // Whether Expression is field names and quoted texts joined by "+" (blank
+  // terms too), which KeyEvaluate joins as they stand.
+  bool KeyIsFieldJoin(const std::string& Expression) const;
+  // The table's expressions in the expression language, each parsed once
+  // while the field list stays as it is.
+  KeyEngine& Keys();
   // Where field N's bytes lie in a record: from its offset, its length, both
   // cut to the record.
   struct FieldPlace {
@@ -177,13 +195,49 @@ class dBaseFile : public KeyInput {
   // exists and does not begin with the end marker. Reads one block and
   // reports nothing (the grid asks this for every row it shows).
   bool MemoHoldsText(const std::string& BlockText);
+  // Stores the memo text in MemoText and gives the field's text naming it.
+  // MemoStored tells whether it was written; when not (refused, or the write
+  // failed, a full disk), the record keeps the field's old text.
   std::string MemoPut();
+  bool MemoStored = false;
   void SetMemoWidth(int16_t Width);
 
   // Copies the live records and their memos into new files in the table's
-  // directory and puts them in place by renames (see PackRecovery.h).
-  void TablePack();
+  // directory, builds each index of Indexes anew from them, and puts all of
+  // them in place as one (table/TableSwitch.h). A memo field that names a
+  // block outside the memo file is blanked in the packed record (there is
+  // no memo to lose), one that holds no block number is kept as it is:
+  // each is told in PackNotes, not reported as a failure. False when the
+  // table stays as it was (a failure has been reported, or a stop was asked
+  // for); the indexes are then not built either.
+  bool TablePack(const std::vector<IndexToBuild>& Indexes = {});
+  // What the last pack met in the memo fields and did with it, one line
+  // each ("record 8 field NOTES: ..."), by the records' numbers before it.
+  std::vector<std::string> PackNotes;
+  // Puts the new files of a pack (or of another rewrite of the whole table,
+  // NewMemo not open when the memo file stays) in place of the old ones,
+  // with each index of Indexes built anew from the new records and
+  // switched with them as one, and opens them; the table then holds the new
+  // DBF's lock. After a failure (reported, every rename undone) the old
+  // files are opened again and the new ones removed; false then.
+  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock,
+                  const std::vector<IndexToBuild>& Indexes);
   void IndexOn(const std::string& IndexName, const std::string& Expression);
+  // The index of Expression built from the open table into a new file beside
+  // IndexName's, left there complete and synced for a switch: File tells the
+  // index file and its new version. False after a failure (reported, the
+  // new file removed) or when a stop was asked for; nothing is attached.
+  bool IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File);
+  // The files IndexBuildAside of IndexName will make: the index file and its
+  // new version into Files, the work files its build may leave into Work
+  // (for SwitchPrepare).
+  static void IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
+                              std::vector<std::string>& Work);
+  // The table object read from other files (a pack's or a structure
+  // change's new files, or its own again): header and field list read anew
+  // from Data (and the memo file Memo), the table open on them; the lock
+  // held stays.
+  void ReadFilesAs(const std::string& Data, const std::string& Memo);
 
   // The record form (forms/): the whole form, and one field drawn or edited
   // at column X, row Y of the current window after its Label. The form and
@@ -236,6 +290,10 @@ class dBaseFile : public KeyInput {
   bool DeleteKeyActive = false;
   // Held from construction until TableClose (taken again by TableOpen).
   TableLock Lock;
+  // Another program holds the writer's lock: the table was opened to be read
+  // beside it (ReadBesideWriter), read-only, and what that writer is in the
+  // middle of writing is not taken for damage.
+  bool BesideWriter = false;
 
   // The dialect, decided when the header is read (table/TableDialect.cpp).
   const Dialect* TableDialect = nullptr;
@@ -249,6 +307,16 @@ class dBaseFile : public KeyInput {
   // write; empty when they do not.
   std::string ReadOnlyReason;
   std::string OpenNotice;  // what the open has to say about it (ReportOpenNotice)
+  // Attached indexes found not to agree with the table, each as "NAME.NDX:
+  // what disagrees" (table/IndexAgreement.h); while any is held the table is
+  // read-only. Cleared when the indexes are closed.
+  std::vector<std::string> StaleIndexes;
+  // Index X disagrees with the table (Why): said once, the table read-only.
+  void IndexStale(NdxIndex& X, const std::string& Why);
+  // Record, which a movement Code through X landed on, when it is a record
+  // of the table; otherwise X is stale and the movement goes on (a step in
+  // the same direction) to the first entry that names one of the records.
+  int32_t IndexRecordIn(NdxIndex& X, int32_t Record, int32_t Code);
   // The null key was pressed in the field being edited (FieldStore.cpp).
   bool NullAsked = false;
 
@@ -264,7 +332,13 @@ class dBaseFile : public KeyInput {
   std::string keyExpression_;
   std::vector<KeyTerm> keyTerms_;
   bool keyParsed_ = false;
+  bool keyFieldJoin_ = false;  // the expression last parsed is a join of fields and texts
   void ParseKey(const std::string& Expression);
+  std::unique_ptr<KeyEngine> keyEngine_;
+  // The key of a numeric index on fields joined by "+" (made by another
+  // program): the sum of the numbers, as "+" reads between them. False when
+  // Expression, last evaluated, is no such join.
+  bool NumericJoinKey(const std::string& Expression, char& KeyType, std::string& Key);
 
   // Whole, when given, is the report's whole text.
   void Refuse(const std::string& Reason, const std::string& Whole = "");
@@ -276,5 +350,5 @@ class dBaseFile : public KeyInput {
   bool AppendRecord();
   void UpdateIndexes(int32_t N, int32_t Given);
   bool MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldBytes);
-  bool PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock);
+  bool IndexBuild(const std::string& IndexName, const std::string& Expression, SwitchFile* Aside);
 };

@@ -16,9 +16,10 @@ MAY_USE = {
     "index": {"files", "screen", "util"},
     "input": {"platform", "screen", "util"},
     "memo": {"platform", "screen", "util"},
-    "table": {"files", "index", "input", "memo", "screen", "platform", "util"},
-    "forms": {"table", "files", "index", "input", "memo", "screen", "platform", "util"},
-    "app": {"forms", "table", "files", "index", "input", "memo", "screen", "platform", "util"},
+    "expr": {"util"},
+    "table": {"expr", "files", "index", "input", "memo", "screen", "platform", "util"},
+    "forms": {"table", "expr", "files", "index", "input", "memo", "screen", "platform", "util"},
+    "app": {"forms", "table", "expr", "files", "index", "input", "memo", "screen", "platform", "util"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/')
 

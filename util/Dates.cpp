@@ -170,3 +170,11 @@ int32_t TypedDateToDayNumber(const std::string& Text, int32_t Held) {
   }
   return ReadDate(Text, std::clamp(first, 0, LastWindowStart));
 }
+
+int32_t EnteredDateToDayNumber(const std::string& Text, int32_t Held) {
+  const std::size_t from = Text.find_first_not_of(' ');
+  const std::string t = from == std::string::npos ? std::string() : Text.substr(from, Text.find_last_not_of(' ') + 1 - from);
+  const bool digits = (t.size() == 6 || t.size() == 8) && t.find_first_not_of("0123456789") == std::string::npos;
+  const int32_t day = digits ? TypedDateToDayNumber(t.substr(0, 2) + "/" + t.substr(2, 2) + "/" + t.substr(4), Held) : -1;
+  return day >= 0 ? day : TypedDateToDayNumber(Text, Held);
+}

@@ -41,3 +41,8 @@ int ShownDateWidth();
 // equally near, the earlier), or, over no valid date, the one in the 100
 // years from DateRules().Epoch on. -1 when the text is no valid date.
 int32_t TypedDateToDayNumber(const std::string& Text, int32_t Held);
+// A date typed into a date field of the screens: six or eight digits alone
+// (blanks around them aside) are MMDDYY or MMDDYYYY (eight that are no date
+// so, such as 20261221, the stored form); any other text is read as
+// TypedDateToDayNumber reads it.
+int32_t EnteredDateToDayNumber(const std::string& Text, int32_t Held);

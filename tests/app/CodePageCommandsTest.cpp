@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Cp437.h"
 #include "platform/Printer.h"
+#include "support/EnvSetting.h"
 
 namespace {
 
@@ -20,23 +21,6 @@ std::string Shown(int X, int Y, int Count) {
   for (int x = X; x < X + Count; ++x) AppendUtf8(s, TheScreen().Glyph(x, Y));
   return TrimRight(s);
 }
-
-// An environment variable set for one test, restored after it.
-class EnvSetting {
- public:
-  EnvSetting(const char* Name, const char* Value) : name_(Name) {
-    if (const char* old = std::getenv(Name)) old_ = old;
-    setenv(Name, Value, 1);
-  }
-  ~EnvSetting() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class CodePageCommandsTest : public PrintingSessionTest {
  protected:

@@ -44,7 +44,8 @@ TEST(DataCommands, OptionsAndNames) {
   EXPECT_EQ(FormatFor(c), DataCommand::Format::JsonLines);
   c = Parse({"--import", "rows.json", "T", "--format=csv"});
   EXPECT_EQ(FormatFor(c), DataCommand::Format::Csv);
-  EXPECT_EQ(FormatFor(Parse({"--import", "rows.json", "T"})), DataCommand::Format::JsonLines);
+  EXPECT_EQ(FormatFor(Parse({"--import", "rows.json", "T"})), DataCommand::Format::Json);
+  EXPECT_EQ(FormatFor(Parse({"--export", "T", "rows.jsonl"})), DataCommand::Format::JsonLines);
 
   c = Parse({"--create", "new.DBF", "A C(3), B M"});
   EXPECT_EQ(c.What, DataCommand::Kind::Create);
@@ -63,7 +64,7 @@ TEST(DataCommands, Faults) {
   } cases[] = {
       {{"--export"}, "no table named"},
       {{"--export", "a", "b", "c"}, "one table and one output file at most"},
-      {{"--export", "a", "--format", "xml"}, "--format is csv or jsonl, not \"xml\""},
+      {{"--export", "a", "--format", "xml"}, "--format is csv, json or jsonl, not \"xml\""},
       {{"--export", "a", "--fields", ","}, "--fields needs field names, as in --fields NAME,AGE"},
       {{"--export", "a", "--index"}, "--index needs a value"},
       {{"--export", "a", "--ignore-extra"}, "unknown option --ignore-extra"},

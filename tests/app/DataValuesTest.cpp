@@ -60,6 +60,32 @@ TEST(DataValues, StoredValuesGoOutByType) {
   }
 }
 
+// Bytes that are no character of the page go out as U+FFFD, and the value
+// says so (the export counts such values).
+TEST(DataValues, BytesThatAreNoCharacterOfThePageAreMarked) {
+  const struct {
+    std::string stored;
+    const char* page;
+    const char* text;
+    bool placeholders;
+  } cases[] = {
+      {"Troms\xC3\xB8", "UTF-8", "Troms\u00F8", false},
+      {"Troms\xC3", "UTF-8", "Troms\uFFFD", true},
+      {"a\xFF" "z", "UTF-8", "a\uFFFD" "z", true},
+      {"\xC0\xAF", "UTF-8", "\uFFFD\uFFFD", true},  // an overlong "/"
+      {"plain", "UTF-8", "plain", false},
+      {"\x81" "ber", "CP437", "\u00FC" "ber", false},
+      {"\x80", "CP1252", "\u20AC", false},
+      {"\x81", "CP1252", "\uFFFD", true},  // a byte CP1252 leaves undefined
+  };
+  for (const auto& c : cases) {
+    OutValue v;
+    ExportValue('C', c.stored, Page(c.page), v);
+    EXPECT_EQ(v.Text, c.text) << c.page << " " << c.stored;
+    EXPECT_EQ(v.Placeholders, c.placeholders) << c.page << " " << c.stored;
+  }
+}
+
 TEST(DataValues, ValuesComeInCheckedAsTypedEntryChecksThem) {
   const struct {
     InField field;
@@ -194,8 +220,15 @@ TEST(DataValues, StructureChosenFromTheValues) {
     std::vector<std::string> values;
     FieldDefinition want;
   } cases[] = {
-      {{"T", "f", "", "yes"}, {"X", 'L', 0, 0}},
+      // Logicals only as words; single letters are text (initials, grades).
+      {{"true", "False", "", "yes", "NO"}, {"X", 'L', 0, 0}},
+      {{".T.", ".f.", "TRUE"}, {"X", 'L', 0, 0}},
+      {{"T", "Y", "F", "N"}, {"X", 'C', 1, 0}},
+      {{"t", "f"}, {"X", 'C', 1, 0}},
+      {{"true", "T"}, {"X", 'C', 4, 0}},
+      {{"yes", "?"}, {"X", 'C', 3, 0}},
       {{"T", "?"}, {"X", 'C', 1, 0}},
+      {{".T"}, {"X", 'C', 2, 0}},
       {{"2024-01-02", "12/31/1999", ""}, {"X", 'D', 0, 0}},
       {{"20240102"}, {"X", 'N', 8, 0}},
       {{"1", "-22.5", "3.125"}, {"X", 'N', 7, 3}},

@@ -6,6 +6,7 @@
 #include "app/AppTable.h"
 #include "app/PackCommand.h"
 #include "index/NdxIndex.h"
+#include "support/EnvSetting.h"
 #include "support/FaultFileEnv.h"
 #include "support/TableView.h"
 #include "table/dBaseFile.h"
@@ -121,7 +122,9 @@ TEST_F(PackCommandTest, TheIndexIsBuiltAnewAndAttachedAgain) {
   ASSERT_EQ(shots.size(), 6u + 5u);
   EXPECT_EQ(shots[0].Middle, "Packing");
   EXPECT_EQ(shots[6].Code, -1);
-  EXPECT_EQ(shots[6].Middle, "Indexing");
+  // The index is built from the packed records before they go in place:
+  // part of the pack.
+  EXPECT_EQ(shots[6].Middle, "Packing");
   EXPECT_EQ(shots[6].Title, Framed("[ Index Progress ]"));
   EXPECT_EQ(shots[6].Total, "Total Records to Process = 3");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(shots[6 + i].Record, "Record Number " + std::to_string(i) + "  ");
@@ -262,6 +265,36 @@ TEST_F(PackCommandTest, ALongRunIsShownAtMostEveryFortyMilliseconds) {
   table->ReportProgress(0, 0, 0);
 }
 
+// With ROVANA_PROGRESS_STRIDE the records alone set the pace: the first
+// report and every Stride-th after it reach the terminal, whether the clock
+// races or stands still. Anything but a count in digits leaves the clock's pace.
+TEST_F(PackCommandTest, AFixedStrideShowsEveryStrideThRecordWhateverTheClock) {
+  MakeDeleted({{"Ann", "1"}}, {false});
+  Open("");
+  const auto shownRecords = [&](int64_t Step) {
+    std::vector<std::string> shown;
+    table->ReportProgress(-1, 2, 1000);
+    for (int32_t i = 1; i <= 1000; ++i) {
+      machine->Clock += Step;
+      const int presents = machine->Presents;
+      table->ReportProgress(2, i, 0);
+      if (machine->Presents != presents) shown.push_back(TrimRight(table->Shots.back().Record));
+    }
+    table->ReportProgress(0, 0, 0);
+    return shown;
+  };
+  {
+    const EnvSetting stride("ROVANA_PROGRESS_STRIDE", "250");
+    const std::vector<std::string> every250 = {"Record Number 1", "Record Number 251", "Record Number 501",
+                                               "Record Number 751"};
+    for (const int64_t step : {0, 1, 1000}) EXPECT_EQ(shownRecords(step), every250) << step;
+  }
+  for (const char* setting : {"", "0", "-5", "25x", "1e3", "99999999999"}) {
+    const EnvSetting stride("ROVANA_PROGRESS_STRIDE", setting);
+    EXPECT_EQ(shownRecords(0), std::vector<std::string>{"Record Number 1"}) << setting;
+  }
+}
+
 TEST_F(PackCommandTest, PackFromTheMenuKeepsTheIndex) {
   MakeDeleted({{"Dan", "1"}, {"Bob", "2"}, {"Ann", "3"}}, {false, true, false});
   Index("NAMES", "NAME");
@@ -277,6 +310,31 @@ TEST_F(PackCommandTest, PackFromTheMenuKeepsTheIndex) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], " Dan       1");
   EXPECT_EQ(records[1], " Ann       3");
+}
+
+TEST_F(PackCommandTest, MemoFieldsThatNameNoMemoAreListedInAWindow) {
+  DbfFixture fixture;
+  fixture.Version = 0x83;
+  fixture.Fields = {{"NAME", 'C', 8}, {"NOTES", 'M', 10}};
+  WriteDbt(dir.Path("T.DBT"), {MemoBytes({"kept"})});
+  fixture.Add({"Ann", "1"});
+  fixture.Add({"Bob", "abc"});
+  fixture.Add({"Cid", "999"}, true);
+  fixture.Add({"Dee", "77"});
+  fixture.Write(dir.Path("T.DBF"));
+  Open("");
+  keys.Then(" ", [] {
+    EXPECT_NE(HeadlessMachine::Row(3).find("[ PACK ]"), std::string::npos);
+    EXPECT_NE(HeadlessMachine::Row(5).find("record 2 field NOTES: \"abc\" is no memo block number; kept as it is"),
+              std::string::npos);
+    EXPECT_NE(HeadlessMachine::Row(6).find("record 4 field NOTES: memo block 77 lies outside the memo file; blanked"),
+              std::string::npos);
+  });
+  PackCommand(*table);
+  EXPECT_TRUE(keys.Done());
+  EXPECT_EQ(table->RecordCount, 3);
+  table->RecordGet(3);
+  EXPECT_EQ(table->FieldGetN(2), "          ");
 }
 
 }  // namespace

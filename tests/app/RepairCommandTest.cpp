@@ -4,6 +4,7 @@
 // nothing; a stale index built anew; a crash at every change of a repair
 // leaves the old table or the mended one, never a mixture.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "app/BatchOperations.h"
 #include "index/NdxIndex.h"
 #include "platform/Headless.h"
+#include "platform/StopRequest.h"
 #include "support/ErrorCapture.h"
 #include "support/FaultFileEnv.h"
 #include "support/OutsideReaders.h"
@@ -44,6 +46,26 @@ class RepairCommandTest : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
       files[e.path().filename()] = ReadFileBytes(e.path());
     return files;
+  }
+  // Six records of which the header counts four, and NAMES.NDX built on the
+  // four: its bytes.
+  std::string MakeStaleIndex() {
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    DbfFixture six = Damaged::Sound(blocks), four = six;
+    four.Records.resize(4);
+    four.Write(dir.Path("t.dbf"));
+    {
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      t.IndexOn(dir.Path("NAMES"), "NAME");
+      EXPECT_TRUE(t.IndexActive);
+      t.TableClose();
+    }
+    const std::string index = ReadFileBytes(dir.Path("NAMES.NDX"));
+    std::string bytes = six.Bytes();
+    Damaged::SetLE32(bytes, 4, 4);
+    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    return index;
   }
   void Clear() {
     for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) std::filesystem::remove(e.path());
@@ -113,21 +135,7 @@ TEST_F(RepairCommandTest, EachDamageIsReportedBackedUpAndMended) {
 // written by a program that left the count: the repair counts six, and the
 // index, which lacks the two, is copied and built anew.
 TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
-  std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
-  DbfFixture six = Damaged::Sound(blocks), four = six;
-  four.Records.resize(4);
-  four.Write(dir.Path("t.dbf"));
-  {
-    dBaseFile t(dir.Path("t"));
-    t.TableOpen();
-    t.IndexOn(dir.Path("NAMES"), "NAME");
-    ASSERT_TRUE(t.IndexActive);
-    t.TableClose();
-  }
-  const std::string oldIndex = ReadFileBytes(dir.Path("NAMES.NDX"));
-  std::string bytes = six.Bytes();
-  Damaged::SetLE32(bytes, 4, 4);
-  WriteFileBytes(dir.Path("t.dbf"), bytes);
+  const std::string oldIndex = MakeStaleIndex();
 
   std::string out;
   testing::internal::CaptureStderr();
@@ -140,6 +148,136 @@ TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
   const auto before = Snapshot();
   EXPECT_EQ(Repair(out, {dir.Path("NAMES")}), 0) << out;
   EXPECT_EQ(Snapshot(), before);
+}
+
+// Other programs pad a table after its end marker (to a block of 512 bytes):
+// the bytes after the marker are no records. Such a table is sound as it
+// is, the repair leaves it, and an append writes over the padding.
+TEST_F(RepairCommandTest, BytesAfterTheEndMarkerAreNoRecords) {
+  const bool readers = OutsideReaders::Available();
+  for (const char fill : {'\x1A', '\0', ' ', '\xAA'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<uint8_t>(fill)));
+    Clear();
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    std::string bytes = Damaged::Sound(blocks).Bytes();
+    bytes.resize((bytes.size() / 512 + 1) * 512, fill);
+    WriteFileBytes(dir.Path("t.dbf"), bytes);
+    std::string out;
+    EXPECT_EQ(Check(out), 0) << out;
+    EXPECT_EQ(Repair(out), 0) << out;
+    EXPECT_NE(out.find("no problems, nothing changed (6 records)"), std::string::npos) << out;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), bytes);
+    {
+      ErrorCapture reports;
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      EXPECT_FALSE(t.ReadOnly) << (t.Disagreements.empty() ? "" : t.Disagreements[0]);
+      EXPECT_EQ(t.RecordCount, 6);
+      t.RecordBlank();
+      t.FieldPutN(1, "Gus");
+      t.RecordAppend();
+      t.TableClose();
+      EXPECT_TRUE(reports.Errors.empty()) << reports.Describe();
+    }
+    EXPECT_EQ(Check(out), 0) << out;
+    if (readers) {
+      const auto read = OutsideReaders::Read("dbf", dir.Path("t.dbf"));
+      ASSERT_TRUE(read.ok) << read.error;
+      EXPECT_EQ(read.live.size() + read.deleted.size(), 7u);
+    }
+  }
+}
+
+TEST_F(RepairCommandTest, AMendAndAnIndexBuiltAnewGoInTogether) {
+  // The count mended and the stale index built anew: a crash at each change
+  // leaves the damaged table with its old index, or the mended table with
+  // an index that agrees with it, and no work file.
+  const auto make = [this] {
+    Clear();
+    MakeStaleIndex();
+    return Snapshot();
+  };
+  std::string out;
+  int changes = 0;
+  make();
+  {
+    FaultFileEnv counting;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Repair(out, {dir.Path("NAMES")}), 0) << out;
+    testing::internal::GetCapturedStderr();
+    changes = counting.Mutations;
+  }
+  InstallFileEnv(&files);
+  const std::string mendedDbf = ReadFileBytes(dir.Path("t.dbf"));
+  int old = 0, mended = 0;
+  for (int k = 1; k <= changes; ++k) {
+    const auto damaged = make();
+    {
+      FaultFileEnv crashing;
+      crashing.CrashAt(k);
+      testing::internal::CaptureStderr();
+      Repair(out, {dir.Path("NAMES")});
+      testing::internal::GetCapturedStderr();
+    }
+    InstallFileEnv(&files);
+    { dBaseFile reopened(dir.Path("t")); }  // the next open
+    auto left = Snapshot();
+    for (auto it = left.begin(); it != left.end();)  // the repair's copies stay, as they are meant to
+      it = it->first.find(".repair-backup") != std::string::npos ? left.erase(it) : std::next(it);
+    if (left == damaged) {
+      ++old;
+      continue;
+    }
+    ++mended;
+    EXPECT_EQ(left.size(), damaged.size()) << "change " << k;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), mendedDbf) << "change " << k;
+    std::string after;
+    EXPECT_EQ(Check(after, {dir.Path("NAMES")}), 0) << "change " << k << ": " << after;
+  }
+  EXPECT_GT(old, 0);
+  EXPECT_GT(mended, 0);
+}
+
+TEST_F(RepairCommandTest, ASignalAtAnyChangeStopsItWhole) {
+  std::string out;
+  int changes = 0;
+  Clear();
+  MakeStaleIndex();
+  {
+    FaultFileEnv counting;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Repair(out, {dir.Path("NAMES")}), 0) << out;
+    testing::internal::GetCapturedStderr();
+    changes = counting.Mutations;
+  }
+  InstallFileEnv(&files);
+  const std::string mendedDbf = ReadFileBytes(dir.Path("t.dbf"));
+  for (int k = 1; k <= changes; ++k) {
+    Clear();
+    MakeStaleIndex();
+    const auto damaged = Snapshot();
+    int code = 0;
+    std::string said;
+    {
+      FaultFileEnv signalling;
+      signalling.SignalAt(k, SIGINT);
+      CatchStopSignals();
+      testing::internal::CaptureStderr();
+      code = Repair(out, {dir.Path("NAMES")});
+      said = testing::internal::GetCapturedStderr();
+      ReleaseStopSignals();
+    }
+    InstallFileEnv(&files);
+    EXPECT_EQ(code, 130) << "change " << k << ": " << said;
+    EXPECT_NE(said.find("rovana: stopped by SIGINT: "), std::string::npos) << said;
+    auto left = Snapshot();
+    for (auto it = left.begin(); it != left.end();)
+      it = it->first.find(".repair-backup") != std::string::npos ? left.erase(it) : std::next(it);
+    if (left == damaged) continue;
+    EXPECT_EQ(ReadFileBytes(dir.Path("t.dbf")), mendedDbf) << "change " << k;
+    std::string after;
+    EXPECT_EQ(Check(after, {dir.Path("NAMES")}), 0) << "change " << k << ": " << after;
+  }
 }
 
 TEST_F(RepairCommandTest, BadArgumentsExitWithTwo) {

@@ -97,6 +97,22 @@ def vfp_varchar_table(directory, name="vfpv", version=0x30):
     return path
 
 
+def vfp_binary_text_table(directory, name="vfpb"):
+    """Visual FoxPro: SONG C(14) and TITLE V(10), both flagged binary (04h, no
+    code page translation), _NullFlags with TITLE's varying bit 0."""
+    path = os.path.join(directory, name)
+    fields = [("SONG", "C", 14, 0x04), ("TITLE", "V", 10, 0x04), ("_NullFlags", "0", 1, 0x05)]
+    descriptors, offset = b"", 1
+    for n, t, l, fl in fields:
+        descriptors += descriptor(n, t, l, 0, fl, offset)
+        offset += l
+    record = b" " + b"Bad Meets Evil" + b"Relapse" + bytes(2) + bytes([7]) + bytes([0b01])
+    header_length = 32 + len(descriptors) + 1 + 263
+    with open(path + ".dbf", "wb") as f:
+        f.write(header(0x30, 1, header_length, offset) + descriptors + b"\r" + bytes(263) + record + b"\x1a")
+    return path
+
+
 def dbase7_table(directory, name="db7"):
     """dBase 7 (04h): a 68-byte header with the language driver's name, 48-byte
     descriptors; NAME C(8), N a long (big-endian, sign bit flipped)."""

@@ -294,13 +294,22 @@ class Terminal:
     def terminal_mode_restored(self):
         return termios.tcgetattr(self.slave) == self._mode_before
 
+    def used_alternate_screen(self):
+        with self._lock:
+            return b"\x1b[?1049h" in self.raw
+
     def assert_restored(self):
-        """After the exit: the tty's mode as before, cursor shown, on a fresh line below the screen."""
+        """After the exit: the tty's mode as before, cursor shown, and the
+        shell's screen back (the alternate screen left), or, without the
+        alternate screen, the cursor on a fresh line below the screen."""
         assert self.returncode is not None, "wait_exit() first"
         assert self.terminal_mode_restored(), "terminal mode not restored"
         assert self.cursor_visible(), "cursor left hidden"
         with self._lock:
             tail = bytes(self.raw[-64:])
+        if self.used_alternate_screen():
+            assert tail.endswith(b"\x1b[?1049l"), "the alternate screen not left at the end: %r" % tail
+            return
         assert tail.endswith(b"\r\n"), "no fresh line at the end: %r" % tail
         x, y = self.cursor()
         assert x == 1 and y == min(self.rows, 26), "cursor at %d,%d, not below the screen" % (x, y)

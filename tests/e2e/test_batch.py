@@ -76,7 +76,7 @@ TABLE_DAMAGE = [
      "field list runs past the end of the file"),
     ("count beyond the file", lambda d: patch(d + "/people.dbf", 4, struct.pack("<I", 9)),
      "header: 9 records, the file holds 3"),
-    ("bytes after the records", lambda d: write(d + "/people.dbf", read(d + "/people.dbf") + b" " * 100),
+    ("bytes after the records", lambda d: write(d + "/people.dbf", read(d + "/people.dbf")[:-1] + b" " * 100),
      "bytes follow the last of them"),
     ("end marker", lambda d: patch(d + "/people.dbf", HEADER + 3 * RECORD, b"X"), "58h, not 1Ah"),
     ("header terminator", lambda d: patch(d + "/people.dbf", 224, b" "), "no 0Dh after the field descriptors"),
@@ -198,9 +198,9 @@ def test_index_makes_each_kind_of_key(program, directory):
         code, out, err = run(program, directory, "--index", "people", expression, name)
         assert code == 0 and out == "" and err == "", (expression, code, out, err)
         assert os.path.getsize(os.path.join(directory, name + ".NDX")) == 1024
-    # A table's own name is the default; an empty numeric key is a warning.
+    # A table's own name is the default; an empty number is the key 0, silently.
     code, out, err = run(program, directory, "--index", "people", "fee")
-    assert code == 0 and "Error 501" in err, (code, out, err)
+    assert code == 0 and err == "", (code, out, err)
     assert os.path.exists(os.path.join(directory, "people.NDX"))
     code, out, err = run(program, directory, "--check", "people", "NAMES", "AGES", "BORNS", "people")
     assert code == 0, (code, out, err)
@@ -245,6 +245,45 @@ def test_pack_does_nothing_with_a_damaged_or_missing_index(program, directory):
     patch(table + ".dbf", 0, b"\x43")
     code, out, err = run(program, directory, "--pack", "people")
     assert code == 1 and "not a dBase III file" in err, (code, out, err)
+
+
+def test_blank_numbers_are_keys_without_a_word(program, directory):
+    """FEE is blank in a record: the index, the pack and the repair take it as
+    the key 0 and say nothing of it."""
+    table = people_with_index(program, directory)
+    code, out, err = run(program, directory, "--index", "people", "fee", "FEES")
+    assert code == 0 and err == "", (code, out, err)
+    patch(table + ".dbf", field_at(1, 0), b"*")
+    code, out, err = run(program, directory, "--pack", "people", "FEES")
+    assert code == 0 and out == "" and err == "", (code, out, err)
+    code, out, err = run(program, directory, "--repair", "people", "FEES")
+    assert code == 0 and "Error" not in out + err, (code, out, err)
+    code, out, err = run(program, directory, "--check", "people", "FEES")
+    assert code == 0, (code, out, err)
+
+
+def test_bytes_after_the_end_marker_are_no_records(program, directory):
+    """A table padded after its 1Ah to a block of 512 bytes is sound as it is;
+    the repair leaves it, an append writes over the padding, and the outside
+    readers read the records before the marker."""
+    for fill in (b"\x1a", b"\x00", b" ", b"\xaa"):
+        make_people(directory)
+        table = os.path.join(directory, "people")
+        data = read(table + ".dbf")
+        padded = data + fill * (512 - len(data) % 512)
+        write(table + ".dbf", padded)
+        code, out, err = run(program, directory, "--check", "people")
+        assert code == 0 and "3 records" in out, (fill, code, out, err)
+        code, out, err = run(program, directory, "--repair", "people")
+        assert code == 0 and "no problems, nothing changed (3 records)" in out, (fill, code, out, err)
+        assert read(table + ".dbf") == padded
+        with open(os.path.join(directory, "more.csv"), "w") as f:
+            f.write("NAME,AGE,BORN,PAID,FEE,NOTES\nDora Eng,44,,,,\n")
+        code, out, err = run(program, directory, "--import", "more.csv", "people")
+        assert code == 0, (fill, code, out, err)
+        code, out, err = run(program, directory, "--check", "people")
+        assert code == 0 and "4 records" in out, (fill, code, out, err)
+        assert [r["NAME"] for r in dbfread.DBF(table + ".dbf")][-1] == "Dora Eng"
 
 
 def test_help_and_wrong_arguments(program, directory):

@@ -71,6 +71,13 @@ def city_bytes(path):
     return record_bytes(path)[1 + FIELDS[0][1]:]
 
 
+def assert_name_stored(path, encoding, name, city_before):
+    """The record read back by python3-dbfread holds name; CITY kept its bytes."""
+    records = list(dbfread.DBF(path + ".dbf", encoding=encoding, char_decode_errors="strict"))
+    assert records[0]["NAME"] == name, records
+    assert city_bytes(path) == city_before
+
+
 def leave_stored_form(t):
     """After F10 on the only record: it is stored, so ESC asks nothing."""
     t.press("Esc")
@@ -136,9 +143,67 @@ def test_utf8_table_written_by_ogr2ogr(program, directory):
         t.wait_for("Update 1/1", row=23)
         t.press("Enter", "F10")
         leave_stored_form(t)
-    records = list(dbfread.DBF(path + ".dbf", encoding="utf-8", char_decode_errors="strict"))
-    assert records[0]["NAME"] == "Grüße aus Kölnabc", records
-    assert city_bytes(path) == before
+    assert_name_stored(path, "utf-8", "Grüße aus Kölnabc", before)
+
+
+def test_character_the_page_lacks_is_named_and_the_rest_typed(program, directory):
+    """ø and Ø are not in CP437: each is refused with the beep and named on
+    the status line, and the letters typed after it go in, so the field
+    shows what will be stored. The same in the grid's cell entry."""
+    path = os.path.join(directory, "names")
+    make_table(path, "cp437", [("Müller", "Genève")])
+    before = city_bytes(path)
+    with Terminal(program, [path]) as t:
+        past_banner(t)
+        t.press("Enter")
+        t.wait_for("Update 1/1", row=23)
+        t.type("Sø")
+        t.wait_for("ø is not in code page 437", row=23)
+        assert t.text(14, 2, 20) == "S".ljust(20), t.row(2)
+        t.type("ren Ødegård")
+        t.wait_for("Ø is not in code page 437", row=23)
+        t.wait_until(lambda: t.text(14, 2, 20) == "Sren degård".ljust(20), what="the rest typed")
+        assert b"\a" in bytes(t.raw), "the beep"
+        assert t.text(13, 23, 10) == "Update 1/1", t.row(23)
+        # Leaving the field, the message stands until the next key.
+        t.press("Enter")
+        t.wait_until(lambda: t.cursor()[1] == 3, what="the cursor in CITY")
+        assert "Ø is not in code page 437" in t.row(23), t.row(23)
+        t.press("F10")
+        t.wait_for("Ctrl-T Structure", row=23)
+        # The grid: the cell's entry names the character as well.
+        t.press("F2")
+        t.wait_for("NAME", row=2)
+        t.press("Enter")
+        t.type("Bjørn")
+        t.wait_for("ø is not in code page 437", row=23)
+        t.press("Enter", "Esc")
+        leave_stored_form(t)
+    assert_name_stored(path, "cp437", "Bjrn", before)
+
+
+def test_picker_shows_a_utf8_name_whole_and_opens_it(program, directory):
+    """tabell_æøå.dbf (14 characters, æ and å in CP437, ø not) is listed
+    whole on a UTF-8 terminal, opened when chosen, and named in the
+    structure screen's title."""
+    here = os.path.join(directory, "picker")
+    os.mkdir(here)
+    make_table(os.path.join(here, "tabell_æøå"), "cp437", [("Ann", "Oslo")])
+    with Terminal(program, [], cwd=here) as t:
+        t.wait_for("Press any Key to continue", row=25)
+        t.press("x")
+        t.wait_for("FILE SELECT")
+        t.wait_for(" tabell_æøå.dbf")
+        t.press("Enter")
+        t.wait_for(" Edit      Append", row=25)
+        t.press("Enter")
+        t.wait_for("Update 1/1", row=23)
+        assert t.text(14, 2, 3) == "Ann", t.row(2)
+        t.send(b"\x14")  # Ctrl-T
+        t.wait_for("[ STRUCTURE: tabell_æøå.dbf ]", row=1)
+        t.press("Esc")
+        t.wait_for("Update 1/1", row=23)
+        leave_stored_form(t)
 
 
 def test_unknown_code_page_on_the_command_line(program, directory):

@@ -13,12 +13,13 @@ import hashlib
 import io
 import json
 import os
+import struct
 import subprocess
 
 import dbf
 import dbfread
 
-from program_tests import exit_from_menu, past_banner, run_tests
+from program_tests import exit_from_menu, make_people, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 FIELDS = "name C(24); qty N(4,0); price N(9,2); born D; ok L; notes M"
@@ -254,7 +255,7 @@ BAD_ROWS = [
      "rovana: bad.csv: columns without a field: color (--ignore-extra passes over the columns without a "
      "field); nothing imported into people.dbf\n"),
     ("name,qty,born\r\nAnn,1,\r\n",
-     "rovana: bad.csv: fields without a column: PRICE, OK, NOTES; nothing imported into people.dbf\n"),
+     "rovana: bad.csv: fields without a column: PRICE, OK, NOTES (--missing blank leaves them blank); nothing imported into people.dbf\n"),
     ('{"name": "Ann", "qty": "x"}\n', None),
 ]
 
@@ -269,7 +270,9 @@ def test_bad_rows_are_refused_and_nothing_changes(program, directory):
         if message.startswith("rovana:"):
             assert err == message, (text, err)
         else:
-            assert err == "rovana: bad.csv: 1 problem, nothing imported into people.dbf:\n  %s\n" % message, err
+            hint = ("  Each is a character CP437 lacks; where the table's text is in another page, name it "
+                    "(--codepage UTF-8, --codepage 1252).\n" if "is not in CP437" in message else "")
+            assert err == "rovana: bad.csv: 1 problem, nothing imported into people.dbf:\n  %s\n%s" % (message, hint), err
         assert digest(path + ".dbf", path + ".dbt") == before, text
     # JSON Lines: the key names the column; more than 20 problems are counted.
     row = '{"name": "Ann", "qty": "x", "price": 1, "born": null, "ok": true, "notes": ""}\n'
@@ -303,8 +306,8 @@ def test_import_keeps_named_indexes_current(program, directory):
 
 def test_import_creates_a_table_from_the_data(program, directory):
     write(directory, "new.csv", "First Name,Age,Born,OK,Comment,Zip,First Name 2\r\n"
-                                "Ann,31.5,1990-01-15,T,short,007,x\r\n"
-                                "Bob,-2,01/02/2003,n,\"two\nlines\",123,\r\n"
+                                "Ann,31.5,1990-01-15,true,short,007,x\r\n"
+                                "Bob,-2,01/02/2003,No,\"two\nlines\",123,\r\n"
                                 "Cid,,,,,,\r\n")
     code, out, err = run(program, directory, "--import", "new.csv", "made", "--create")
     assert code == 0, err
@@ -389,6 +392,101 @@ def test_create_refuses_what_the_format_does_not_allow(program, directory):
     assert open(os.path.join(directory, "t.dbf"), "rb").read() == b"mine"
 
 
+def test_export_json_array(program, directory):
+    """FILE.json and --format json write one JSON array that json.load reads,
+    records in order, whether they are formatted on the workers (a table of
+    many records without memos, in several pieces) or one by one (memos);
+    .jsonl and --format jsonl stay JSON Lines."""
+    count = 20000
+    header = bytearray(32)
+    header[0] = 3
+    header[1:4] = bytes([126, 12, 20])
+    struct.pack_into("<IHH", header, 4, count, 65, 7)
+    field = bytearray(32)
+    field[0:4] = b"CODE"
+    field[11] = ord("N")
+    field[16] = 6
+    body = b"".join(b" %6d" % i for i in range(1, count + 1))
+    with open(os.path.join(directory, "codes.dbf"), "wb") as f:
+        f.write(bytes(header) + bytes(field) + b"\r" + body + b"\x1a")
+    for args, out_name in ((["codes.json"], "codes.json"), (["-", "--format", "json"], None)):
+        code, out, err = run(program, directory, "--export", "codes", *args)
+        assert code == 0, err
+        text = open(os.path.join(directory, out_name)).read() if out_name else out
+        assert [r["CODE"] for r in json.loads(text)] == list(range(1, count + 1))
+    table = make_people(directory)
+    code, out, err = run(program, directory, "--export", table, "people.json", "--fields", "NAME,NOTES")
+    assert code == 0, err
+    assert json.load(open(os.path.join(directory, "people.json")))[0] == {"NAME": "Ann Berg", "NOTES": "Walks on Sundays."}
+    code, out, err = run(program, directory, "--export", table, "-", "--format", "jsonl", "--fields", "NAME")
+    assert out.splitlines() == ['{"NAME":"Ann Berg"}', '{"NAME":"Bob Dahl"}', '{"NAME":"Cid Holm"}'], out
+    # No records: an empty array.
+    code, out, err = run(program, directory, "--export", "codes", "--format", "json", "--fields", "CODE",
+                         "--index", "nothing")
+    assert code == 1
+    with open(os.path.join(directory, "empty.dbf"), "wb") as f:
+        struct.pack_into("<IHH", header, 4, 0, 65, 7)
+        f.write(bytes(header) + bytes(field) + b"\r\x1a")
+    code, out, err = run(program, directory, "--export", "empty", "--format", "json")
+    assert (code, json.loads(out)) == (0, []), (code, out, err)
+
+
+def test_import_json_arrays_and_missing_columns(program, directory):
+    """A JSON array (what --export FILE.json writes, or one laid out another
+    way) imports as JSON Lines do, told by its first character; an element
+    that is no object is named by its line. A file that lacks some of the
+    table's columns is refused unless --missing blank leaves them blank."""
+    table = make_people(directory)
+    code, out, err = run(program, directory, "--export", table, "people.json", "--fields", "NAME,AGE")
+    assert code == 0, err
+    code, out, err = run(program, directory, "--create", "copy", "NAME C(20), AGE N(3,0), TOWN C(8)")
+    assert code == 0, err
+    code, out, err = run(program, directory, "--import", "people.json", "copy")
+    assert code == 1 and "fields without a column: TOWN (--missing blank leaves them blank)" in err, err
+    code, out, err = run(program, directory, "--import", "people.json", "copy", "--missing", "blank")
+    assert (code, out) == (0, "people.json: 3 records appended to copy.DBF\n"), err
+    write(directory, "other.json", '\ufeff [ {"NAME": "Dan,]",\n  "AGE": 7, "TOWN": "Oslo"}\n, {"NAME":"Eva"} ]\n')
+    code, out, err = run(program, directory, "--import", "other.json", "copy", "--missing=blank")
+    assert code == 0, err
+    write(directory, "bad.json", '[{"NAME": "Fay"},\n 5]')
+    code, out, err = run(program, directory, "--import", "bad.json", "copy", "--missing", "blank")
+    assert code == 1 and "line 2" in err, err
+    rows = [dict(r) for r in dbfread.DBF(os.path.join(directory, "copy.DBF"))]
+    assert [(r["NAME"], r["AGE"], r["TOWN"]) for r in rows] == [
+        ("Ann Berg", 30, ""), ("Bob Dahl", 41, ""), ("Cid Holm", 52, ""), ("Dan,]", 7, "Oslo"), ("Eva", None, "")], rows
+    code, out, err = run(program, directory, "--import", "people.json", "copy", "--missing", "zero")
+    assert code == 2 and "--missing takes blank" in err, err
+
+
+def test_import_refused_for_the_code_page_names_the_pages(program, directory):
+    write(directory, "u.csv", "NAME\nS\u00f8ren \u00d8deg\u00e5rd\n\u00c5se\n")
+    code, out, err = run(program, directory, "--import", "u.csv", "un", "--create")
+    assert code == 1 and err.endswith(
+        "  Each is a character CP437 lacks: --codepage UTF-8 or --codepage 1252 makes the new table in a page "
+        "that has it.\n"), err
+    assert not os.path.exists(os.path.join(directory, "un.DBF"))
+    code, out, err = run(program, directory, "--import", "u.csv", "un", "--create", "--codepage", "UTF-8")
+    assert code == 0, err
+    # Other problems beside: no such hint.
+    write(directory, "v.csv", "NAME\nS\u00f8ren\n" + "x" * 40 + "\n")
+    code, out, err = run(program, directory, "--import", "v.csv", "un")
+    assert code == 1 and "--codepage" not in err, err
+
+
+def test_create_says_its_page_in_a_utf8_locale(program, directory):
+    """Without --codepage a new table is CP437; where the user's text is
+    UTF-8 the program says so, and how to choose another."""
+    for locale, said in (("C.UTF-8", "t.DBF: made in code page 437 (--codepage UTF-8 or --codepage 1252 "
+                                     "chooses another)\n"), ("C", "")):
+        code, out, err = run_without_terminal(program, ["--create", "t", "A C(1)"], cwd=directory,
+                                              env={"LC_ALL": locale})
+        assert (code, out, err) == (0, said, ""), (locale, code, out, err)
+        os.remove(os.path.join(directory, "t.DBF"))
+    code, out, err = run_without_terminal(program, ["--create", "t", "A C(1)", "--codepage", "UTF-8"],
+                                          cwd=directory, env={"LC_ALL": "C.UTF-8"})
+    assert (code, out, err) == (0, "", ""), (code, out, err)
+
+
 def test_progress_on_a_terminal(program, directory):
     write(directory, "rows.csv", "N,T\r\n" + "".join("%d,t%d\r\n" % (i, i) for i in range(20000)))
     # Standard error is the terminal here; standard output a file.
@@ -419,7 +517,7 @@ def test_help_and_wrong_arguments(program, directory):
         code, out, err = run(program, directory, verb, "--help")
         assert code == 0 and out.startswith(first) and err == "", (verb, out)
     for args, message in [(["--export"], "no table named"),
-                          (["--export", "t", "--format", "xml"], '--format is csv or jsonl, not "xml"'),
+                          (["--export", "t", "--format", "xml"], '--format is csv, json or jsonl, not "xml"'),
                           (["--export", "t", "--codepage", "NOPE-1"], None),
                           (["--import", "a.csv"], "no table named"),
                           (["--import", "a.csv", "t", "--deleted"], "unknown option --deleted")]:

@@ -17,7 +17,7 @@ import dbf
 import dbfread
 
 from dialect_tables import (FOX_FIELDS, FOX_ROWS, VFP_FIELDS, VFP_ROWS, dbase4_table, dbase7_table,
-                            python_dbf_table, vfp_varchar_table)
+                            python_dbf_table, vfp_binary_text_table, vfp_varchar_table)
 from program_tests import exit_from_menu, past_banner, run_tests
 from rovana_pty import Terminal
 
@@ -540,6 +540,28 @@ def test_export_and_import_over_the_dialects(program, directory):
     out = subprocess.run([program, "--import", csv, db7], capture_output=True, text=True)
     assert out.returncode != 0 and "nothing imported" in out.stderr, out.stderr
     assert files(db7) == before
+
+
+def test_text_marked_binary_is_text(program, directory):
+    """C and V fields flagged binary hold text: shown, typed and exported."""
+    import json
+    path = vfp_binary_text_table(directory)
+    assert [r["SONG"] for r in python_dbfread(path)] == ["Bad Meets Evil"]
+    out_file = os.path.join(directory, "vfpb.jsonl")
+    out = subprocess.run([program, "--export", path, out_file], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    rows = [json.loads(line) for line in open(out_file, encoding="utf-8")]
+    assert rows == [{"SONG": "Bad Meets Evil", "TITLE": "Relapse"}], rows
+    with Terminal(program, [path]) as t:
+        open_form(t, 1)
+        t.wait_for("      SONG: Bad Meets Evil", row=2)
+        t.wait_for("     TITLE: Relapse", row=3)
+        t.type("Not Afraid")
+        t.press("Enter", "F10")
+        t.wait_for("Update 1/1", row=23)
+        t.press("Esc")
+        exit_from_menu(t)
+    assert [r["SONG"] for r in python_dbfread(path)] == ["Not Afraid"]
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
-"""Long work shows its progress: Pack on a table large enough to take about a
-second shows "[ Pack Progress ]" and then "[ Index Progress ]" with rising
-record numbers before the menu bar comes back, and a key typed meanwhile is
-used afterwards. The index that --index makes is the program's own build, and
-Perl's XBase reads it with the same keys in the same order."""
+"""Long work shows its progress: Pack shows "[ Pack Progress ]" and then
+"[ Index Progress ]" with rising record numbers before the menu bar comes
+back, and a key typed meanwhile is used afterwards. The test sets the pace
+itself (ROVANA_PROGRESS_STRIDE: progress shown every so many records, the
+clock playing no part), so what is shown is the same on any machine. The
+index that --index makes is the program's own build, and Perl's XBase reads
+it with the same keys in the same order."""
 
 import os
 import re
@@ -13,7 +15,7 @@ import sys
 import pyte
 
 from program_tests import MENU, exit_from_menu, past_banner, run_tests
-from rovana_pty import Terminal, run_without_terminal
+from rovana_pty import KEYS, Terminal, run_without_terminal
 
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ndx_outside_reader.pl")
 
@@ -44,48 +46,65 @@ def pack_from_menu(t):
     t.press("Right", "Right", "Right", "Right", "Enter")
 
 
-def shown_progress(reads):
+def shown_progress(raw):
     """Every (window, record number) the program put on the screen, in order:
-    its output replayed through a screen of its own, looked at after each
-    piece read (so that no update goes unseen however fast they came)."""
+    its output replayed through a screen of its own, looked at before each
+    escape sequence (so that no update goes unseen, whether it came in a
+    read of its own or together with others)."""
     screen = pyte.Screen(80, 25)
     stream = pyte.ByteStream(screen)
     seen = []
-    for piece in reads:
+    line = lambda y: "".join(screen.buffer[y - 1][x].data for x in range(80))
+    for piece in re.split(rb"(?=\x1b)", bytes(raw)):
         stream.feed(piece)
-        title, row = screen.display[9], screen.display[12]
+        title, row = line(10), line(13)
         found = RECORD.search(row)
         kind = "Pack" if "[ Pack Progress ]" in title else "Index" if "[ Index Progress ]" in title else ""
-        if found and kind and (not seen or seen[-1] != (kind, int(found.group(1)))):
-            seen.append((kind, int(found.group(1))))
+        if not (found and kind):
+            continue
+        n = int(found.group(1))
+        # A new title above the number of the window before: that number is
+        # not yet the new window's (the rest of the drawing follows).
+        if not seen or seen[-1][1] != n:
+            seen.append((kind, n))
     return seen
+
+
+COUNT, STRIDE = 50000, 10000
+KEPT = COUNT - COUNT // 1000
 
 
 def test_pack_shows_both_progress_windows(program, directory):
     table = os.path.join(directory, "BIG")
-    # 3,000,000 records of 9 bytes (27 MB): about a second for the pack
-    # and the index build together.
-    make_codes(table, 3000000, deleted_every=1000)
-    code, out, err = run_without_terminal(program, ["--index", table, "code", table + "CODE"], timeout=120)
+    make_codes(table, COUNT, deleted_every=1000)
+    code, out, err = run_without_terminal(program, ["--index", table, "code", table + "CODE"], timeout=60)
     assert code == 0, (code, out, err)
-    with Terminal(program, [table, table + "CODE"]) as t:
-        pack_from_menu(t)
-        t.wait_for("[ Pack Progress ]", row=10)
-        t.press("Right")  # typed during the work: the bar moves on afterwards
-        t.wait_for(MENU, row=25, timeout=120)
-        seen = shown_progress(list(t.reads))
-        pack = [n for kind, n in seen if kind == "Pack"]
-        index = [n for kind, n in seen if kind == "Index"]
-        assert len(pack) >= 2 and len(index) >= 2, seen
-        assert pack == sorted(pack) and index == sorted(index), seen
-        assert seen.index(("Index", index[0])) > seen.index(("Pack", pack[-1])), seen  # the pack first
-        # The key typed meanwhile moved the bar from " Pack" to " Info".
-        bar = t.row(25)
-        info, pack_at = bar.index(" Info") + 2, bar.index(" Pack") + 2
-        assert t.attr(info, 25) != t.attr(pack_at, 25), (t.attr(info, 25), t.attr(pack_at, 25))
+    with Terminal(program, [table, table + "CODE"], env={"ROVANA_PROGRESS_STRIDE": str(STRIDE)}) as t:
+        past_banner(t)
+        # The bar to " Pack", Enter, and at once a Right: in the keyboard's
+        # queue while the work runs.
+        t.send(b"".join(KEYS[k] for k in ("Right", "Right", "Right", "Right", "Enter", "Right")))
+        # The run's first record and every STRIDE-th after it, in both
+        # windows: the pack walks 50,000 records, the build the 49,950 kept.
+        expected = [("Pack", n) for n in range(1, COUNT + 1, STRIDE)] + \
+                   [("Index", n) for n in range(1, KEPT + 1, STRIDE)]
+        def on_info():
+            bar = t.row(25)
+            if not bar.startswith(MENU) or " Info" not in bar:
+                return False
+            at = lambda name: t.attr(bar.index(name) + 2, 25)
+            return at(" Info") != at(" Edit") and at(" Pack") == at(" Edit")
+        t.wait_until(on_info, timeout=60, what="the bar on Info after the pack")
+        seen = shown_progress(t.raw)
+        # The updates, each seen once and in order (nothing else in between
+        # but the numbers a drawing passes through).
+        assert [s for s in seen if s in expected] == expected, seen
+        assert all(n <= COUNT for _, n in seen), seen
+        # The key typed meanwhile moved the bar from " Pack" to " Info"
+        # (waited for above) once the work was done.
         exit_from_menu(t)
-    code, out, err = run_without_terminal(program, ["--check", table, table + "CODE"], timeout=120)
-    assert code == 0 and "2997000 records" in out, (code, out, err)
+    code, out, err = run_without_terminal(program, ["--check", table, table + "CODE"], timeout=60)
+    assert code == 0 and "%d records" % KEPT in out, (code, out, err)
 
 
 def outside_entries(ndx):

@@ -66,5 +66,47 @@ def test_opened_read_only_then_repaired(program, directory):
     assert code == 0, (code, out, err)
 
 
+def test_an_index_naming_records_past_the_table_is_stale(program, directory):
+    """NAMES made on three records, then the table cut to two: the grid shows
+    the two, the stale index is said once (no "Out of Range" in the middle of
+    the screen), the table is read-only, and --repair builds the index anew."""
+    path = make_people(directory)
+    code, out, err = run_without_terminal(program, ["--index", "people", "name", "NAMES"], cwd=directory)
+    assert code == 0, (code, out, err)
+    with open(path + ".dbf", "rb") as f:
+        data = bytearray(f.read())
+    header, length = struct.unpack("<HH", data[8:12])
+    data[4:8] = struct.pack("<I", 2)
+    with open(path + ".dbf", "wb") as f:
+        f.write(bytes(data[:header + 2 * length]) + b"\x1a")
+    before = files_of(directory)
+    with Terminal(program, ["people", "NAMES"], cwd=directory) as t:
+        t.wait_for("Press any Key to continue", row=25)
+        t.press("x")
+        t.wait_for(MENU, row=25)
+        t.press("Enter")  # Edit
+        t.wait_for("Update 1/2", row=23)
+        t.press("F2")
+        t.wait_for("[ ERROR ]")
+        shown = t.screen_text()
+        said = " ".join(shown.replace("│", " ").split())  # the window's lines joined
+        assert "the index NAMES.NDX: names record 3, past the table's 2. The table is read-only" in said, said
+        assert "Out of Range" not in shown, shown
+        t.press("Enter")
+        t.wait_for("Bob Dahl", row=4)
+        shown = t.screen_text()
+        assert "Ann Berg" in shown and "Cid Holm" not in shown and "[ ERROR ]" not in shown, shown
+        t.press("Esc", "Esc")
+        exit_from_menu(t)
+    after = files_of(directory)
+    assert {n: b for n, b in after.items() if n != "people.dbf"} == {n: b for n, b in before.items() if n != "people.dbf"}
+    assert after["people.dbf"][4:] == before["people.dbf"][4:]  # no write but the header date
+
+    code, out, err = run_without_terminal(program, ["--repair", "people", "NAMES"], cwd=directory)
+    assert code == 0 and "NAMES.NDX: built anew" in out, (code, out, err)
+    code, out, err = run_without_terminal(program, ["--check", "people", "NAMES"], cwd=directory)
+    assert code == 0, (code, out, err)
+
+
 if __name__ == "__main__":
     sys.exit(run_tests(globals()))

@@ -191,6 +191,40 @@ TEST_F(BrowseFindTest, FiltersOnSeveralColumnsAndCleared) {
   EXPECT_FALSE(EditRecord(1));
 }
 
+// F6's X: the text typed is a condition over the record's fields, held
+// with the columns' filters; a bad one is reported and changes nothing.
+TEST_F(BrowseFindTest, FilterByExpressionJoinsTheColumnFilters) {
+  keys.Then("{F2}").Then("{F6}AGE>20.AND.CITY=\"Oslo\"{Enter}x{Enter}");
+  keys.Then("{F6}b{Enter}S{Enter}", [] {
+    EXPECT_EQ(Names(), "Bob ANNE");
+    EXPECT_EQ(Extra(), "File order  Filter X:AGE>20.AND.CITY=\"Oslo\": 2");
+  });
+  keys.Then("{F6}AGE > \"x\"{Enter}X{Enter}", [] {
+    EXPECT_EQ(Names(), "Bob");
+    EXPECT_EQ(Extra(), "File order  Filter NAME^b X:AGE>20.AND.CITY=\"Oslo\": 1");
+  });
+  keys.Then("{ShiftF6}{F6}RECNO() > 2 .AND. DELETED(){Enter}X{Enter}", [this] {
+    // Reported in the error window; the filters stay as they were.
+    ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+    EXPECT_EQ(errors.Errors[0].Code, 601);
+    EXPECT_EQ(errors.Errors[0].Text, "column 7: a number cannot be compared with a text");
+    errors.Clear();
+    EXPECT_EQ(Names(), "Bob");
+    EXPECT_EQ(Extra(), "File order  Filter NAME^b X:AGE>20.AND.CITY=\"Oslo\": 1");
+  });
+  // RECNO() and DELETED() are the record's own; a condition no record
+  // passes changes nothing.
+  keys.Then("{F6}NAME = \"Q\"{Enter}X{Enter}", [] {
+    EXPECT_EQ(Names(), "*Cid *Eve");
+    EXPECT_EQ(Extra(), "File order  Filter X:RECNO() > 2 .AND. DELETED(): 2");
+  });
+  keys.Then("{Esc}", [] {
+    EXPECT_EQ(Extra(), "No record passes");
+    EXPECT_EQ(Names(), "*Cid *Eve");
+  });
+  EXPECT_FALSE(EditRecord(1));
+}
+
 TEST_F(BrowseFindTest, CountValuesLargestFirstThenInValueOrderEnterFilters) {
   keys.Then("{F2}{Tab}").Then("{F7}");
   // Row R of the window's list: the value from screen column 14, the count

@@ -69,7 +69,7 @@ TEST_F(BrowseOrderTest, ValueCountsLargestFirstCaseMerged) {
   EXPECT_EQ(std::vector<uint32_t>(values.Count.begin(), values.Count.end()), (std::vector<uint32_t>{1, 1, 3, 2}));
   EXPECT_EQ(std::vector<uint32_t>(values.ByCount.begin(), values.ByCount.end()), (std::vector<uint32_t>{2, 3, 0, 1}));
   // Only the records a test passes.
-  ASSERT_TRUE(CountValues(*table, 1, [](const uint8_t* R) { return R[1] != 'O'; }, values));
+  ASSERT_TRUE(CountValues(*table, 1, [](const uint8_t* R, int32_t) { return R[1] != 'O'; }, values));
   EXPECT_EQ(std::vector<uint32_t>(values.Count.begin(), values.Count.end()), (std::vector<uint32_t>{1, 1, 1, 2}));
 }
 
@@ -190,8 +190,8 @@ class ColumnPassTest : public BrowseOrderTest {
   }
   void ExpectCounts(int16_t Field, const RecordTest& Test, const std::string& Way) {
     std::vector<bool> passing;
-    table->EachRecordInPlace([&](int32_t, const uint8_t* Record) {
-      passing.push_back(!Test || Test(Record));
+    table->EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+      passing.push_back(!Test || Test(Record, N));
       return true;
     });
     const auto [first, count] = PlainCount(Field, passing);
@@ -233,7 +233,8 @@ TEST_F(ColumnPassTest, SortsAsTheBoundedSortDoes) {
 }
 
 TEST_F(ColumnPassTest, CountsAsAPlainCountEveryWay) {
-  const RecordTest test = [](const uint8_t* Record) { return Record[1] != 'S' && Record[1] != 's'; };
+  // A test by the record's bytes and by its number.
+  const RecordTest test = [](const uint8_t* Record, int32_t N) { return Record[1] != 'S' && Record[1] != 's' && N % 7 != 3; };
   for (int16_t field = 1; field <= 4; ++field)
     for (const RecordTest& t : {RecordTest(), test}) {
       ExpectCounts(field, t, "by the workers' tables");

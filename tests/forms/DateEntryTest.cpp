@@ -37,6 +37,11 @@ const DateCase Cases[] = {
     {"blank, --epoch 1950: 50 is 1950", "", "01/01/50", Epoch1950, "19500101"},
     {"blank left blank", "", "{Enter}", Default, "        "},
     {"stored form typed", "", "20261221", Default, "20261221"},
+    {"six digits: MMDDYY", "", "070499{Enter}", Default, "19990704"},
+    {"six digits: the held date's century", "20261220", "122126{Enter}", Default, "20261221"},
+    {"eight digits: MMDDYYYY", "", "07041999", Default, "19990704"},
+    {"--century: six digits", "", "070499{Enter}", Century, "19990704"},
+    {"--century: eight digits", "", "07041999{Enter}", Century, "19990704"},
     {"--century: four digits typed", "20261220", "12/21/1926", Century, "19261221"},
     {"--century: into a blank field", "", "02/29/2000", Century, "20000229"},
     {"--century: two digits typed, nearest", "20261220", "12/21/26{Enter}", Century, "20261221"},
@@ -61,6 +66,41 @@ TEST_F(DateEntryTest, TypedInTheForm) {
     EXPECT_FALSE(EditRecord(1));
     EXPECT_EQ(table->FieldGetN(1), c.Stored) << c.What;
     EXPECT_EQ(Beeps(), 0) << c.What;
+    table->TableClose();
+    table.reset();
+  }
+}
+
+// A refused date (the beep) starts the entry again from the date held in
+// its shown form: Backspaces there take nothing away, and a date typed then
+// replaces the mask and is stored, with or without --century.
+TEST_F(DateEntryTest, ARefusedDateStartsAgainFromTheHeldDate) {
+  struct Refusal {
+    const char* Held;
+    const char* Refused;  // with the Enter a shorter entry needs
+    DateEntryRules Rules;
+    const char* Shown;  // after the refusal
+  };
+  for (const Refusal& c : {Refusal{"", "133299{Enter}", Default, "  /  /  "},
+                           Refusal{"", "13321999{Enter}", Century, "  /  /    "},
+                           Refusal{"20261220", "02/30/26", Default, "12/20/26"},
+                           Refusal{"", "1x/04/99", Default, "  /  /  "}}) {
+    DateRulesInUse rules(c.Rules);
+    machine->Tones.clear();
+    MakeWith(c.Held);
+    const std::string refused = c.Refused;
+    keys.Then(refused)
+        .Then("{BS}{BS}{BS}{BS}{BS}{BS}07/04/99{Enter}",
+              [&] {
+                EXPECT_EQ(Beeps(), 1) << refused;
+                EXPECT_EQ(FormText(ValueColumn, 1, ShownDateWidth()), c.Shown) << refused;
+                EXPECT_EQ(CursorColumn(), ValueColumn) << refused;
+                EXPECT_EQ(CurrentField(), "BORN") << refused;
+              })
+        .Then("{Esc}", [&] { EXPECT_EQ(CurrentField(), "NAME") << refused; });
+    EditRecord(1);
+    EXPECT_EQ(table->FieldGetN(1), "19990704") << refused;
+    EXPECT_EQ(Beeps(), 1) << refused;
     table->TableClose();
     table.reset();
   }

@@ -4,6 +4,7 @@
 #include "memo/MemoEditor.h"
 #include "platform/Cp437.h"
 #include "support/CodePageInUse.h"
+#include "support/FaultFileEnv.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(RecordFormDateTest, InvalidDateBeepsAndIsAskedAgain) {
       .Then("12/31/91", [this] {
         EXPECT_EQ(Beeps(), 1);
         EXPECT_EQ(CurrentField(), "BORN");
-        EXPECT_EQ(Born(), "02/30/91");
+        EXPECT_EQ(Born(), "  /  /  ");  // the entry again from the date held: none
       })
       .Then("{Esc}", [this] {
         EXPECT_EQ(CurrentField(), "NAME");
@@ -390,6 +391,42 @@ TEST_F(RecordFormMemoTest, AMemoLeftAsItWasReadIsNotWrittenAgain) {
 // A table whose memo file is missing opens read-only; Y on its memo field
 // says the memo file is missing instead of opening an empty editor (or
 // reporting "Error 103" with the bare file name), and the form goes on.
+// A memo that cannot be stored (the disk full when its blocks are written,
+// or when the header's next free block is): the error is shown, the field
+// keeps the text it had, also where it named no memo, and the memo file is
+// as it was, what the memo added at its end taken back.
+TEST_F(RecordFormMemoTest, AMemoThatCannotBeStoredLeavesTheFieldAndTheMemoFileAsTheyWere) {
+  table->TableClose();
+  Make({{"NAME", 'C', 5}, {"NOTES", 'M', 10}, {"CITY", 'C', 5}}, {{"Ann", "1", "Oslo"}, {"Bob", "", "Rome"}},
+       {table_memo_});
+  const std::string longer(600, 'a');  // no longer fits its one block: goes to the end
+  struct Case {
+    int32_t Record;
+    std::string Typed;
+    int FailAt;  // 1 the memo's blocks, 2 the header
+  };
+  for (const Case& c : {Case{2, "New memo", 1}, Case{2, "New memo", 2}, Case{1, longer, 1}, Case{1, longer, 2}}) {
+    const std::string dbt = Dbt(), record = RawRecord(c.Record);
+    {
+      FaultFileEnv files;
+      files.FailAt(c.FailAt);
+      keys.Then("{Enter}y").Then(c.Typed + "{CtrlEnd}").Then("{Esc}");
+      EXPECT_FALSE(EditRecord(c.Record)) << c.Record << " " << c.FailAt;
+      EXPECT_GE(files.Mutations, c.FailAt);
+    }
+    EXPECT_TRUE(errors.Has(101)) << errors.Describe();
+    errors.Clear();
+    EXPECT_EQ(RawRecord(c.Record), record) << c.Record << " " << c.FailAt;
+    EXPECT_EQ(Dbt(), dbt) << c.Record << " " << c.FailAt;
+    EXPECT_FALSE(table->RecordChanged);
+  }
+  // With room again the same memo is stored at the end and named.
+  keys.Then("{Enter}y").Then("New memo{CtrlEnd}").Then("{Esc}");
+  EditRecord(2);
+  EXPECT_EQ(RawRecord(2).substr(6, 10), "         2");
+  EXPECT_EQ(Dbt().substr(1024, 10), "New memo\x1A\x1A");
+}
+
 TEST_F(RecordFormMemoTest, AMissingMemoFileIsNamedWhenAMemoIsAskedFor) {
   table->TableClose();
   ::unlink(dir.Path("T.DBT").c_str());

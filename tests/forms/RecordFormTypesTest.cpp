@@ -38,8 +38,8 @@ TEST_F(RecordFormTypesTest, RefusedEntriesBeepAndAreAskedForAgain) {
       })
       .Then("99999999999", [this] { EXPECT_EQ(CurrentField(), "NUM"); })
       .Then("-42{Enter}", [this] { EXPECT_EQ(Beeps(), 1); })  // past the integer range
-      .Then("1.23456{Enter}", [this] { EXPECT_EQ(CurrentField(), "CUR"); })
-      .Then("1.5{Enter}", [this] { EXPECT_EQ(Beeps(), 2); })  // five decimals
+      .Then("1.2x{Enter}", [this] { EXPECT_EQ(CurrentField(), "CUR"); })
+      .Then("1.23456{Enter}", [this] { EXPECT_EQ(Beeps(), 2); })  // no number; then rounded to four decimals
       .Then("02/30/24 10:00:00", [this] { EXPECT_EQ(CurrentField(), "TS"); })
       .Then("02/28/24 10:00:01", [this] { EXPECT_EQ(Beeps(), 3); })  // no such day
       .Then("{F10}", [this] { EXPECT_EQ(CurrentField(), "NAME"); });
@@ -47,7 +47,7 @@ TEST_F(RecordFormTypesTest, RefusedEntriesBeepAndAreAskedForAgain) {
   table->RecordPut(1);
   table->RecordGet(1);
   EXPECT_EQ(table->FieldGet("NUM"), "-42");
-  EXPECT_EQ(table->FieldGet("CUR"), "1.5000");
+  EXPECT_EQ(table->FieldGet("CUR"), "1.2346");
   EXPECT_EQ(table->FieldGet("TS"), "20240228100001");
   EXPECT_EQ(table->FieldGet("ID"), "8");
   EXPECT_EQ(table->FieldGet("NAME"), "Eve");
@@ -69,6 +69,44 @@ TEST_F(RecordFormTypesTest, CtrlNMakesANullableFieldNullAndKeepsItsBytes) {
   expected.back() = '\x03';  // the null bit beside the varying bit; every other byte as it was
   EXPECT_EQ(RawRecord(1), expected);
   EXPECT_TRUE(FieldIsNull(*table, 5));
+}
+
+// Fields flagged nullable in a table without _NullFlags: nothing could hold
+// their null bit, so they may not be null, and Ctrl-N in one does nothing
+// (the key help does not name it).
+TEST_F(RecordFormTypesTest, WithoutNullFlagsAFieldFlaggedNullableIsNotOfferedNull) {
+  table->TableClose();
+  const std::vector<VfpField> fields = {{"NUM", 'I', 4, 0, 0x02}, {"NAME", 'C', 5, 0, 0x02}};
+  WriteFileBytes(dir.Path("T.DBF"), VfpTableBytes(fields, {" " + LittleEndian(7, 4) + "Eve  "}));
+  table = std::make_unique<dBaseFile>(dir.Path("T"));
+  table->TableOpen();
+  EXPECT_FALSE(FieldMayBeNull(*table, 1));
+  EXPECT_FALSE(FieldMayBeNull(*table, 2));
+  const std::string before = RawRecord(1);
+  keys.Then("\x0e")
+      .Then("\x0e", [this] {
+        EXPECT_EQ(CurrentField(), "NUM");
+        EXPECT_EQ(FormText(ValueColumn, 2, 5), "Eve  ");
+      })
+      .Then("{Enter}{Esc}", [this] { EXPECT_EQ(CurrentField(), "NUM"); });
+  EXPECT_FALSE(EditRecord(1));
+  EXPECT_FALSE(table->RecordChanged);
+  EXPECT_EQ(RawRecord(1), before);
+  EXPECT_EQ(Beeps(), 0);
+}
+
+// A new record copied from the one before (Append's second form on) shows
+// its autoincrement field blank: the value is given when the record is
+// stored, not the copied record's. Stored, it has the header's next value.
+TEST_F(RecordFormTypesTest, ANewRecordShowsItsAutoincrementValueBlankUntilStored) {
+  table->RecordGet(1);
+  keys.Then("{F10}", [] { EXPECT_EQ(FormText(ValueColumn, 1, 11), std::string(11, ' ')); });
+  EXPECT_TRUE(table->RecordNew(false));
+  table->RecordPut(0);
+  EXPECT_EQ(table->RecordNumber, 2);
+  EXPECT_EQ(table->FieldGet("ID"), "9");
+  keys.Then("{Esc}", [] { EXPECT_EQ(FormText(ValueColumn, 1, 11), "          9"); });
+  EXPECT_FALSE(EditRecord(2));
 }
 
 }  // namespace

@@ -149,13 +149,26 @@ TEST_F(NdxSearch, WholeNumberKeysHoldTheValueOfTheGeneralConversion) {
 
 TEST_F(NdxSearch, NumericKeyTextThatIsNoNumberReportsAndCountsAsZero) {
   Make(12, 'N');
-  for (const char* text : {"12 ", "", "   ", "1,5", "abc", "1e", "-", "0x10", "nan"}) {
+  for (const char* text : {"12 ", "1,5", "abc", "1e", "-", "0x10", "nan"}) {
     ErrorCapture reports;
     const std::string key = Ndx_KeyPrepare(X(), text);
     ASSERT_EQ(reports.Errors.size(), 1u) << text;
     EXPECT_EQ(reports.Errors[0].Code, 501);
     EXPECT_EQ(reports.Errors[0].Text, text);
     EXPECT_EQ(NdxKeyValue(key), 0.0) << text;
+  }
+}
+
+// A blank number field (N(10,2) of spaces) is the key 0, as other programs
+// store it: no report, so that a build over many blank records raises none.
+TEST_F(NdxSearch, BlankNumericKeyTextIsZeroWithoutAReport) {
+  Make(12, 'N');
+  for (const char* text : {"", " ", "          "}) {
+    ErrorCapture reports;
+    const std::string key = Ndx_KeyPrepare(X(), text);
+    EXPECT_TRUE(reports.Errors.empty()) << '"' << text << '"';
+    EXPECT_EQ(NdxKeyValue(key), 0.0);
+    EXPECT_FALSE(std::signbit(NdxKeyValue(key)));
   }
 }
 

@@ -187,6 +187,23 @@ TEST_F(KeyInputTest, DeletingKeys) {
   }
 }
 
+// A Backspace on position 1 deletes nothing and is no first key: the text
+// typed after it still replaces the initial one (the date mask, full, would
+// otherwise be pushed aside character by character). A Backspace that
+// deletes, or a move, keeps the text for what follows.
+TEST_F(KeyInputTest, ABackspaceThatDeletesNothingLeavesTheFirstKeyToCome) {
+  machine->Type("\b\b07/04/99");
+  EXPECT_EQ(Input("  /  /  ", 8), "07/04/99");
+  EXPECT_TRUE(machine->Tones.empty());
+  machine->Ext(Keys::End);
+  machine->Type("\bx");
+  EXPECT_EQ(Input("ABC", 5), "ABx");
+  machine->Ext(Keys::Right);
+  machine->Ext(Keys::Left);
+  machine->Type("\bx");
+  EXPECT_EQ(Input("ABC", 5), "xABC");
+}
+
 TEST_F(KeyInputTest, DeletedCharactersAreWipedFromTheScreen) {
   machine->Ext(Keys::End);
   machine->Type("\b\b");
@@ -340,3 +357,28 @@ TEST_F(KeyInputTest, SingleBytePageShowsItsCharacters) {
   EXPECT_EQ(Input("\xca\xe8\xbf\xe2", 6), "\xca\xe8\xbf\xe2\xdf");
   EXPECT_EQ(ShownText(21, 2, 6), "КиївЯ ");
 }
+
+namespace {
+
+class KeyInputRefusalTest : public KeyInputTest {};
+
+TEST_F(KeyInputRefusalTest, RefusedCharacterIsNamedAndTheRestOfTheTypingGoesIn) {
+  // ø and Ø have no CP437 form: each is named on the last row, the letters
+  // after them are typed on in the field.
+  machine->Type("S");
+  machine->Refuse(U'\u00F8');
+  machine->Type("ren ");
+  machine->Refuse(U'\u00D8');
+  machine->Type("deg\x86rd");  // å is CP437's 86h
+  std::string shownWhileTyping;
+  machine->OnExhausted = [&] {
+    shownWhileTyping = GlyphText(80 - 26, 25, 26);
+    machine->OnExhausted = nullptr;
+    return uint8_t{13};
+  };
+  EXPECT_EQ(input.LineInput("", 14, 2, 20), "Sren deg\x86rd");
+  EXPECT_EQ(shownWhileTyping, " \u00D8 is not in code page 437");
+  EXPECT_EQ(machine->Tones.size(), 2u);
+}
+
+}  // namespace

@@ -189,3 +189,29 @@ TEST_F(MemoEditTest, LostLinesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoEditTest, RefusedCharacterIsNamedBesideTheStatusUntilTheNextCommandKey) {
+  const std::string message = " \u00F8 is not in code page 437";  // 26 cells
+  for (const bool moved : {false, true}) {
+    shots.clear();
+    Load({""});
+    machine->Type("Bj");
+    machine->Refuse(U'\u00F8');
+    machine->Type("rn");
+    if (moved) machine->Ext(Keys::Left);
+    Run();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Bjrn"});
+    std::string shown;
+    for (int x = 28; x <= 53; ++x) AppendUtf8(shown, CellGlyph(Shot().Cells[23][x - 1]));
+    if (moved) {
+      EXPECT_EQ(ShotRow(Shot(), 24, 2, HelpLine.size()), HelpLine);  // taken away by Left
+    } else {
+      EXPECT_EQ(shown, message);  // left of the status, which stays
+      EXPECT_EQ(ShotRow(Shot(), 24, 55, 25), "Col:  5   Line: 1");
+    }
+  }
+}
+
+}  // namespace

@@ -36,13 +36,17 @@ class ScriptedBytes : public ByteSource {
 struct Decoded {
   std::vector<int> Bytes;  // the DOS ReadKey stream
   int Beeps = 0;
+  std::u32string Refused;  // the characters refused, as typed
 };
 
 Decoded Decode(const std::string& raw, bool utf8 = true) {
   ScriptedBytes source(raw);
   KeyDecoder decoder(source, utf8);
   Decoded d;
-  for (int b; (b = decoder.ReadKey([&] { ++d.Beeps; })) >= 0;) d.Bytes.push_back(b);
+  for (int b; (b = decoder.ReadKey([&](char32_t C) {
+         ++d.Beeps;
+         d.Refused.push_back(C);
+       })) >= 0;) d.Bytes.push_back(b);
   return d;
 }
 
@@ -257,11 +261,15 @@ TEST(KeyDecoder, Utf8LettersArriveAsCp437) {
 }
 
 TEST(KeyDecoder, CharacterWithoutCp437FormIsRefusedWithTheBeep) {
-  // The euro sign, a smiley (the glyph of byte 1: never a control key), an emoji.
-  for (const std::string raw : {"\xe2\x82\xac", "\xe2\x98\xba", "\xf0\x9f\x98\x80"}) {
+  // The euro sign, a smiley (the glyph of byte 1: never a control key), an
+  // emoji, ø: each is told as the character typed, so that it can be named.
+  const std::vector<std::pair<std::string, char32_t>> cases = {
+      {"\xe2\x82\xac", U'\u20AC'}, {"\xe2\x98\xba", U'\u263A'}, {"\xf0\x9f\x98\x80", U'\U0001F600'}, {"\xc3\xb8", U'\u00F8'}};
+  for (const auto& [raw, typed] : cases) {
     const Decoded d = Decode(raw + "a");
     EXPECT_EQ(d.Bytes, std::vector<int>{'a'}) << testing::PrintToString(raw);
     EXPECT_EQ(d.Beeps, 1) << testing::PrintToString(raw);
+    EXPECT_EQ(d.Refused, std::u32string(1, typed)) << testing::PrintToString(raw);
   }
 }
 
@@ -279,6 +287,7 @@ TEST(KeyDecoder, Latin1TerminalTypesOneByteCharacters) {
   const Decoded d = Decode("\xa4", false);  // the currency sign: no CP437 form
   EXPECT_TRUE(d.Bytes.empty());
   EXPECT_EQ(d.Beeps, 1);
+  EXPECT_EQ(d.Refused, U"\u00A4");
 }
 
 TEST(KeyDecoder, TypedCharactersBecomeTheTablePagesBytes) {

@@ -51,10 +51,12 @@ TEST(TerminalPty, RawWhileRunningRestoredAtExitWithTheScreenLeftStanding) {
   EXPECT_EQ(child.NextReport(), "27");
   child.Send("\xc3\xa4");
   EXPECT_EQ(child.NextReport(), "132");
+  // Ctrl-C is a key of the program's (it leaves with the save question), not
+  // the terminal's interrupt.
   child.Send("\x03" "q");
+  EXPECT_EQ(child.NextReport(), "3");
   const int status = child.Wait();
-  // Ctrl-C interrupts: the program ends by SIGINT, not by the q behind it.
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(Cooked(child.SlaveMode()));
   EXPECT_NE(child.Output.find("hello"), std::string::npos);
   EXPECT_TRUE(EndsWith(child.Output, kFarewell)) << testing::PrintToString(child.Output.substr(child.Output.size() - 40));
@@ -100,7 +102,7 @@ TEST(TerminalPty, TerminationRunsTheHookThenEndsByTheSignal) {
   const Case cases[] = {
       {"SIGTERM", SIGTERM, [](PtyChild& c) { kill(c.Pid, SIGTERM); }},
       {"SIGHUP", SIGHUP, [](PtyChild& c) { kill(c.Pid, SIGHUP); }},
-      {"Ctrl-C", SIGINT, [](PtyChild& c) { c.Send("\x03"); }},
+      {"SIGINT", SIGINT, [](PtyChild& c) { kill(c.Pid, SIGINT); }},
   };
   for (const Case& k : cases) {
     PtyChild child([] {

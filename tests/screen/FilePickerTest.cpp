@@ -18,6 +18,7 @@
 #include "screen/FilePicker.h"
 #include "screen/Windows.h"
 #include "support/HeadlessScreen.h"
+#include "util/Strings.h"
 
 namespace fs = std::filesystem;
 
@@ -124,18 +125,21 @@ TEST_F(FilePickerTest, MaskIsMatchedWithoutRegardToCase) {
   for (const auto& [mask, name, want] : cases) EXPECT_EQ(MaskMatches(mask, name), want) << mask << " " << name;
 }
 
-TEST_F(FilePickerTest, ScreenNamesAreSafeCp437) {
+TEST_F(FilePickerTest, ScreenNamesKeepTheirCharactersAndAreSafe) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"people.dbf", "people.dbf"},
-      {"caf\xC3\xA9.dbf", "caf\x82.dbf"},        // UTF-8 e-acute is CP437 82h
-      {"a\x1B[2Jb.dbf", "a?[2Jb.dbf"},            // no terminal control byte survives
+      {"caf\xC3\xA9.dbf", "caf\xC3\xA9.dbf"},          // UTF-8 stays UTF-8
+      {"tabell_\xC3\xA6\xC3\xB8\xC3\xA5.dbf", "tabell_\xC3\xA6\xC3\xB8\xC3\xA5.~"},  // cut by characters
+      {"a\x1B[2Jb.dbf", "a?[2Jb.dbf"},              // no terminal control byte survives
       {"x\x7F\x01y", "x??y"},
-      {"\xFF\xC3.dbf", "??.dbf"},                 // not UTF-8
-      {"\xE2\x82\xAC.dbf", "?.dbf"},              // the euro sign has no CP437 form
-      {"averylongname.dbf", "averylongna~"},      // 12 places: 11 characters and '~'
+      {"c\xC2\x9B" "2J", "c?2J"},                    // nor a C1 control (CSI)
+      {"\xFF\xC3.dbf", "??.dbf"},                   // not UTF-8
+      {"\xE2\x82\xAC.dbf", "\xE2\x82\xAC.dbf"},     // the euro sign
+      {"averylongname.dbf", "averylongna~"},        // 12 places: 11 characters and '~'
       {"exactly12.ab", "exactly12.ab"},
   };
   for (const auto& [name, shown] : cases) EXPECT_EQ(ScreenName(name, 12), shown) << name;
+  EXPECT_EQ(ScreenName("tabell_\xC3\xA6\xC3\xB8\xC3\xA5.dbf", 14), "tabell_\xC3\xA6\xC3\xB8\xC3\xA5.dbf");
 }
 
 TEST_F(FilePickerTest, ListWindowShowsEntriesDirLineAndBar) {
@@ -242,6 +246,46 @@ TEST_F(FilePickerTest, UnprintableNameIsShownSafelyAndReturnedWhole) {
       const int c = shots[0][y - 1][x - 1] & 0xFF;
       EXPECT_TRUE(c >= 32 && c != 127) << x << "," << y;
     }
+}
+
+TEST_F(FilePickerTest, Utf8NamesAreShownWholeInAWiderListAndFoundByTheirLetters) {
+  const std::string tabell = "tabell_\xC3\xA6\xC3\xB8\xC3\xA5";  // tabell_æøå: 14 characters with .dbf
+  const std::string aerlig = "\xC3\xA6rlig";                      // ærlig
+  Touch(tabell + ".dbf");
+  Touch(aerlig + ".dbf");
+  OpenCaller();
+  machine->Type("t");
+  EXPECT_EQ(Pick(root + "/x", "*.DBF", false), root + "/" + tabell);
+  const CellImage& shot = shots[0];
+  std::string row4, row5;
+  for (int x = 8; x <= 21; ++x) {
+    AppendUtf8(row4, CellGlyph(shot[6 + 3][x - 1]));
+    AppendUtf8(row5, CellGlyph(shot[6 + 4][x - 1]));
+  }
+  EXPECT_EQ(row4, tabell + ".dbf");
+  EXPECT_EQ(row5, aerlig + ".dbf     ");
+  // The list grew to hold it: its frame now at column 22 (interior 7..21).
+  EXPECT_EQ(shot[5][21] & 0xFF, 184);
+  EXPECT_EQ(shot[4][21], TakeCells()[4][21]);  // the caller's frame row untouched
+  // æ typed (CP437 91h, as the keyboard delivers it) finds ærlig.
+  shots.clear();
+  machine->Key(0x91);
+  EXPECT_EQ(Pick(root + "/x", "*.DBF", false), root + "/" + aerlig);
+}
+
+TEST_F(FilePickerTest, NameLongerThanTheCallersWindowIsCutByCharacters) {
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += "\xC3\xB8";  // 20 times ø
+  Touch(name + ".dbf");
+  OpenCaller(25, 20);  // room for 25 - 5 - 4 = 16 characters
+  machine->Type("\x9b");  // CP437 9Bh is ¢, found nowhere: the bar stays
+  machine->Ext(Keys::End);
+  EXPECT_EQ(Pick(root + "/x", "*.DBF", false), root + "/" + name);
+  std::string row;
+  for (int x = 8; x <= 23; ++x) AppendUtf8(row, CellGlyph(shots[0][6 + 3][x - 1]));
+  std::string cut;
+  for (int i = 0; i < 15; ++i) cut += "\xC3\xB8";
+  EXPECT_EQ(row, cut + "~");
 }
 
 TEST_F(FilePickerTest, VanishedDirectoryBeepsAndKeepsTheList) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+
 FaultFileEnv::FaultFileEnv() { InstallFileEnv(this); }
 FaultFileEnv::~FaultFileEnv() { InstallFileEnv(nullptr); }
 
@@ -15,6 +17,10 @@ FaultFileEnv::Step FaultFileEnv::Next(const std::string& What) {
   if (fault_ == Fault::Crash) {
     Crashed = true;
     return Step::Drop;
+  }
+  if (fault_ == Fault::Signal) {
+    std::raise(code_);
+    return Step::Do;
   }
   return fault_ == Fault::Fail ? Step::Fail : Step::Do;
 }
@@ -83,3 +89,24 @@ int FaultFileEnv::Remove(const std::string& Path) {
 }
 
 int FaultFileEnv::Close(int Handle) { return FileEnv::Close(Handle); }
+
+int CountChanges(const std::function<void()>& Run) {
+  FaultFileEnv counting;
+  Run();
+  return counting.Mutations;
+}
+
+void InterruptEachChange(int Changes, const std::function<void()>& Make, const std::function<void()>& Run,
+                         const std::function<void(int K, bool Crashed)>& After) {
+  for (int k = 1; k <= 2 * Changes; ++k) {
+    const bool crash = k <= Changes;
+    Make();
+    {
+      FaultFileEnv faulty;
+      if (crash) faulty.CrashAt(k);
+      else faulty.FailAt(k - Changes);
+      Run();
+    }
+    After(crash ? k : k - Changes, crash);
+  }
+}

@@ -2,9 +2,11 @@
 // files (create, write, truncate, rename, remove) and can make the k-th one
 // fail with an error code, or "crash" there: that operation and every later
 // change are silently dropped, as if the program had died at that moment
-// (reads still see the files as they are on disk). EndProgram is recorded
+// (reads still see the files as they are on disk), or raise a signal there.
+// EndProgram is recorded
 // instead of ending the test.
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,13 +15,16 @@
 
 class FaultFileEnv : public FileEnv {
  public:
-  enum class Fault { None, Fail, Crash };
+  enum class Fault { None, Fail, Crash, Signal };
 
   FaultFileEnv();  // installs itself
   ~FaultFileEnv() override;
 
   void FailAt(int K, int Code = DosError::WriteFault) { fault_ = Fault::Fail, at_ = K, code_ = Code; }
   void CrashAt(int K) { fault_ = Fault::Crash, at_ = K; }
+  // The signal raised in this process just before the k-th change, which
+  // then goes on as usual: a signal at a point the test chooses.
+  void SignalAt(int K, int Signal) { fault_ = Fault::Signal, at_ = K, code_ = Signal; }
 
   int Mutations = 0;         // changes attempted so far
   int Reads = 0;             // read transfers
@@ -53,3 +58,11 @@ class FaultFileEnv : public FileEnv {
   // program's thread: the counts and the log are kept under this lock.
   std::mutex lock_;
 };
+
+// The changes to the files Run makes, counted in an environment of its own.
+int CountChanges(const std::function<void()>& Run);
+// For each of Changes changes in turn: Make, then Run with a crash at that
+// change, then After(K, true); then the same with a failure of change K
+// (reported; the program goes on), After(K, false).
+void InterruptEachChange(int Changes, const std::function<void()>& Make, const std::function<void()>& Run,
+                         const std::function<void(int K, bool Crashed)>& After);

@@ -10,6 +10,7 @@
 #include "platform/Headless.h"
 #include "platform/Platform.h"
 #include "screen/ScreenKit.h"
+#include "util/Strings.h"
 
 using CellImage = std::array<std::array<ScreenCell, ScreenColumns>, ScreenRows>;
 
@@ -30,6 +31,12 @@ inline void FillPattern() {
 
 inline uint8_t AttrAt(int X, int Y) { return TheScreen().Attr(X, Y); }
 inline uint8_t CharAt(int X, int Y) { return TheScreen().Char(X, Y); }
+// Characters X..X+Count-1 of row Y as the terminal shows them, in UTF-8.
+inline std::string GlyphText(int X, int Y, int Count) {
+  std::string s;
+  for (int x = X; x < X + Count && x <= ScreenColumns; ++x) AppendUtf8(s, TheScreen().Glyph(x, Y));
+  return s;
+}
 
 // Tests run on a headless machine with the screen kit started (colour mode
 // unless the test sets machine->Mode before calling Start itself).

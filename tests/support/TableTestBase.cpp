@@ -1,5 +1,8 @@
 #include "support/TableTestBase.h"
 
+#include <algorithm>
+#include <filesystem>
+
 DbfFixture TableTestBase::People() const {
   DbfFixture t;
   t.Fields = {{"NAME", 'C', 10}, {"AGE", 'N', 5, 1}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
@@ -13,4 +16,11 @@ std::unique_ptr<dBaseFile> TableTestBase::Open(const std::string& Name) {
   auto table = std::make_unique<dBaseFile>(Base(Name));
   table->TableOpen();
   return table;
+}
+
+std::vector<std::string> TableTestBase::Entries(const std::string& Sub) const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path(Sub))) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }

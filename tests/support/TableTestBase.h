@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Headless.h"
 #include "support/DbfFixture.h"
@@ -26,4 +27,6 @@ class TableTestBase : public ::testing::Test {
   // The people table: NAME C10, AGE N5.1, BORN D8, OK L1; records as given.
   DbfFixture People() const;
   std::unique_ptr<dBaseFile> Open(const std::string& Name = "people");
+  // Every entry of the test's directory (or of its folder Sub), sorted.
+  std::vector<std::string> Entries(const std::string& Sub = "") const;
 };

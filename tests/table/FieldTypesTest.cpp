@@ -6,7 +6,9 @@
 #include "support/TableTestBase.h"
 #include "support/VfpFixture.h"
 #include "table/FieldTypes.h"
+#include "expr/ParsedExpression.h"
 #include "table/TableCheck.h"
+#include "table/TableExprFields.h"
 #include "table/TableRestructure.h"
 #include "util/Bytes.h"
 
@@ -75,7 +77,13 @@ TEST_F(FieldTypes, EntriesFollowTheirTypesRules) {
     const char* value;  // null: refused
   } cases[] = {
       {"CUR", "1.5", "1.5000"},         {"CUR", "-922337203685477.5808", "-922337203685477.5808"},
-      {"CUR", "1.23456", nullptr},      {"CUR", "922337203685477.5808", nullptr},
+      // More than four decimals: rounded half away from zero, as in N.
+      {"CUR", "1.23456", "1.2346"},     {"CUR", "1.23455", "1.2346"},
+      {"CUR", "-1.23455", "-1.2346"},   {"CUR", "1.23454999", "1.2345"},
+      {"CUR", "0.00004", "0.0000"},     {"CUR", "-0.00005", "-0.0001"},
+      {"CUR", "922337203685477.58074", "922337203685477.5807"},
+      {"CUR", "922337203685477.58075", nullptr},  // rounds past the range
+      {"CUR", "922337203685477.5808", nullptr},
       {"CUR", "abc", nullptr},          {"TS", "12/31/99 23:59:59", "19991231235959"},  // nearest the year held (2024), as a typed date
       {"TS", "02/29/24", "20240229000000"}, {"TS", "02/29/2023 10:00:00", nullptr},
       {"TS", "01/02/2024 24:00:00", nullptr}, {"TS", "  /  /     :  :  ", ""},
@@ -175,6 +183,34 @@ TEST_F(FieldTypes, TheCheckJudgesTheValuesFromEachRecordsBytes) {
   EXPECT_EQ(lines[0], "record 2 field TS: \"99999999,1000\" is not a date and time (day, milliseconds)");
 }
 
+// The binary flag (04h, no code page translation) of C, V and M marks text
+// all the same: shown, searched, typed and exported as its bytes stand.
+// Only the types of binary data (Q, W, G, P) are binary.
+TEST_F(FieldTypes, TextFieldsMarkedBinaryAreText) {
+  const std::vector<VfpField> fields = {{"SONG", 'C', 14, 0, 0x04}, {"TITLE", 'V', 10, 0, 0x04},
+                                        {"RAW", 'Q', 4, 0, 0x04},  {"_NullFlags", '0', 1, 0, 0x05}};
+  const std::string r1 = std::string(" Bad Meets Evil") + std::string("Relapse\0\0\x07", 10) + "\x01\x02\x03\x04" + "\x01";
+  WriteFileBytes(Base() + ".DBF", VfpTableBytes(fields, {r1}));
+  t = Open();
+  ASSERT_FALSE(t->Refused) << errors.Describe();
+  t->RecordGet(1);
+  const int16_t song = t->FieldNumberOf("SONG"), title = t->FieldNumberOf("TITLE"), raw = t->FieldNumberOf("RAW");
+  EXPECT_FALSE(FieldIsReadOnly(*t, song));
+  EXPECT_FALSE(FieldIsReadOnly(*t, title));
+  EXPECT_TRUE(FieldIsReadOnly(*t, raw));
+  EXPECT_TRUE(FieldBytesAreText(*t, song));  // searched and exported as its bytes
+  EXPECT_EQ(FieldKeyType(*t, song), 'C');
+  EXPECT_EQ(FieldKeyType(*t, title), 'C');
+  EXPECT_EQ(t->FieldGet("SONG"), "Bad Meets Evil");
+  EXPECT_EQ(t->FieldGet("TITLE"), "Relapse");
+  EXPECT_EQ(BinaryShownText(*t, raw), "varbinary, 4 bytes");
+  // A typed value goes in as its bytes.
+  t->FieldPutN(song, "Not Afraid");
+  t->RecordPut(1);
+  EXPECT_EQ(Record(1).substr(1, 14), "Not Afraid    ");
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
 TEST_F(FieldTypes, AVisualFoxProTablesStructureIsNotRebuilt) {
   // Its null flags, field flags and binary values would not be carried:
   // the rebuild says so and writes nothing.
@@ -186,6 +222,35 @@ TEST_F(FieldTypes, AVisualFoxProTablesStructureIsNotRebuilt) {
   EXPECT_EQ(errors.Errors[0].Text, "people.DBF is a Visual FoxPro table: its structure cannot be changed here");
   t.reset();
   EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// The expression language reads these types as numbers, dates and texts,
+// a null field as blank.
+TEST_F(FieldTypes, ExpressionsReadTheTypesAsValues) {
+  Make();
+  TableExprFields fields(*t);
+  struct Case {
+    int record;
+    const char* expression;
+    const char* text;  // a text's value, or STR(...) of a number
+  } cases[] = {
+      {1, "STR(ID*2,6)", "   -10"},        {1, "STR(CUR+1,8,4)", " 13.3456"}, {1, "DTOS(TS)", "20240102"},
+      {1, "STR(DD*2,4,1)", " 5.0"},        {1, "NAME+'|'", "Bo    |"},      {1, "CITY+'|'", "Oslo|"},
+      {2, "STR(ID,10)", "2147483647"},     {2, "DTOS(TS)", "        "},      {2, "NAME+'|'", "      |"},
+      {2, "IIF(EMPTY(CITY),'null','no')", "null"},                           {2, "STR(CUR*10000,3)", " -1"},
+  };
+  for (const Case& c : cases) {
+    ParsedExpression e;
+    std::string why;
+    ASSERT_TRUE(e.Parse(c.expression, fields, why)) << c.expression << ": " << why;
+    t->RecordGet(c.record);
+    EXPECT_EQ(std::string(e.Evaluate(t->RecordBuffer.data(), c.record).Text), c.text) << c.record << " " << c.expression;
+  }
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class IndexBuildIdentity : public TableTestBase {
   void CompareBuilds(int32_t Records, const std::string& Expression, const std::string& Context) {
     errors.Clear();
     OneAtATime("one", Expression);
-    const std::size_t reports = errors.Errors.size();  // blank numbers: 501 for each
+    const std::size_t reports = errors.Errors.size();  // none: a blank number is the key 0
     errors.Clear();
     Built("built", Expression);
     EXPECT_EQ(errors.Errors.size(), reports) << Context;

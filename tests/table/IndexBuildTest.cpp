@@ -1,5 +1,8 @@
 // Building an index from a table: progress reports, refused expressions, key
 // forms of character, numeric and date indexes, and the attached result.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "IndexTestTable.h"
@@ -51,13 +54,19 @@ TEST_F(IndexTableTest, EmptyExpressionClosesEveryIndexAndBuildsNone) {
 
 TEST_F(IndexTableTest, ExpressionNamingNoFieldIsReportedAndBuildsNone) {
   MakeTable(Rows);
-  for (const char* expression : {"NAME+FOO", "NAME+\"x\""}) {
+  struct Case {
+    const char* Expression;
+    const char* Report;
+  };
+  for (const Case& c : {Case{"NAME+FOO", "column 6: FOO is no field of the table"},
+                        Case{"UPPER(NAM)", "column 7: NAM is no field of the table"},
+                        Case{"UPPER(NAME", "column 11: the expression ends where \")\" is wanted"}}) {
     errors.Clear();
     t->Progress.clear();
-    t->IndexOn(Base("x"), expression);
+    t->IndexOn(Base("x"), c.Expression);
     ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
     EXPECT_EQ(errors.Errors[0].Code, 601);
-    EXPECT_EQ(errors.Errors[0].Text, expression);
+    EXPECT_EQ(errors.Errors[0].Text, c.Report);
     EXPECT_EQ(t->Progress, (std::vector<Report>{{-1, 1, 5}, {0, 0, 0}}));
     EXPECT_FALSE(t->IndexActive);
     EXPECT_EQ(t->IndexList[0], nullptr);
@@ -88,12 +97,10 @@ TEST_F(IndexTableTest, ExistingIndexFileIsWrittenAnew) {
   t->TableClose();
 }
 
-TEST_F(IndexTableTest, NumericIndexReportsAnEmptyFieldAndTakesItAsZero) {
+TEST_F(IndexTableTest, NumericIndexTakesAnEmptyFieldAsZeroSilently) {
   MakeTable(Rows);
   t->IndexOn(Base("pay"), "SALARY");
-  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
-  EXPECT_EQ(errors.Errors[0].Code, 501);
-  EXPECT_EQ(errors.Errors[0].Text, "        ");
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
   const auto check = Check("pay");
   ASSERT_EQ(check.Problems, "");
   EXPECT_EQ(check.KeyType, 1);
@@ -102,6 +109,28 @@ TEST_F(IndexTableTest, NumericIndexReportsAnEmptyFieldAndTakesItAsZero) {
   std::vector<double> values;
   for (const auto& e : check.Entries) values.push_back(NdxKeyValue(e.Key));
   EXPECT_EQ(values, (std::vector<double>{-1.5, 0, 5, 5, 100}));
+  t->TableClose();
+}
+
+// Appends and the pack's rebuild keep a numeric index of blank numbers
+// without a word per record: each blank is the key 0.
+TEST_F(IndexTableTest, BlankNumbersAreKeptInANumericIndexWithoutReports) {
+  MakeTable(Rows, {false, false, true});
+  t->IndexOn(Base("pay"), "SALARY");
+  for (int i = 0; i < 3; ++i) {
+    t->RecordBlank();
+    t->FieldPutN(1, "New");
+    t->RecordAppend();
+  }
+  t->TablePack();
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  t->IndexOn(Base("pay"), "SALARY");  // the pack leaves the indexes to be built anew
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const auto check = Check("pay");
+  ASSERT_EQ(check.Problems, "");
+  std::vector<double> values;
+  for (const auto& e : check.Entries) values.push_back(NdxKeyValue(e.Key));
+  EXPECT_EQ(values, (std::vector<double>{-1.5, 0, 0, 0, 5, 5, 100}));
   t->TableClose();
 }
 
@@ -150,6 +179,40 @@ TEST_F(IndexTableTest, BuiltIndexIsAttachedAgainByName) {
   ASSERT_TRUE(t->IndexActive);
   EXPECT_EQ(Master().KeyExpression, "NAME");
   EXPECT_EQ(Navigation(), (std::vector<int32_t>{2, 4, 3, 1, 5}));
+  t->TableClose();
+}
+
+// The index file is written only where a regular file may be: a name that
+// leads to the table's own data file, a FIFO or a read-only file is refused
+// with what stands there, and nothing there is touched.
+TEST_F(IndexTableTest, BuildIsRefusedWhereNoIndexFileMayGo) {
+  MakeTable(Rows);
+  const std::string table = ReadFileBytes(Base() + ".DBF");
+  ASSERT_EQ(::symlink("people.DBF", (Base("own") + ".NDX").c_str()), 0);
+  ASSERT_EQ(::mkfifo((Base("pipe") + ".NDX").c_str(), 0644), 0);
+  WriteFileBytes(Base("ro") + ".NDX", "kept");
+  ASSERT_EQ(::chmod((Base("ro") + ".NDX").c_str(), 0444), 0);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"own", "own.NDX: not written: it is people.DBF, a file of the open table"},
+      {"pipe", "pipe.NDX: not written: it is a FIFO, and this output needs a regular file"},
+      {"ro", "ro.NDX: not written: it is read-only"},
+  };
+  for (const auto& c : cases) {
+    errors.Clear();
+    t->IndexOn(Base(c.name), "NAME");
+    ASSERT_EQ(errors.Errors.size(), 1u) << c.name << ": " << errors.Describe();
+    EXPECT_EQ(errors.Errors[0].Code, 5) << c.name;
+    EXPECT_EQ(errors.Errors[0].Text, c.text);
+    EXPECT_FALSE(t->IndexActive) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), table);
+  EXPECT_EQ(ReadFileBytes(Base("ro") + ".NDX"), "kept");
+  struct stat st;
+  ASSERT_EQ(::lstat((Base("pipe") + ".NDX").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   t->TableClose();
 }
 

@@ -117,6 +117,18 @@ TEST_F(IndexInterop, OutsideReaderSeesTheKeysOfABuiltIndex) {
   t->TableClose();
 }
 
+// Keys of the expression language: the reader sees the keys the functions
+// give, and its searches on them reach ours.
+TEST_F(IndexInterop, OutsideReaderSeesTheKeysOfFunctionIndexes) {
+  t->IndexOn(Base("upper"), "UPPER(NAME)");
+  ExpectSameAsReader("upper", {"AAA", "CDE", "FFF"});
+  t->IndexOn(Base("lower"), "LOWER(NAME)+DTOS(BORN)");
+  ExpectSameAsReader("lower", {"aab", "cde       1960", "fff"});
+  t->IndexOn(Base("str"), "STR(SALARY,8,2)+CITY");
+  ExpectSameAsReader("str", {"-1999.75", "    0.25"});
+  t->TableClose();
+}
+
 // Built from runs spilled by the workers and merged in small pieces (leaves
 // shared by two pieces): the outside reader sees the same file.
 TEST_F(IndexInterop, OutsideReaderSeesTheKeysOfAnIndexBuiltInPieces) {

@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"NAME++CITY+", "Ann       Oslo    ", 'C', ""},
                       EvaluateCase{"NAME+FOO", "Ann       ", 'C', "NAME+FOO (FOO)"},
                       EvaluateCase{"NAME + foo ", "Ann       ", 'C', "NAME + foo  (foo )"},
-                      EvaluateCase{" NAME", "", '?', " NAME ( NAME)"}));
+                      // Read in the expression language: blanks before a name are no part of it.
+                      EvaluateCase{" NAME", "Ann       ", 'C', ""},
+                      EvaluateCase{"UPPER(NAME)+CITY", "ANN       Oslo    ", 'C', ""},
+                      EvaluateCase{"SALARY*2", "25", 'N', ""},
+                      // A "+" inside quotes: the language's reading, not two broken literals.
+                      EvaluateCase{"NAME+\"+\"+CITY", "Ann       +Oslo    ", 'C', ""}, EvaluateCase{"BORN+1", "19910102", 'D', ""}));
 
 struct ShapeCase {
   const char* Expression;
@@ -75,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Expressions, KeyShapeOf,
                          ::testing::Values(ShapeCase{"NAME", 10, 'C'}, ShapeCase{"name + city ", 18, 'C'},
                                            ShapeCase{"SALARY", 8, 'N'}, ShapeCase{"BORN", 8, 'D'},
                                            ShapeCase{"OK", 1, 'L'}, ShapeCase{"NAME+BORN", 18, 'C'},
-                                           ShapeCase{"BORN+NAME", 18, 'C'}, ShapeCase{"NAME+\"-\"", 0, ' '},
+                                           ShapeCase{"BORN+NAME", 18, 'C'}, ShapeCase{"NAME+\"-\"", 11, 'C'},
+                                           ShapeCase{"UPPER(NAME)+DTOS(BORN)", 18, 'C'},
+                                           ShapeCase{"SALARY*2", 8, 'N'}, ShapeCase{"BORN+1", 8, 'D'},
+                                           ShapeCase{"LEFT(NAME,200)+NAME+NAME", 30, 'C'},
                                            ShapeCase{"FOO", 0, ' '}, ShapeCase{"", 0, ' '},
                                            ShapeCase{"NAME++CITY", 0, ' '}));
 

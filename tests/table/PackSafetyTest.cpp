@@ -32,13 +32,6 @@ class PackSafety : public TableTestBase {
     T.MemoGet(T.FieldGetN(2));
     return T.MemoText.FirstLine ? T.MemoText.FirstLine->Text : "<none>";
   }
-  // Every entry of a directory of the test, sorted.
-  std::vector<std::string> Entries(const std::string& Sub = "") {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path(Sub))) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   void ExpectPacked(dBaseFile& T) {
     ASSERT_EQ(T.RecordCount, 2);
     EXPECT_EQ(Memo(T, 1), "first");
@@ -184,10 +177,10 @@ TEST_F(PackSafety, MemoFieldsAreReadAndWrittenAsTheMemoReaderDoes) {
   auto t = Open();
   const std::string before[] = {Memo(*t, 1), Memo(*t, 2), Memo(*t, 4)};
   EXPECT_EQ(before[1], "<none>");
-  t->TablePack();
-  ASSERT_EQ(errors.Errors.size(), 1u) << errors.Describe();
-  EXPECT_EQ(errors.Errors[0].Code, 620);
-  EXPECT_EQ(errors.Errors[0].Text, "Not a valid memo block number in TablePack - 3.80");
+  // "3.80" names no memo for the reader either: it is kept as it is, and told.
+  EXPECT_TRUE(t->TablePack());
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_EQ(t->PackNotes, std::vector<std::string>{"record 2 field NOTES: \"3.80\" is no memo block number; kept as it is"});
   ASSERT_EQ(t->RecordCount, 3);
   const std::string fields[] = {"         1", "3.80      ", "         2"};
   for (int32_t i = 1; i <= 3; ++i) {

@@ -39,6 +39,33 @@ TEST_F(RecordAccess, NavigationAtBothEnds) {
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
+// A record put back as the file holds it is not written: no change reaches
+// the files, and the close leaves the header's date as it was. A changed
+// byte is written, and the close dates the header.
+TEST_F(RecordAccess, AnUnchangedRecordIsNotWrittenAgain) {
+  const std::string before = ReadFileBytes(Base() + ".DBF");
+  {
+    auto t = Open();
+    const int mutations = env.Mutations;
+    for (int32_t n = 1; n <= 3; ++n) {
+      t->RecordGet(n);
+      t->RecordPut(n);
+      EXPECT_EQ(t->RecordNumber, n);
+    }
+    t->TableClose();
+    EXPECT_EQ(env.Mutations, mutations);
+  }
+  EXPECT_EQ(ReadFileBytes(Base() + ".DBF"), before);
+  auto t = Open();
+  t->RecordGet(2);
+  t->RecordBuffer[1] = 'X';
+  t->RecordPut(2);
+  t->TableClose();
+  const std::string after = ReadFileBytes(Base() + ".DBF");
+  EXPECT_NE(after.substr(1, 3), before.substr(1, 3));  // the fixture's header is not dated today
+  EXPECT_EQ(after[static_cast<std::size_t>(t->HeaderLength + t->RecordLength + 1)], 'X');
+}
+
 TEST_F(RecordAccess, PrevFromNoRecordReadsRecordOne) {
   auto t = Open();
   t->RecordGet(PrevRecord);

@@ -147,6 +147,7 @@ TEST_F(TableOpenClose, OtherVersionBytesAreRefusedWith157NamingTheFormat) {
     const char* named;  // null: no known format
   } cases[] = {{0x43, "a dBase IV SQL table (version byte 43h)"},
                {0xCB, "a dBase IV SQL table with memo (version byte CBh)"},
+               {0x8E, "a dBase IV SQL table (version byte 8Eh)"},
                {0x05, "a dBase 5 table (version byte 05h)"},
                {0x02, "a FoxBase table (version byte 02h)"},
                {0x00, nullptr}};

@@ -210,22 +210,26 @@ TEST_F(TablePack, CopyAddsTheSecondTerminatorEvenAcrossABlock) {
   EXPECT_EQ(again->FieldGetN(2), "         4");
 }
 
-TEST_F(TablePack, UnusableMemoFieldsAreClearedAndReported) {
+TEST_F(TablePack, MemoFieldsNamingNoMemoAreToldNotFailed) {
+  // A field past the memo file names no memo: blanked in the packed record
+  // (nothing is lost); one that is no block number is kept as it is. Both
+  // are told, neither is a failure.
   DbfFixture f;
   f.Version = 0x83;
   f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
   WriteDbt(Base() + ".DBT", {MemoBytes({"kept"})});
   f.Add({"A", "1"});
   f.Add({"B", "12,5"});
+  f.Add({"X", ""}, true);
   f.Add({"C", "999"});
   f.Add({"D", "0"});
   f.Write(Base() + ".DBF");
   auto t = OpenRecording();
-  t->TablePack();
-  EXPECT_TRUE(errors.Has(620)) << errors.Describe();
-  EXPECT_TRUE(errors.Has(100)) << errors.Describe();
+  EXPECT_TRUE(t->TablePack());
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_EQ(t->PackNotes, (std::vector<std::string>{"record 2 field NOTES: \"12,5\" is no memo block number; kept as it is",
+                                                    "record 4 field NOTES: memo block 999 lies outside the memo file; blanked"}));
   ASSERT_EQ(t->RecordCount, 4);
-  // "12,5" names no memo for the reader either: it is reported and kept.
   const char* fields[] = {"         1", "      12,5", "          ", "         0"};
   for (int32_t i = 1; i <= 4; ++i) {
     t->RecordGet(i);

@@ -9,9 +9,12 @@
 #include <functional>
 
 #include "index/NdxIndex.h"
+#include "support/NdxCheck.h"
 #include "support/OutsideReaders.h"
 #include "support/TableTestBase.h"
 #include "support/TableView.h"
+#include "support/CodePageInUse.h"
+#include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 #include "util/Strings.h"
 
@@ -81,13 +84,6 @@ class TableRestructureTest : public TableTestBase {
     std::vector<std::string> names;
     for (T.RecordGet(TopRecord); !T.AtEnd && names.size() < 10; T.RecordGet(NextRecord))
       names.push_back(TrimRight(T.FieldGetN(T.FieldNumberOf("NAME") ? T.FieldNumberOf("NAME") : 1)));
-    return names;
-  }
-
-  std::vector<std::string> Entries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -210,6 +206,42 @@ TEST_F(TableRestructureTest, EveryKindOfChangeCarriesEveryValue) {
   }
 }
 
+// An index on an expression of the language is built anew to the new
+// structure (its key as wide as the expression now gives), and detached
+// when the expression names a field no longer there.
+TEST_F(TableRestructureTest, AnExpressionIndexIsRebuiltOrDetached) {
+  const std::string expression = "STR(AGE,5,1)+UPPER(NAME)";
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "widened");
+    for (const char* name : {"people.DBF", "upper.NDX"}) std::filesystem::remove(dir.Path(name));
+    MakeTable(false, false);
+    Open()->IndexOn(Base("upper"), expression);
+    RestructureResult result;
+    {
+      auto t = Open();
+      t->IndexAttachFile(Base("upper"));
+      TableStructure s = StructureOf(*t);
+      if (rename) s[0].Name = "FULLNAME";
+      else s[0].Length = 20;
+      result = TableRestructure(*t, s);
+      ASSERT_TRUE(result.Done) << errors.Describe();
+    }
+    EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+    if (rename) {
+      EXPECT_EQ(result.Detached, std::vector<std::string>{Base("upper") + " (" + expression + ")"});
+      continue;
+    }
+    EXPECT_EQ(result.Rebuilt, std::vector<std::string>{Base("upper")});
+    const NdxCheckResult r = NdxCheck(Base("upper") + ".NDX", 3);
+    ASSERT_EQ(r.Problems, "");
+    EXPECT_EQ(r.KeyLength, 25);
+    std::vector<std::string> keys;
+    for (const auto& e : r.Entries) keys.push_back(e.Key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"  7.5CID                 ", " 42.0ANN                 ",
+                                              "123.4BOB                 "}));
+  }
+}
+
 TEST_F(TableRestructureTest, AMemoFieldAddedGivesTheTableAMemoFile) {
   MakeTable(false, false);
   {
@@ -322,6 +354,48 @@ TEST_F(TableRestructureTest, ValuesAreConvertedByTheRulesOfATypedValue) {
   }
 }
 
+// In a UTF-8 table every cut ends on a whole character: a narrower field and
+// a value put into a field keep "Troms" of "Troms\xC3\xB8", never its first
+// byte of the o-slash; the check names a byte that is no UTF-8 character.
+TEST_F(TableRestructureTest, CutsInAUtf8TableKeepWholeCharacters) {
+  CodePageInUse utf8("UTF-8");
+  WriteFileBytes(Base() + ".cpg", "UTF-8\n");
+  DbfFixture f;
+  f.Fields = {{"TOWN", 'C', 7}, {"K", 'C', 1}};
+  f.Add({"Troms\xC3\xB8", "a"});
+  f.Add({"Oslo", "b"});
+  f.Write(Base() + ".DBF");
+  auto t = Open();
+  EXPECT_TRUE(TableCheck(*t).empty());
+  TableStructure s = StructureOf(*t);
+  s[0].Length = 6;
+  const std::vector<FitProblem> problems = RestructureCheck(*t, s);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].Examples[0], (FitProblem::Example{1, "Troms\xC3\xB8", "Troms"}));
+  ASSERT_TRUE(TableRestructure(*t, s).Done);
+  t->RecordGet(1);
+  EXPECT_EQ(t->FieldGetN(1), "Troms ");
+  EXPECT_TRUE(TableCheck(*t).empty());
+  // A value put into the field is cut the same way.
+  t->FieldPutN(1, "Bod\xC3\xB8\xC3\xB8x");
+  EXPECT_EQ(t->FieldGetN(1), "Bod\xC3\xB8 ");
+  t->FieldPutN(1, "\xE2\x82\xAC\xE2\x82\xAC");
+  EXPECT_EQ(t->FieldGetN(1), "\xE2\x82\xAC\xE2\x82\xAC");
+  t.reset();
+
+  // A cut character left by another program is named by the check.
+  f.Fields[0].Length = 6;
+  f.Records.clear();
+  f.Add({"Troms\xC3", "a"});
+  f.Write(Base() + ".DBF");
+  t = Open();
+  EXPECT_EQ(TableCheck(*t), std::vector<std::string>{"record 1 field TOWN: byte C3h at 6 is no UTF-8 character"});
+  t.reset();
+  std::filesystem::remove(Base() + ".cpg");
+  t = Open();
+  EXPECT_TRUE(TableCheck(*t).empty());  // in CP437 every byte is a character
+}
+
 TEST_F(TableRestructureTest, TheCheckCountsEachLossAndShowsTheFirstExamples) {
   DbfFixture f;
   f.Fields = {{"NAME", 'C', 10}, {"CODE", 'C', 6}};
@@ -348,6 +422,38 @@ TEST_F(TableRestructureTest, TheCheckCountsEachLossAndShowsTheFirstExamples) {
   wider[0].Length = 20;
   wider.push_back({"MORE", 'L', 1, 0, 0});
   EXPECT_TRUE(RestructureLossless(*t, wider));
+}
+
+TEST_F(TableRestructureTest, MemoFieldsThatLeadToNoMemoAndDroppedMemosAreListed) {
+  // One memo shared by two records, one field past the memo file, one "abc".
+  DbfFixture f;
+  f.Version = 0x83;
+  f.Fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  const auto blocks = WriteDbt(Base() + ".DBT", {MemoBytes({"shared memo", "line two"})});
+  f.Add({"Ann", std::to_string(blocks[0])});
+  f.Add({"Bob", std::to_string(blocks[0])});
+  f.Add({"Cid", "99"});
+  f.Add({"Dee", "abc"});
+  f.Add({"Eve", ""});
+  f.Write(Base() + ".DBF");
+  auto t = Open();
+  // Memos carried as they are: the fields that lead nowhere are listed
+  // (they become blank), though nothing else could be lost.
+  TableStructure wider = StructureOf(*t);
+  wider[0].Length = 12;
+  const std::vector<FitProblem> carried = RestructureCheck(*t, wider);
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].Field, 2);
+  EXPECT_EQ(carried[0].What, "pointers that lead to no memo");
+  EXPECT_EQ(carried[0].Examples, (std::vector<FitProblem::Example>{{3, "99", ""}, {4, "abc", ""}}));
+  // A memo dropped by a change of type is shown by its text.
+  TableStructure text = StructureOf(*t);
+  text[1].Type = 'C';
+  const std::vector<FitProblem> dropped = RestructureCheck(*t, text);
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_EQ(dropped[0].What, "values dropped");
+  ASSERT_GE(dropped[0].Examples.size(), 2u);
+  EXPECT_EQ(dropped[0].Examples[0], (FitProblem::Example{1, "shared memo  line two", ""}));
 }
 
 TEST_F(TableRestructureTest, TheStructureIsCheckedAgainstTheFormatsLimits) {
@@ -407,42 +513,30 @@ TEST_F(TableRestructureTest, ACrashAtAnyWriteLeavesTheOldTableOrTheNew) {
     make();
     const std::vector<std::string> before = Dump();
     const std::vector<std::string> filesBefore = Entries();
-    int changes = 0;
-    {
-      FaultFileEnv counting;
-      run();
-      changes = counting.Mutations;
-    }
+    const int changes = CountChanges(run);
     const std::vector<std::string> after = Dump();
     const std::vector<std::string> filesAfter = Entries();
     ASSERT_NE(before, after);
     ASSERT_GE(changes, 4);  // create, header, records, rename; with memo files more
-    for (int k = 1; k <= 2 * changes; ++k) {
-      // First a crash at each change, then a failure of each (reported;
-      // the program goes on).
-      const bool crash = k <= changes;
+    const auto remake = [&] {
       make();
       errors.Clear();
-      {
-        FaultFileEnv faulty;
-        if (crash) faulty.CrashAt(k);
-        else faulty.FailAt(k - changes);
-        run();
-      }
+    };
+    InterruptEachChange(changes, remake, run, [&](int k, bool crash) {
       if (!crash) {
-        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k - changes;
+        EXPECT_FALSE(errors.Errors.empty()) << "failure of change " << k;
       }
       errors.Clear();
       const std::vector<std::string> left = Dump();
-      EXPECT_TRUE(left == before || left == after) << "crash at change " << k << " of " << changes;
+      EXPECT_TRUE(left == before || left == after) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       // The files of the state found, and no work file; beside a table
       // without memos a memo file nobody reads may stay.
       const std::vector<std::string>& expected = left == before ? filesBefore : filesAfter;
       std::vector<std::string> files = Entries();
       if (files != expected) files.erase(std::remove(files.begin(), files.end(), "people.DBT"), files.end());
-      EXPECT_EQ(files, expected) << "crash at change " << k << " of " << changes;
+      EXPECT_EQ(files, expected) << (crash ? "crash at change " : "failure of change ") << k << " of " << changes;
       if (OutsideReaders::Available() && k % 3 == 0) ExpectReadersAgree();
-    }
+    });
   }
 }
 

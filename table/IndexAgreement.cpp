@@ -1,0 +1,47 @@
+#include "table/IndexAgreement.h"
+
+#include "files/PlatformFile.h"
+#include "index/NdxIndex.h"
+#include "screen/ErrorReport.h"
+#include "table/KeyEngine.h"
+#include "table/KeyExpression.h"
+#include "table/TableAgreement.h"
+#include "table/dBaseFile.h"
+
+std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t KeyLength, int16_t KeyType) {
+  char letter = ' ';
+  const int16_t length = KeyShape(T, Expression, letter);
+  if (length == 0) return {};
+  const bool numeric = NdxNumericKeyType(letter);
+  if ((KeyType != 0) == numeric && (numeric || KeyLength == length)) return {};
+  // A numeric index of another program on a join of numbers (AGE+SALARY)
+  // keeps their sum, which the expression is in the language: no fault.
+  if (KeyType != 0) {
+    const ParsedExpression* e = T.Keys().Find(Expression);
+    if (e && (e->Type() == ExprType::Number || e->Type() == ExprType::Date)) return {};
+  }
+  return "key length " + std::to_string(KeyLength) + " and type " + std::to_string(KeyType) +
+         ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0");
+}
+
+void dBaseFile::IndexStale(NdxIndex& X, const std::string& Why) {
+  const std::string file = BaseNameOf(X.NdxFileName);
+  for (const std::string& held : StaleIndexes)
+    if (held.compare(0, file.size() + 1, file + ":") == 0) return;  // said once
+  StaleIndexes.push_back(file + ": " + Why);
+  ReadOnly = true;
+  const std::string tail = ". The table is read-only; rovana --repair with the index builds it anew.";
+  std::string text = BaseNameOf(FileName) + ": the index " + StaleIndexes.back();
+  while (!text.empty() && !FitsErrorWindow(DisagreementCode, text + tail)) text.pop_back();
+  ReportError(DisagreementCode, text + tail);
+}
+
+int32_t dBaseFile::IndexRecordIn(NdxIndex& X, int32_t Record, int32_t Code) {
+  // A step onwards from a record past the table: the next one that is in it.
+  const int32_t onwards = Code == TopRecord ? NextRecord : Code == BottomRecord ? PrevRecord : Code;
+  while (!X.AtBoundary && !X.Damaged && (Record < 1 || Record > RecordCount)) {
+    IndexStale(X, "names record " + std::to_string(Record) + ", past the table's " + std::to_string(RecordCount));
+    Record = Ndx_Skip(X, onwards);
+  }
+  return Record;
+}

@@ -1,0 +1,22 @@
+// Whether an attached index agrees with its table. Looking at every entry
+// when an index is attached would read the whole index (10M records: the
+// time of a build), so the open does only what is cheap and the rest is
+// judged as the pages are read:
+//   - at attach: the header's key length and type against what the
+//     expression gives for this table's fields (no page read);
+//   - while reading: every record number a movement through the index
+//     lands on is held against the table's record count.
+// An index that disagrees is stale: it is said once, in one message, the
+// table goes read-only (nothing is written through or beside a stale index)
+// and `rovana --repair TABLE INDEX` builds it anew. Entries naming records
+// past the table are passed over, never read as records.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class dBaseFile;
+
+// Empty when an index of KeyLength and KeyType (0 character, else numeric)
+// has the shape Expression gives in T, or when the expression is not one
+// whose shape is known from the fields alone; else what differs.
+std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t KeyLength, int16_t KeyType);
