@@ -6,6 +6,7 @@
 // worker threads; a table too large for memory sorts through scratch files
 // beside the table, removed when the sort ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,6 +41,15 @@ class BrowseProgress {
   bool shown_;
   int32_t reported_ = 0;
 };
+
+// The bounds of the grid's passes over a column on worker threads (tests
+// make them small).
+struct ColumnPassLimits {
+  int32_t StretchRecords = 0;         // records a worker reads at once (0: about a megabyte)
+  std::size_t MostDistinct = 1 << 16; // values one worker's count holds before the sort counts instead
+  int TopBits = 11;                   // of the prefixes, by which the sort's pass puts the records in place
+};
+ColumnPassLimits& ColumnPassBounds();
 
 // Every record's number in the order of field Field (from 1): letters
 // without regard to case, numbers by value, dates by day; blanks first,

@@ -1,0 +1,509 @@
+#include "forms/PrefixSort.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <future>
+#include <memory>
+
+#include "files/LargeMemory.h"
+#include "forms/ColumnKey.h"
+#include "index/NdxKeySorter.h"
+#include "table/RecordStretches.h"
+#include "table/dBaseFile.h"
+#include "util/WorkerPool.h"
+
+namespace {
+
+#pragma pack(push, 1)
+struct Item {
+  uint64_t Key;  // the prefix, its bits that differ between records only
+  int32_t Record;
+};
+#pragma pack(pop)
+static_assert(sizeof(Item) == 12);
+
+constexpr std::size_t SmallRange = 48;   // sorted by insertion
+constexpr std::size_t MostStretches = 128;
+
+// The bits of a word where the records differ, gathered to the low end in
+// their order (so that gathered words order as the words do), a byte at a
+// time through tables.
+class Gather {
+ public:
+  explicit Gather(uint64_t Varying) : bits_(std::popcount(Varying)) {
+    int shift = 0;
+    for (int byte = 0; byte < 8; ++byte) {
+      const auto mask = static_cast<uint8_t>(Varying >> (8 * byte));
+      if (mask == 0) continue;
+      Byte& b = bytes_.emplace_back();
+      b.Shift = 8 * byte;
+      for (int v = 0; v < 256; ++v) {
+        uint64_t out = 0;
+        int at = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if ((mask >> bit) & 1) out |= static_cast<uint64_t>((v >> bit) & 1) << at++;
+        b.Table[static_cast<std::size_t>(v)] = out << shift;
+      }
+      shift += std::popcount(mask);
+    }
+  }
+  uint64_t Of(uint64_t W) const {
+    uint64_t out = 0;
+    for (const Byte& b : bytes_) out |= b.Table[(W >> b.Shift) & 0xFF];
+    return out;
+  }
+  int Bits() const { return bits_; }
+
+ private:
+  struct Byte {
+    int Shift;
+    uint64_t Table[256];
+  };
+  int bits_;
+  std::vector<Byte> bytes_;
+};
+
+void InsertionSort(Item* At, std::size_t N) {
+  for (std::size_t i = 1; i < N; ++i) {
+    const Item v = At[i];
+    std::size_t j = i;
+    for (; j > 0 && At[j - 1].Key > v.Key; --j) At[j] = At[j - 1];
+    At[j] = v;
+  }
+}
+
+// The items of one range, in record order, sorted by key, equal keys
+// staying in record order: a stable radix sort through Scratch from the
+// highest byte of the key where they differ down, each part on its own
+// (small parts by insertion), or for a very large range by key and record
+// number.
+void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
+  if (N < 2) return;
+  if (N <= SmallRange) return InsertionSort(At, N);
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (std::size_t i = 0; i < N; ++i) {
+    any |= At[i].Key;
+    all &= At[i].Key;
+  }
+  const uint64_t varying = any ^ all;
+  if (varying == 0) return;
+  constexpr std::size_t MostScratch = std::size_t{1} << 18;
+  if (N > MostScratch) {
+    std::sort(At, At + N, [](const Item& A, const Item& B) { return A.Key != B.Key ? A.Key < B.Key : A.Record < B.Record; });
+    return;
+  }
+  if (Scratch.size() < N) Scratch.resize(N);
+  const int shift = std::max(0, 63 - std::countl_zero(varying) - 7);
+  std::size_t start[257] = {};
+  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & 0xFF) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::size_t place[256];
+  std::copy(start, start + 256, place);
+  Item* to = Scratch.data();
+  for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & 0xFF]++] = At[i];
+  std::memcpy(At, to, N * sizeof(Item));
+  if (shift == 0) return;  // the whole key taken
+  for (int b = 0; b < 256; ++b)
+    if (start[b + 1] - start[b] > 1) SortRange(At + start[b], start[b + 1] - start[b], Scratch);
+}
+
+// Items sorted by record number (a stable radix sort through Scratch).
+void SortByRecord(Item* At, std::size_t N, std::vector<Item>& Scratch) {
+  uint32_t most = 0;
+  for (std::size_t i = 0; i < N; ++i) most |= static_cast<uint32_t>(At[i].Record);
+  if (Scratch.size() < N) Scratch.resize(N);
+  Item* from = At;
+  Item* to = Scratch.data();
+  for (int shift = 0; shift < 32 && (most >> shift) != 0; shift += 8) {
+    std::size_t count[257] = {};
+    for (std::size_t i = 0; i < N; ++i) ++count[((static_cast<uint32_t>(from[i].Record) >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (std::size_t i = 0; i < N; ++i) to[count[(static_cast<uint32_t>(from[i].Record) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != At) std::memcpy(At, from, N * sizeof(Item));
+}
+
+// Places First to First + Size of the prefixes and the order sorted by
+// prefix, equal prefixes in record order. Ordered: the records there are
+// in record order already. A large range is first split in place by its
+// highest differing byte (which loses the record order: its parts are put
+// in record order again when they are sorted), so that the copies a range
+// is sorted in stay small.
+void SortPlaces(uint64_t* Prefix, int32_t* Order, std::size_t First, std::size_t Size, bool Ordered, std::vector<Item>& Local,
+                std::vector<Item>& Scratch) {
+  if (Size < 2) return;
+  constexpr std::size_t MostLocal = std::size_t{1} << 16;
+  if (Size <= MostLocal) {
+    Local.resize(Size);
+    for (std::size_t i = 0; i < Size; ++i) Local[i] = {Prefix[First + i], Order[First + i]};
+    if (!Ordered) SortByRecord(Local.data(), Size, Scratch);
+    SortRange(Local.data(), Size, Scratch);
+    for (std::size_t i = 0; i < Size; ++i) {
+      Prefix[First + i] = Local[i].Key;
+      Order[First + i] = Local[i].Record;
+    }
+    return;
+  }
+  uint64_t* p = Prefix + First;
+  int32_t* o = Order + First;
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (std::size_t i = 0; i < Size; ++i) {
+    any |= p[i];
+    all &= p[i];
+  }
+  if (any == all) {
+    // One prefix: only the record order to mend.
+    if (Ordered) return;
+    std::sort(o, o + Size);
+    return;
+  }
+  const int shift = std::max(0, 63 - std::countl_zero(any ^ all) - 7);
+  const auto digit = [shift](uint64_t K) { return static_cast<std::size_t>((K >> shift) & 0xFF); };
+  std::size_t start[257] = {};
+  for (std::size_t i = 0; i < Size; ++i) ++start[digit(p[i]) + 1];
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::size_t next[256];
+  std::copy(start, start + 256, next);
+  for (std::size_t b = 0; b < 256; ++b)
+    while (next[b] < start[b + 1]) {
+      uint64_t k = p[next[b]];
+      int32_t r = o[next[b]];
+      for (std::size_t d = digit(k); d != b; d = digit(k)) {
+        std::swap(k, p[next[d]]);
+        std::swap(r, o[next[d]]);
+        ++next[d];
+      }
+      p[next[b]] = k;
+      o[next[b]] = r;
+      ++next[b];
+    }
+  for (int b = 0; b < 256; ++b) {
+    const std::size_t size = start[b + 1] - start[b];
+    if (shift == 0) {
+      if (size > 1) std::sort(o + start[b], o + start[b + 1]);  // the whole prefix taken: record order
+    } else {
+      SortPlaces(Prefix, Order, First + start[b], size, false, Local, Scratch);
+    }
+  }
+}
+
+bool TestBit(const std::vector<uint64_t>& Bits, std::size_t I) { return ((Bits[I >> 6] >> (I & 63)) & 1) != 0; }
+void SetBit(std::vector<uint64_t>& Bits, std::size_t I) {
+  std::atomic_ref<uint64_t>(Bits[I >> 6]).fetch_or(uint64_t{1} << (I & 63), std::memory_order_relaxed);
+}
+// The first set bit from I on, or End.
+std::size_t NextSet(const std::vector<uint64_t>& Bits, std::size_t I, std::size_t End) {
+  while (I < End) {
+    const uint64_t w = Bits[I >> 6] >> (I & 63);
+    if (w != 0) return std::min(End, I + static_cast<std::size_t>(std::countr_zero(w)));
+    I = (I | 63) + 1;
+  }
+  return End;
+}
+
+// Runs Task(W, I) for I from 0 to Count - 1 on the workers (W: which of
+// them), each taking the next; returns when every I is done. A worker woken
+// late finds nothing left and touches only the shared count it keeps alive.
+template <class Task>
+void EachTask(WorkerPool& Workers, std::size_t Count, const Task& T) {
+  if (Count == 0) return;
+  struct Shared {
+    std::atomic<std::size_t> Next{0};
+    std::atomic<std::size_t> Done{0};
+  };
+  const auto shared = std::make_shared<Shared>();
+  for (std::size_t w = 0; w < std::max<std::size_t>(Workers.Threads(), 1); ++w)
+    Workers.Submit([shared, w, Count, &T] {
+      for (std::size_t i = shared->Next.fetch_add(1); i < Count; i = shared->Next.fetch_add(1)) {
+        T(w, i);
+        if (shared->Done.fetch_add(1) + 1 == Count) shared->Done.notify_all();
+      }
+    });
+  for (std::size_t d = shared->Done.load(); d < Count; d = shared->Done.load()) shared->Done.wait(d);
+}
+
+std::size_t Workers() { return WorkerPool::Spare(7); }
+
+}  // namespace
+
+bool PrefixSortFits(const dBaseFile& Table) {
+  // A prefix, a record number and a byte a record, within the key sorter's
+  // own memory.
+  const NdxSortLimits& limits = NdxSortBounds();
+  const std::size_t runs = (limits.Workers == NdxMachineWorkers ? Workers() : limits.Workers) + 1;
+  return static_cast<uint64_t>(std::max<int32_t>(Table.RecordCount, 0)) * (sizeof(Item) + 1) <= runs * limits.RunBytes;
+}
+
+bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order, std::vector<uint64_t>* Starts) {
+  Order.clear();
+  const auto n = static_cast<std::size_t>(std::max<int32_t>(Table.RecordCount, 0));
+  std::vector<uint64_t> starts((n + 63) / 64, 0);
+  if (n == 0) {
+    if (Starts) Starts->swap(starts);
+    return true;
+  }
+  WorkerPool pool(Workers());
+  const std::size_t threads = std::max<std::size_t>(pool.Threads(), 1);
+  std::vector<ColumnKey> keys;
+  for (std::size_t w = 0; w < threads; ++w) keys.emplace_back(Table, Field, Descending);
+  const ColumnKey& shape = keys[0];
+  const ColumnPassLimits& limits = ColumnPassBounds();
+  int32_t per = limits.StretchRecords;
+  if (per <= 0)
+    per = static_cast<int32_t>(std::max<std::size_t>({std::size_t{1}, (std::size_t{1} << 20) / static_cast<std::size_t>(Table.RecordLength),
+                                                      (n + MostStretches - 1) / MostStretches}));
+  const std::size_t stretches = RecordStretchCount(Table, per);
+  const std::size_t from = shape.From(), length = shape.FieldLength();
+  const bool mapped = shape.BytesMapped();
+
+  // The progress over all passes: the table's passes one after the other.
+  BrowseProgress progress(Table);
+  int pass = 0;
+  const int passes = 2 + shape.Words();
+  const auto done = [&](int32_t Records) {
+    progress.Record(static_cast<int32_t>((static_cast<int64_t>(pass) * static_cast<int64_t>(n) + Records) / passes));
+  };
+  const auto length1 = static_cast<std::size_t>(Table.RecordLength);
+
+  // Where the prefixes differ, and where the field's bytes do (eight bytes
+  // a word, the last word's room past the field left zero).
+  const std::size_t fieldWords = (length + 7) / 8;
+  struct Seen {
+    uint64_t Any = 0, All = ~uint64_t{0};
+    std::vector<uint64_t> AnyWord, AllWord;
+  };
+  std::vector<Seen> seen(threads);
+  // And each stretch's count of records per top 16 bits of the prefix:
+  // where the bits that put the records in place lie in them, the pass
+  // that counts those bits has nothing to read.
+  // (Only where the counts are small beside the table: a small table
+  // reads faster than their room is made.)
+  constexpr std::size_t TopValues = std::size_t{1} << 16;
+  const bool counted = stretches * TopValues * sizeof(uint32_t) * 16 <= n * length1;
+  LargeArray<uint32_t> top(counted ? stretches * TopValues : 0);
+  for (Seen& s : seen) {
+    s.AnyWord.assign(fieldWords, 0);
+    s.AllWord.assign(fieldWords, ~uint64_t{0});
+  }
+  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        Seen& s = seen[S.Worker];
+        ColumnKey& key = keys[S.Worker];
+        uint64_t any = s.Any, all = s.All;
+        uint64_t* anyWord = s.AnyWord.data();
+        uint64_t* allWord = s.AllWord.data();
+        uint32_t* row = counted ? top.get() + S.Index * TopValues : nullptr;
+        if (counted && static_cast<std::size_t>(S.From - 1) == S.Index * static_cast<std::size_t>(per)) std::fill(row, row + TopValues, 0);
+        for (int32_t k = 0; k < S.Count; ++k) {
+          const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
+          const uint64_t p = key.Prefix(record);
+          any |= p;
+          all &= p;
+          if (counted) ++row[p >> 48];
+          if (mapped) {
+            const uint8_t* field = record + from;
+            std::size_t i = 0;
+            for (; 8 * i + 8 <= length; ++i) {
+              uint64_t w;
+              std::memcpy(&w, field + 8 * i, 8);
+              anyWord[i] |= w;
+              allWord[i] &= w;
+            }
+            if (i < fieldWords) {
+              uint64_t w = 0;
+              for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              anyWord[i] |= w;
+              allWord[i] &= w;
+            }
+          }
+        }
+        s.Any = any;
+        s.All = all;
+        return true;
+      }, done))
+    return false;
+  uint64_t any = 0, all = ~uint64_t{0};
+  std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
+  for (const Seen& s : seen) {
+    any |= s.Any;
+    all &= s.All;
+    for (std::size_t i = 0; i < fieldWords; ++i) {
+      anyWord[i] |= s.AnyWord[i];
+      allWord[i] &= s.AllWord[i];
+    }
+  }
+  // Whether every record holds the same byte at the field's byte I.
+  const auto alike = [&](std::size_t I) { return (((anyWord[I / 8] ^ allWord[I / 8]) >> (8 * (I % 8))) & 0xFF) == 0; };
+
+  // The words after the prefix that some records differ in: where the
+  // key's bytes are the field's (or their upper case), a word over bytes
+  // that every record holds alike is the same in every key.
+  std::vector<int> words;
+  for (int w = 1; w < shape.Words(); ++w) {
+    bool differ = !mapped;
+    for (std::size_t k = shape.WordAt(w); k < std::min(shape.WordAt(w) + 8, shape.Length()) && !differ; ++k) {
+      const std::size_t raw = shape.RawAt(k);
+      differ = raw < length && !alike(raw);
+    }
+    if (differ) words.push_back(w);
+  }
+
+  const Gather gather(any ^ all);
+  const int bits = gather.Bits();
+  const int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  const std::size_t buckets = std::size_t{1} << digit;
+  // The prefixes and the record numbers side by side, in the order's own
+  // room (made ready on a worker while the table is read).
+  LargeArray<uint64_t> prefix(n);
+  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
+
+  // Each stretch's count of records per top bits, then their places.
+  std::vector<uint32_t> places(stretches * buckets, 0);
+  ++pass;
+  // The stretch's share of the prefixes' room touched on the workers, so
+  // that the system maps it side by side.
+  const auto touch = [&](std::size_t From, std::size_t Count) {
+    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+  };
+  if (counted && std::popcount((any ^ all) >> 48) >= digit) {
+    std::vector<uint32_t> digitOf(TopValues);
+    for (std::size_t v = 0; v < TopValues; ++v) digitOf[v] = static_cast<uint32_t>(gather.Of(static_cast<uint64_t>(v) << 48) >> (bits - digit));
+    EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
+      const uint32_t* row = top.get() + S * TopValues;
+      uint32_t* count = places.data() + S * buckets;
+      for (std::size_t v = 0; v < TopValues; ++v)
+        if (row[v] != 0) count[digitOf[v]] += row[v];
+      touch(S * static_cast<std::size_t>(per), std::min<std::size_t>(static_cast<std::size_t>(per), n - S * static_cast<std::size_t>(per)));
+    });
+  } else if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        ColumnKey& key = keys[S.Worker];
+        uint32_t* count = places.data() + S.Index * buckets;
+        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
+        for (int32_t k = 0; k < S.Count; ++k)
+          ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
+        return true;
+      }, done))
+    return false;
+  top = LargeArray<uint32_t>();  // its room given back
+  std::vector<std::size_t> bucketStart(buckets + 1, 0);
+  {
+    std::size_t run = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      bucketStart[b] = run;
+      for (std::size_t s = 0; s < stretches; ++s) {
+        const uint32_t c = places[s * buckets + b];
+        places[s * buckets + b] = static_cast<uint32_t>(run);
+        run += c;
+      }
+    }
+    bucketStart[buckets] = run;
+  }
+  ++pass;
+  sized.wait();
+  int32_t* order = Order.data();
+  if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+        ColumnKey& key = keys[S.Worker];
+        uint32_t* place = places.data() + S.Index * buckets;
+        for (int32_t k = 0; k < S.Count; ++k) {
+          const uint64_t g = gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1));
+          const uint32_t at = place[g >> (bits - digit)]++;
+          prefix[at] = g;
+          order[at] = S.From + k;
+        }
+        return true;
+      }, done))
+    return false;
+  std::vector<uint32_t>().swap(places);
+
+  // Each bucket sorted by the rest of its prefixes (as items of its own).
+  {
+    std::vector<std::vector<Item>> local(threads), scratch(threads);
+    EachTask(pool, buckets, [&](std::size_t W, std::size_t B) {
+      SortPlaces(prefix.get(), order, bucketStart[B], bucketStart[B + 1] - bucketStart[B], true, local[W], scratch[W]);
+    });
+  }
+
+  // Where each prefix begins.
+  constexpr std::size_t Span = std::size_t{1} << 16;  // places a task takes (a multiple of 64)
+  const std::size_t spans = (n + Span - 1) / Span;
+  std::atomic<bool> tied{false};
+  EachTask(pool, spans, [&](std::size_t, std::size_t S) {
+    const std::size_t end = std::min(n, (S + 1) * Span);
+    bool any = false;
+    for (std::size_t p = S * Span; p < end; ++p) {
+      if (p == 0 || prefix[p] != prefix[p - 1]) starts[p >> 6] |= uint64_t{1} << (p & 63);
+      else any = true;
+    }
+    if (any) tied.store(true);
+  });
+
+  if (tied.load() && !words.empty()) {
+    // The ties finished word by word: the tied records' next word, by
+    // record number (in the prefixes' room), then each group of equal
+    // keys so far sorted by it, record order kept among equal words.
+    uint64_t* word = prefix.get();
+    LargeArray<uint8_t> open(n);  // by record: 1 while in a group of two or more
+    EachTask(pool, spans, [&](std::size_t, std::size_t S) {
+      const std::size_t end = std::min(n, (S + 1) * Span);
+      for (std::size_t p = S * Span; p < end; ++p) {
+        const bool alone = TestBit(starts, p) && (p + 1 == n || TestBit(starts, p + 1));
+        open[static_cast<std::size_t>(Order[p] - 1)] = alone ? 0 : 1;
+      }
+    });
+    for (const int w : words) {
+      ++pass;
+      if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
+            ColumnKey& key = keys[S.Worker];
+            for (int32_t k = 0; k < S.Count; ++k) {
+              const auto r = static_cast<std::size_t>(S.From + k - 1);
+              if (open[r] != 0) word[r] = key.Word(S.Bytes + static_cast<std::size_t>(k) * length1, w);
+            }
+            return true;
+          }, done))
+        return false;
+      std::atomic<bool> still{false};
+      std::vector<std::vector<Item>> local(threads), scratch(threads);
+      constexpr std::size_t GroupSpan = std::size_t{1} << 13;
+      const std::size_t groupSpans = (n + GroupSpan - 1) / GroupSpan;
+      const std::vector<uint64_t> was = starts;  // the groups as they were: new starts go to starts
+      EachTask(pool, groupSpans, [&](std::size_t W, std::size_t S) {
+        // The groups that begin in this span (the last one may end beyond
+        // it), their words gathered first, reading ahead.
+        const std::size_t first = NextSet(was, S * GroupSpan, std::min(n, (S + 1) * GroupSpan));
+        const std::size_t end = NextSet(was, std::min(n, (S + 1) * GroupSpan), n);
+        if (first >= end) return;
+        std::vector<Item>& items = local[W];
+        items.resize(end - first);
+        Item* at = items.data();
+        for (std::size_t i = first; i < end; ++i) {
+          if (i + 16 < end) __builtin_prefetch(word + order[i + 16] - 1);
+          at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
+        }
+        bool left = false;
+        for (std::size_t p = first; p < end;) {
+          const std::size_t q = NextSet(was, p + 1, end);
+          Item* group = at + (p - first);
+          const std::size_t size = q - p;
+          if (size > 1) {
+            SortRange(group, size, scratch[W]);
+            for (std::size_t i = 0; i < size; ++i) {
+              Order[p + i] = group[i].Record;
+              const bool starts1 = i == 0 || group[i].Key != group[i - 1].Key;
+              const bool ends = i + 1 == size || group[i + 1].Key != group[i].Key;
+              if (i > 0 && starts1) SetBit(starts, p + i);
+              if (starts1 && ends) open[static_cast<std::size_t>(group[i].Record - 1)] = 0;
+              else left = true;
+            }
+          }
+          p = q;
+        }
+        if (left) still.store(true);
+      });
+      if (!still.load()) break;
+    }
+  }
+  if (Starts) Starts->swap(starts);
+  return true;
+}
