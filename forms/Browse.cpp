@@ -190,7 +190,7 @@ class BrowseGrid {
       ScreenWindow window;  // not saving: what it writes stays when it closes
       DefineWindow(1, HelpRow, 80, HelpRow, 14, 4, 14, 4, 7, false, "", false, window);
       OpenWindow(window);
-      Write(KeyLine(Keys, 79));  // off the screen's last cell
+      Write(KeyLine(Keys, ScreenColumns - 1));  // off the screen's last cell
       CloseWindow(window);
     }
     ~HelpLine() { RestoreCells(1, HelpRow, 80, HelpRow, saved); }

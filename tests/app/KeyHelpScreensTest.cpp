@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "AppSession.h"
+#include "app/FormKeys.h"
+#include "forms/BrowseKeyHelp.h"
 #include "support/KeyHelpShown.h"
+#include "support/VfpFixture.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -162,6 +165,42 @@ TEST_F(KeyHelpScreensTest, CtrlQInTheWindowLeavesTheProgramAskingToSave) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(keys.Done());
   EXPECT_EQ(Records()[0], " Zoe      30");
+}
+
+// The key lines of an 80-column row are the commands' words as they always
+// were; a wider row names F1 and Ctrl-Q too, and the grid's ESC, Enter, F2
+// and F9.
+TEST_F(KeyHelpScreensTest, AWiderRowNamesF1CtrlQAndTheGridsOtherKeys) {
+  dBaseFile table(dir.Path("T"));
+  table.TableOpen();
+  const std::string edit = std::string(10, ' ') + "ESC to Abort,  F10 For Next Record,  F9 to Delete/Undelete F2 Browse";
+  EXPECT_EQ(KeyLine(FormKeys(table, FormCommand::Edit), 79), edit);
+  EXPECT_EQ(KeyLine(FormKeys(table, FormCommand::Edit), 200), edit + "  F1 Help  Ctrl-Q Quit");
+  EXPECT_EQ(KeyLine(FormKeys(table, FormCommand::Selected), 88),
+            std::string(10, ' ') + "ESC to Abort,  F10 to Quit and Save,  F9 to Delete/Undelete F2 Browse  F1 Help");
+  const std::string grid = " ^G Go F3 Find F4/Sh-F4 Next/Prev F5 Sort F6 Filter Sh-F6 Off F7 Count F8 Del";
+  EXPECT_EQ(KeyLine(BrowseKeyHelp(table), 79), grid);
+  EXPECT_EQ(KeyLine(BrowseKeyHelp(table), 200), " Enter Edit F9 Mark F2 Form ESC Exit" + grid + " F1 Help Ctrl-Q Quit");
+  // F1 first, then Ctrl-Q, then ESC: what a row of 110 columns holds.
+  EXPECT_EQ(KeyLine(BrowseKeyHelp(table), 110), " ESC Exit" + grid + " F1 Help Ctrl-Q Quit");
+  table.TableClose();
+}
+
+// A table with a field that may be null: the form names the null key in the
+// room it always had, and both windows list it.
+TEST_F(KeyHelpScreensTest, TheNullKeyOfATableWithNullableFields) {
+  WriteFileBytes(dir.Path("V.DBF"), VfpTableBytes({{"NAME", 'V', 6, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}},
+                                                  {std::string(" Eve\0\0\x03\x00", 8)}));
+  dBaseFile table(dir.Path("V"));
+  table.TableOpen();
+  const ScreenKeys form = FormKeys(table, FormCommand::Edit);
+  EXPECT_EQ(KeyLine(form, 79), std::string(10, ' ') + "ESC to Abort,  F10 For Next Record,  F9 Del/Undel F2 Browse ^N .NULL.");
+  for (const ScreenKeys& keys : {form, BrowseKeyHelp(table)}) {
+    const bool listed = std::any_of(keys.Entries.begin(), keys.Entries.end(),
+                                    [](const KeyHelpEntry& e) { return e.Key == "Ctrl-N"; });
+    EXPECT_TRUE(listed) << keys.Title;
+  }
+  table.TableClose();
 }
 
 }  // namespace
