@@ -21,7 +21,8 @@ void DefineAppWindows() {
   DefineWindow(1, 16, 80, 24, 14, 1, 14, 0, 7, true, "[ PRINT FIELDS SELECT ]", true, PrintFieldsWindow);
 }
 
-void OpenStatusHelp(const std::string& First, const std::string& Second) {
+void OpenStatusHelp(const ScreenKeys& Keys) {
   OpenWindow(StatusWindow);
-  Write(std::string(10, ' ') + First + Second);
+  const OutputArea a = CurrentOutputArea();
+  Write(KeyLine(Keys, a.X2 - a.X1));
 }

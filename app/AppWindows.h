@@ -1,6 +1,7 @@
 // The windows the application defines at start-up; the commands open and
 // close them in strict nesting.
 #pragma once
+#include "screen/KeyHelp.h"
 #include "screen/Windows.h"
 
 extern ScreenWindow InfoWindow;
@@ -14,5 +15,6 @@ extern ScreenWindow PrintFieldsWindow;
 // Defines the seven windows above, in this order.
 void DefineAppWindows();
 
-// Opens StatusWindow and writes 10 blanks and a command's two key-help texts.
-void OpenStatusHelp(const std::string& First, const std::string& Second);
+// Opens StatusWindow and writes the key line of Keys there, off the
+// screen's last cell.
+void OpenStatusHelp(const ScreenKeys& Keys);

@@ -13,6 +13,7 @@
 #include "app/RecordCommands.h"
 #include "app/SelectCommand.h"
 #include "platform/Keyboard.h"
+#include "screen/KeyHelp.h"
 #include "screen/PickList.h"
 
 namespace {
@@ -34,12 +35,35 @@ MenuItem Item(const char* Text) {
 std::array<MenuItem, MenuCount> MenuItems = {Item(" Edit"), Item(" Append"), Item(" Select"), Item(" Print"),
                                              Item(" Pack"),  Item(" Info"),   Item(" Exit")};
 
+// The bar's keys, then what each command does. The bar fills the row's first
+// 70 columns; F1 and Ctrl-Q are named after it where there is room.
+ScreenKeys MenuKeys() {
+  ScreenKeys keys{"[ Menu Keys ]", MenuCount * MenuItemSize, {}};
+  auto& e = keys.Entries;
+  e.push_back({"Left / Right", "the command before / after (wrapping round)", "", 0});
+  e.push_back({"Home / End", "the first / last command", "", 0});
+  e.push_back({"Enter", "run the command under the bar", "", 0});
+  e.push_back({"ESC", "the bar back on Edit", "", 0});
+  AddHelpAndQuitKeys(e, "  ");
+  e.push_back({"", "", "", 0});
+  e.push_back({"Edit", "the records one after another in the record form", "", 0});
+  e.push_back({"Append", "new records; each starts with the values of the last", "", 0});
+  e.push_back({"Select", "find records by the beginning of a field's value", "", 0});
+  e.push_back({"Print", "a column listing of chosen fields", "", 0});
+  e.push_back({"Pack", "remove the records marked deleted; rebuild the indexes", "", 0});
+  e.push_back({"Info", "the banner again", "", 0});
+  e.push_back({"Exit", "close the table and end the program", "", 0});
+  return keys;
+}
+
 }  // namespace
 
 void MainMenu(AppTable& Table) {
+  const ScreenKeys keys = MenuKeys();
+  const KeysInUse inUse(keys);
   int32_t choice = 1;
   while (choice < ExitChoice && !QuitRequested) {
-    OpenWindow(StatusWindow);
+    OpenStatusHelp(keys);  // the bar is drawn over the line's blanks
     choice = PickFromBar(MenuItems.data(), MenuItemSize, MenuCount, choice);
     CloseWindow(StatusWindow);
     switch (choice) {

@@ -8,6 +8,7 @@
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
+#include "screen/KeyHelp.h"
 #include "screen/PickList.h"
 #include "screen/ScreenServices.h"
 #include "table/dBaseFile.h"
@@ -301,6 +302,7 @@ bool MatchList::PickMatch() {
     uint8_t key;
     do {
       key = GetKey();
+      if (ExtendedKey && key == Keys::F1) ShowKeyHelp();
     } while (ExtendedKey || (key != Keys::Enter && key != Keys::Esc));
     ShowCursor();
   }

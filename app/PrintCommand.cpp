@@ -15,6 +15,7 @@
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
+#include "screen/KeyHelp.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
@@ -119,9 +120,22 @@ void TellWhere(const PrinterTarget& Printer) {
   CloseWindow(StatusWindow);
 }
 
+// The fields chosen one after the other, then the question.
+ScreenKeys PrintKeys() {
+  ScreenKeys keys{"[ Print Keys ]", 0, {}};
+  AddListKeys(keys.Entries);
+  keys.Entries.push_back({"Enter", "the field chosen is the listing's next column", "", 0});
+  keys.Entries.push_back({"ESC", "no more fields: \" Do you want to print this?\"", "", 0});
+  keys.Entries.push_back({"Y", "to the question: print (any other answer: not)", "", 0});
+  AddHelpAndQuitKeys(keys.Entries, "  ");
+  return keys;
+}
+
 }  // namespace
 
 void PrintCommand(dBaseFile& Table) {
+  const ScreenKeys keys = PrintKeys();
+  const KeysInUse inUse(keys);
   Listing listing;
   OpenWindow(PrintFieldsWindow);
   Write("Print the following fields  (Select from menu)");

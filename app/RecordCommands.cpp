@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppWindows.h"
+#include "app/FormKeys.h"
 #include "app/MatchList.h"
 #include "app/StructureCommand.h"
 #include "platform/Keyboard.h"
@@ -12,19 +13,6 @@
 #include "table/dBaseFile.h"
 
 namespace {
-
-// After the key help of each record command: F2 switches between the form
-// and the grid. One blank before it, so that the longest help line stays off
-// the screen's last cell.
-const std::string BrowseHelp = " F2 Browse";
-
-// The second part of the key help; a table with fields that may be null
-// names the null key (Ctrl-N) too, in the same room.
-std::string KeyHelp(const dBaseFile& Table) {
-  for (int16_t n = 1; n <= Table.FieldCount; ++n)
-    if (FieldMayBeNull(Table, n)) return "  F9 Del/Undel" + BrowseHelp + " ^N .NULL.";
-  return "  F9 to Delete/Undelete" + BrowseHelp;
-}
 
 void CloseForm() {
   CloseWindow(MainWindow);
@@ -58,12 +46,12 @@ bool AppendOne(dBaseFile& Table, MatchList& Matches, bool First) {
 // Ctrl-T left the form (or the grid): after the save question when the
 // record was changed, the structure screen runs in place of the form, which
 // then comes back on the same record. False for any other key.
-bool StructureFromForm(dBaseFile& Table, const std::string& First, const std::string& Second, bool Asked = false) {
+bool StructureFromForm(dBaseFile& Table, const ScreenKeys& Help, bool Asked = false) {
   if (LastKey != Keys::CtrlT || ExtendedKey) return false;
   if (!Asked && Table.RecordChanged && AskSave(Table)) Table.RecordPut(std::max(Table.RecordNumber, 0));
   CloseForm();
   StructureCommand(Table);
-  OpenStatusHelp(First, Second);
+  OpenStatusHelp(Help);
   OpenWindow(MainWindow);
   return true;
 }
@@ -84,8 +72,9 @@ bool AskSave(dBaseFile& Table) {
 }
 
 void EditCommand(dBaseFile& Table) {
-  const std::string help = KeyHelp(Table);
-  OpenStatusHelp("ESC to Abort,  F10 For Next Record,", help);
+  const ScreenKeys keys = FormKeys(Table, FormCommand::Edit);
+  const KeysInUse inUse(keys);
+  OpenStatusHelp(keys);
   OpenWindow(MainWindow);
   // A record read before is shown again as the file holds it.
   Table.RecordGet(Table.RecordNumber < 1 ? TopRecord : Table.RecordNumber);
@@ -93,7 +82,7 @@ void EditCommand(dBaseFile& Table) {
   do {
     ClearArea();
     go_on = Table.RecordEdit();
-    if (!go_on && StructureFromForm(Table, "ESC to Abort,  F10 For Next Record,", help)) {
+    if (!go_on && StructureFromForm(Table, keys)) {
       go_on = true;
       continue;
     }
@@ -105,8 +94,9 @@ void EditCommand(dBaseFile& Table) {
 
 void AppendCommand(dBaseFile& Table, MatchList& Matches) {
   if (Table.WriteRefused()) return;
-  const std::string help = KeyHelp(Table);
-  OpenStatusHelp("ESC to Quit,  F10 For Next Record,", help);
+  const ScreenKeys keys = FormKeys(Table, FormCommand::Append);
+  const KeysInUse inUse(keys);
+  OpenStatusHelp(keys);
   OpenWindow(MainWindow);
   Table.RecordGet(TopRecord);
   bool first = true;
@@ -115,7 +105,7 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
     ClearArea();
     go_on = AppendOne(Table, Matches, first);
     first = false;
-    if (!go_on && StructureFromForm(Table, "ESC to Quit,  F10 For Next Record,", help, true)) {
+    if (!go_on && StructureFromForm(Table, keys, true)) {
       go_on = first = true;  // new records in the new structure start blank
       Table.RecordGet(TopRecord);
     }
@@ -124,15 +114,16 @@ void AppendCommand(dBaseFile& Table, MatchList& Matches) {
 }
 
 void EditSelected(dBaseFile& Table, MatchList& Matches) {
-  const std::string help = KeyHelp(Table);
-  OpenStatusHelp("ESC to Abort,  F10 to Quit and Save,", help);
+  const ScreenKeys keys = FormKeys(Table, FormCommand::Selected);
+  const KeysInUse inUse(keys);
+  OpenStatusHelp(keys);
   OpenWindow(MainWindow);
   ClearArea();
   if (Matches.AppendChosen) {
-    if (!AppendOne(Table, Matches, true)) StructureFromForm(Table, "ESC to Abort,  F10 to Quit and Save,", help, true);
+    if (!AppendOne(Table, Matches, true)) StructureFromForm(Table, keys, true);
   } else {
     const bool go_on = Table.RecordEdit();
-    if (!go_on && StructureFromForm(Table, "ESC to Abort,  F10 to Quit and Save,", help)) return CloseForm();
+    if (!go_on && StructureFromForm(Table, keys)) return CloseForm();
     const bool save = !go_on && Table.RecordChanged && AskSave(Table);
     if (go_on || save) StoreAndStep(Table);
   }

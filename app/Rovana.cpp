@@ -18,6 +18,7 @@
 #include "platform/Printer.h"
 #include "screen/Console.h"
 #include "screen/FilePicker.h"
+#include "screen/KeyHelp.h"
 #include "screen/ScreenKit.h"
 #include "screen/Windows.h"
 #include "util/Dates.h"
@@ -28,6 +29,30 @@ std::string IndexFileName;
 
 namespace {
 AppTable* running_ = nullptr;
+
+// The two lists of the start: the tables, then an index for the one chosen.
+// The status row's words are the program's own; F1 and Ctrl-Q follow them.
+ScreenKeys PickerKeys(bool Tables) {
+  ScreenKeys keys{Tables ? "[ Table List Keys ]" : "[ Index List Keys ]", 0, {}};
+  auto& e = keys.Entries;
+  e.push_back({"", "", Tables ? std::string(25, ' ') + "Select dBase File to Examine"
+                              : std::string(27, ' ') + "Choose an index or [ESC]", 0});
+  AddListKeys(e);
+  e.push_back({"Enter", Tables ? "open the table chosen, or go into the folder" : "open the table with the index chosen",
+               "", 0});
+  e.push_back({"ESC", Tables ? "end the program" : "open the table without an index", "", 0});
+  AddHelpAndQuitKeys(e, "  ");
+  return keys;
+}
+
+// One of the start's lists, its key line on the status row (open).
+std::string ChooseListed(const ScreenKeys& Keys, const std::string& Path, const std::string& Mask, bool Directories,
+                         std::string* Extension = nullptr) {
+  const KeysInUse inUse(Keys);
+  MoveCursor(1, 1);
+  Write(KeyLine(Keys, ScreenColumns - 1));
+  return ChooseFile(Path, Mask, Directories, Extension);
+}
 
 // The table's text is shown, typed and compared in the code page chosen
 // for it; a .cpg or language driver naming a page that cannot be used is
@@ -71,8 +96,7 @@ int RovanaMain(int argc, const char* const* argv) {
   if (line.HasArguments) {
     DataFileName = line.Table;
   } else {
-    Write("Select dBase File to Examine", 53);
-    DataFileName = Capped(ChooseFile("", "*.DBF", true, &extension));
+    DataFileName = Capped(ChooseListed(PickerKeys(true), "", "*.DBF", true, &extension));
     ClearArea();
   }
   if (DataFileName.empty()) return 0;
@@ -100,8 +124,7 @@ int RovanaMain(int argc, const char* const* argv) {
   if (line.HasArguments) {
     IndexFileName = line.Index;
   } else {
-    Write("Choose an index or [ESC]", 51);
-    IndexFileName = Capped(ChooseFile(DataFileName, "*.NDX", false));
+    IndexFileName = Capped(ChooseListed(PickerKeys(false), DataFileName, "*.NDX", false));
     ClearArea();
   }
   if (!IndexFileName.empty()) table.IndexAttachFile(IndexFileName);

@@ -1,5 +1,6 @@
 #include "app/SelectCommand.h"
 
+#include <optional>
 #include <string>
 
 #include "app/AppWindows.h"
@@ -14,9 +15,32 @@
 
 namespace {
 constexpr std::size_t SearchTextCapacity = 8;  // the input field is wider; only this much is used
+
+// The questions: the field to search by and the text it begins with.
+ScreenKeys SelectKeys() {
+  ScreenKeys keys{"[ Select Keys ]", 0, {}};
+  AddListKeys(keys.Entries);
+  keys.Entries.push_back({"Enter", "search by the field chosen; then for the text typed", "", 0});
+  keys.Entries.push_back({"ESC", "leave Select", "", 0});
+  keys.Entries.push_back({"the text", "the beginning of the field's value, in any case", "", 0});
+  AddHelpAndQuitKeys(keys.Entries, "  ");
+  return keys;
+}
+
+// The list of matches; the status row's words are the command's own.
+ScreenKeys MatchListKeys() {
+  ScreenKeys keys{"[ Select List Keys ]", 22, {}};
+  keys.Entries.push_back({"ESC", "leave Select", "ESC to Exit,", 0});
+  keys.Entries.push_back({"Enter", "edit the record (- APPEND -: a new record)", "  RETURN to Select Entry", 0});
+  AddListKeys(keys.Entries);
+  AddHelpAndQuitKeys(keys.Entries, "  ");
+  return keys;
+}
 }  // namespace
 
 void SelectCommand(dBaseFile& Table, MatchList& Matches) {
+  const ScreenKeys questions = SelectKeys();
+  std::optional<KeysInUse> inUse(std::in_place, questions);
   const int16_t field = ChooseField(Table, false);
   if (field == 0) return;
 
@@ -34,10 +58,11 @@ void SelectCommand(dBaseFile& Table, MatchList& Matches) {
   if (EscapePressed) return;
 
   Matches.ClearMatches();
+  const ScreenKeys list = MatchListKeys();
+  inUse.emplace(list);
   bool chosen;
   do {
-    OpenWindow(StatusWindow);
-    Write(std::string(22, ' ') + "ESC to Exit,  RETURN to Select Entry");
+    OpenStatusHelp(list);
     if (!Matches.MatchItems) {
       chosen = Matches.BuildMatchesN(field, searchText, field);
     } else {

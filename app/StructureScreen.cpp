@@ -19,7 +19,23 @@ namespace {
 
 ScreenWindow TypeWindow;
 
-const std::string KeyHelp = " Ctrl-N Insert  Ctrl-U Remove  Ctrl-Up/Ctrl-Down Move  Ctrl-End Save  ESC Exit";
+// The screen's keys; its key line on an 80-column row is the entries of
+// rank 0, F1 and Ctrl-Q follow where the row is wider.
+ScreenKeys StructureKeys() {
+  ScreenKeys keys{"[ Structure Keys ]", 0, {}};
+  auto& e = keys.Entries;
+  e.push_back({"Up / Down", "the field before / after; after the last: a new one", "", 0});
+  e.push_back({"PgUp / PgDn", "a page back / on", "", 0});
+  e.push_back({"Left / Right, Tab", "between the cells of the row (Shift-Tab back)", "", 0});
+  e.push_back({"Enter, or typing", "edit the cell; the type from a list or by its letter", "", 0});
+  e.push_back({"Ctrl-N", "insert a field above the bar", " Ctrl-N Insert", 0});
+  e.push_back({"Ctrl-U", "remove the field under the bar", "  Ctrl-U Remove", 0});
+  e.push_back({"Ctrl-Up / Ctrl-Down", "move the field under the bar up / down", "  Ctrl-Up/Ctrl-Down Move", 0});
+  e.push_back({"Ctrl-End", "save the structure", "  Ctrl-End Save", 0});
+  e.push_back({"ESC", "leave; after a change \" Leave without saving? \"", "  ESC Exit", 0});
+  AddHelpAndQuitKeys(e, "  ");
+  return keys;
+}
 const std::string Hint = "Enter or typing edits a cell; Left, Right and Tab move between the cells";
 
 // Rows of the window's interior.
@@ -62,8 +78,9 @@ class StructureScreen {
 
   bool Run() {
     SetWindowTitle(Capped("[ STRUCTURE: " + title_ + " ]", 80), StructureWindow);
-    OpenWindow(StatusWindow);
-    Write(KeyHelp);
+    const ScreenKeys keys = StructureKeys();
+    const KeysInUse inUse(keys);
+    OpenStatusHelp(keys);
     OpenWindow(StructureWindow);
     message_ = Hint;
     bool saved = false;
@@ -149,6 +166,9 @@ class StructureScreen {
         break;
       case Keys::CtrlEnd:
         return Step::Save;
+      case Keys::F1:
+        ShowKeyHelp();
+        break;
       default:
         break;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "forms/BrowseFind.h"
+#include "forms/BrowseKeyHelp.h"
 #include "forms/BrowseLayout.h"
 #include "forms/BrowseRows.h"
 #include "forms/BrowseView.h"
@@ -43,7 +44,9 @@ class BrowseGrid {
   bool Run() {
     UseNormalColours();
     ClearArea();
-    const HelpLine help;
+    const ScreenKeys keys = BrowseKeyHelp(t_);
+    const KeysInUse inUse(keys);  // F1
+    const HelpLine help(keys);
     rows_.Fill(0);
     for (;;) {
       Draw();
@@ -137,6 +140,9 @@ class BrowseGrid {
         break;
       case Keys::F2:
         return Outcome::Form;
+      case Keys::F1:
+        ShowKeyHelp();
+        break;
       // Finding records: go to, search, sort, filter, count values, deleted.
       case BrowseKeys::F3:
         Find([this] { return finder_.Search(Field()); });
@@ -179,12 +185,12 @@ class BrowseGrid {
   // The grid's keys on the screen's last row while it runs (in the colours
   // of the commands' key help); the command's help comes back after it.
   struct HelpLine {
-    HelpLine() {
+    explicit HelpLine(const ScreenKeys& Keys) {
       SaveCells(1, HelpRow, 80, HelpRow, saved);
       ScreenWindow window;  // not saving: what it writes stays when it closes
       DefineWindow(1, HelpRow, 80, HelpRow, 14, 4, 14, 4, 7, false, "", false, window);
       OpenWindow(window);
-      Write(BrowseHelpLine);
+      Write(KeyLine(Keys, ScreenColumns - 1));  // off the screen's last cell
       CloseWindow(window);
     }
     ~HelpLine() { RestoreCells(1, HelpRow, 80, HelpRow, saved); }

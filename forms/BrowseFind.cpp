@@ -14,9 +14,6 @@
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
-const char* const BrowseHelpLine =
-    " ^G Go F3 Find F4/Sh-F4 Next/Prev F5 Sort F6 Filter Sh-F6 Off F7 Count F8 Del";
-
 namespace {
 
 constexpr uint16_t BeepMs = 200, BeepHz = 600;

@@ -20,9 +20,6 @@ constexpr uint8_t CtrlG = 7;
 constexpr uint8_t F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, ShiftF4 = 87, ShiftF6 = 89;
 }  // namespace BrowseKeys
 
-// The grid's key help line, on the screen's last row while the grid runs.
-extern const char* const BrowseHelpLine;
-
 class BrowseFinder {
  public:
   BrowseFinder(dBaseFile& Table, BrowseView& View) : t_(Table), view_(View) {}

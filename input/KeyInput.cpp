@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/KeyHelp.h"
 #include "screen/RefusalNote.h"
 #include "screen/ScreenServices.h"
 
@@ -53,9 +54,11 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
     bool idle = false;
     if (ExtendedKey || KeyCode < 32) {
       const bool backspace = !ExtendedKey && KeyCode == Keys::Backspace;
+      const bool help = ExtendedKey && KeyCode == Keys::F1;  // the keys looked at, nothing typed
       const std::size_t sizeBefore = InputLine.size();
       KeyHook();
-      idle = backspace && KeyCode == Keys::Backspace && cursorBefore == Cursor && InputLine.size() == sizeBefore;
+      idle = help ||
+             (backspace && KeyCode == Keys::Backspace && cursorBefore == Cursor && InputLine.size() == sizeBefore);
     } else {
       if (FirstKey) InputLine.clear();
       KeepCursorInLine();
@@ -107,6 +110,9 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
 
 void KeyInput::KeyHook() {
   switch (KeyCode) {
+    case Keys::F1:  // the keys of the screen the field is on
+      if (ExtendedKey) ShowKeyHelp();
+      break;
     case Keys::Home:
       Cursor = 1;
       break;

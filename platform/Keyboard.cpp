@@ -54,22 +54,23 @@ void PushBackKey(uint8_t Code, bool Extended) {
 
 uint8_t GetKey() {
   quitKey_ = false;
+  uint8_t code;
   if (pending_) {
+    // A key handed on counts as read: a Ctrl-Q handed on leaves as one typed.
     pending_ = false;
     ExtendedKey = pendingExtended_;
-    LastKey = pendingCode_;
-    return pendingCode_;
-  }
-  if (QuitRequested && questions_ == 0 && escapesGiven_ < MostEscapesGiven) {
+    code = pendingCode_;
+  } else if (QuitRequested && questions_ == 0 && escapesGiven_ < MostEscapesGiven) {
     ++escapesGiven_;
     ExtendedKey = false;
     LastKey = Keys::Esc;
     return LastKey;
+  } else {
+    code = PlatformReadKey();
+    ExtendedKey = code == 0;
+    if (ExtendedKey) code = PlatformReadKey();
+    if (refusalListener_) refusalListener_->KeyRead();
   }
-  uint8_t code = PlatformReadKey();
-  ExtendedKey = code == 0;
-  if (ExtendedKey) code = PlatformReadKey();
-  if (refusalListener_) refusalListener_->KeyRead();
   if (!ExtendedKey && (code == Keys::CtrlQ || code == Keys::CtrlC)) {
     QuitRequested = quitKey_ = true;
     escapesGiven_ = 0;

@@ -46,7 +46,8 @@ bool TellRefusal(char32_t Typed);
 void KeyboardStart();  // clears the flags
 uint8_t GetKey();
 // The next GetKey returns this key instead of reading one: a key read by one
-// part of the program and handed on to the part that acts on it.
+// part of the program and handed on to the part that acts on it (a Ctrl-Q
+// or Ctrl-C handed on leaves the program as one typed does).
 void PushBackKey(uint8_t Code, bool Extended);
 void WaitKey();
 void Beep(uint16_t Duration, uint16_t Frequency);

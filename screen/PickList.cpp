@@ -8,6 +8,7 @@
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
 #include "screen/ErrorReport.h"
+#include "screen/KeyHelp.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
 #include "util/Compare.h"
@@ -167,6 +168,9 @@ int32_t PickFrom(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, I
             ++s.Row;
           }
           break;
+        case Keys::F1:
+          ShowKeyHelp();
+          break;
         default:
           ErrorBeep();
           break;
@@ -245,6 +249,9 @@ int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start
           break;
         case Keys::End:
           col = (n - 1) * size + 1;
+          break;
+        case Keys::F1:
+          ShowKeyHelp();
           break;
         default:
           break;

@@ -168,6 +168,12 @@ bool FieldMayBeNull(const dBaseFile& T, int16_t N) {
   return e && e->NullBit >= 0;
 }
 
+bool AnyFieldMayBeNull(const dBaseFile& T) {
+  for (int16_t n = 1; n <= T.FieldCount; ++n)
+    if (FieldMayBeNull(T, n)) return true;
+  return false;
+}
+
 bool FieldIsNull(const dBaseFile& T, int16_t N) { return FieldIsNullIn(T, N, T.RecordBuffer.data()); }
 
 bool FieldIsNullIn(const dBaseFile& T, int16_t N, const uint8_t* Record) {

@@ -67,6 +67,8 @@ bool VarcharBytes(const std::string& Text, std::size_t Size, bool CanVary, uint8
 
 // The null flag of field N in the current record.
 bool FieldMayBeNull(const dBaseFile& T, int16_t N);
+// Some field of the table may be null (the null key, Ctrl-N, then acts).
+bool AnyFieldMayBeNull(const dBaseFile& T);
 bool FieldIsNull(const dBaseFile& T, int16_t N);
 bool FieldIsNullIn(const dBaseFile& T, int16_t N, const uint8_t* Record);
 void FieldSetNull(dBaseFile& T, int16_t N);

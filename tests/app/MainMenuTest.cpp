@@ -23,7 +23,8 @@ class MainMenuTest : public AppSessionTest {
 
 TEST_F(MainMenuTest, TheBarShowsTheSevenCommands) {
   keys.Then("x").Then("{End}{Enter}", [] {
-    EXPECT_EQ(Row(25), " Edit      Append    Select    Print     Pack      Info      Exit" + std::string(15, ' '));
+    // F1 in the room after the bar (Ctrl-Q needs more than there is).
+    EXPECT_EQ(Row(25), " Edit      Append    Select    Print     Pack      Info      Exit       F1 Help ");
     EXPECT_EQ(Highlighted(), 1);
     EXPECT_EQ(TheScreen().Attr(11, 25), 0x4E);
   });

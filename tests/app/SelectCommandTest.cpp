@@ -48,7 +48,7 @@ TEST_F(SelectCommandTest, FindsThePrefixWithoutRegardToCaseSortedByStoredText) {
       .Then("{Esc}", [] {
         Lists({"SMITH", "Smythe", "- APPEND"})();
         EXPECT_NE(Row(2).find("[ ITEMS ]"), std::string::npos);
-        EXPECT_EQ(Row(25), std::string(22, ' ') + "ESC to Exit,  RETURN to Select Entry" + std::string(22, ' '));
+        EXPECT_EQ(Row(25), std::string(22, ' ') + "ESC to Exit,  RETURN to Select Entry  F1 Help" + std::string(13, ' '));
         EXPECT_EQ(ListAttr(1), ListBar);
         EXPECT_EQ(ListAttr(2), ListText);
       });

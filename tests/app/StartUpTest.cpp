@@ -68,7 +68,7 @@ TEST_F(StartUpTest, WithoutArgumentsEscInTheFilePickerEndsTheRun) {
   MakeTable({{"Ann", "30"}});
   InDirectory here(dir.Dir());
   keys.Then("x").Then("{Esc}", [] {
-    EXPECT_EQ(Row(25), std::string(25, ' ') + "Select dBase File to Examine" + std::string(27, ' '));
+    EXPECT_EQ(Row(25), std::string(25, ' ') + "Select dBase File to Examine  F1 Help  Ctrl-Q Quit" + std::string(5, ' '));
     EXPECT_EQ(Text(23, 5, 15), "[ FILE SELECT ]");  // FileSelectWindow 5,5 - 55,20
   });
   const std::vector<const char*> argv = {"rovana"};

@@ -192,7 +192,7 @@ TEST_F(PickListTest, LetterThatBeginsNoItemBeepsAndMovesNothing) {
 TEST_F(PickListTest, LeftRightAndOtherExtendedKeysBeep) {
   machine->Ext(Keys::Left);
   machine->Ext(Keys::Right);
-  machine->Ext(Keys::F1);
+  machine->Ext(61);  // F3 (F1 shows the keys)
   EXPECT_EQ(Pick(Numbered(10), 3), 3);
   EXPECT_EQ(machine->Tones.size(), 3u);
 }
