@@ -7,6 +7,7 @@
 #include "forms/FieldShow.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/KeyHelp.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
 #include "table/dBaseFile.h"
@@ -16,6 +17,22 @@
 namespace {
 
 constexpr int CountWidth = 10;  // the count's column, right-aligned at the window's edge
+
+// The count window's keys, in either order: its key line and its F1 window.
+ScreenKeys CountKeys(bool ByValue) {
+  ScreenKeys keys{"[ Count Keys ]", 0, {}};
+  auto& e = keys.Entries;
+  e.push_back({"", "", ByValue ? " In value order" : " Largest first", 0});
+  e.push_back({"Up / Down", "the value before / after", "", 0});
+  e.push_back({"PgUp / PgDn", "a window of values back / on", "", 0});
+  e.push_back({"Home / End", "the first / last value", "", 0});
+  e.push_back({"F7", ByValue ? "the values by count, largest first" : "the values in value order",
+               ByValue ? "  F7 by count" : "  F7 by value", 0});
+  e.push_back({"Enter", "filter the grid to the value under the bar", "  Enter filter", 0});
+  e.push_back({"ESC", "close the window", "  ESC", 0});
+  AddHelpAndQuitKeys(e, " ");
+  return keys;
+}
 
 // The value of the current record's field as an equals filter compares it.
 std::string FilterText(dBaseFile& T, int16_t Field) {
@@ -44,8 +61,14 @@ class CountList {
     bool chosen = false;
     for (;;) {
       Draw();
+      const ScreenKeys keys = CountKeys(byValue_);
+      const KeysInUse inUse(keys);  // F1
       const uint8_t key = GetKey();
       const auto count = static_cast<int64_t>(v_.First.size());
+      if (ExtendedKey && key == Keys::F1) {
+        ShowKeyHelp();
+        continue;
+      }
       if (!ExtendedKey && key == Keys::Enter) {
         Read(At(top_ + bar_));
         Value = FilterText(t_, field_);
@@ -130,8 +153,7 @@ class CountList {
     }
     MoveCursor(1, rows_ + 1);
     ClearToEndOfRow();
-    Write(byValue_ ? " In value order  F7 by count  Enter filter  ESC"
-                   : " Largest first  F7 by value  Enter filter  ESC");
+    Write(KeyLine(CountKeys(byValue_), width_ - 1));  // the last column left free: no wrap
   }
 
   dBaseFile& t_;

@@ -4,6 +4,7 @@
 // a memo column, read from the cells; none of them writes a byte.
 #include "BrowseFixture.h"
 #include "index/NdxIndex.h"
+#include "support/KeyHelpShown.h"
 #include "support/CodePageInUse.h"
 #include "support/DateRulesInUse.h"
 
@@ -233,6 +234,12 @@ TEST_F(BrowseFindTest, CountValuesLargestFirstThenInValueOrderEnterFilters) {
   auto line = [](const std::string& Value, const std::string& Count) {
     return Value + std::string(53 - Value.size() - Count.size(), ' ') + Count;
   };
+  // F1: the window's keys; any key closes it and the list is as it was.
+  keys.Then("{F1}").Then("x", [] {
+    const HelpWindowShown w = FindHelpWindow("[ Count Keys ]");
+    ASSERT_TRUE(w.Found);
+    for (const char* key : {"F7", "Enter", "ESC", "F1", "Ctrl-Q"}) EXPECT_TRUE(w.Lists(key)) << key << w.Describe();
+  });
   keys.Then("{F7}", [=] {
     EXPECT_EQ(HeadlessMachine::Text(12, 3, 57).find("[ CITY: 4 values ]") != std::string::npos, true)
         << HeadlessMachine::Text(12, 3, 57);
@@ -240,6 +247,7 @@ TEST_F(BrowseFindTest, CountValuesLargestFirstThenInValueOrderEnterFilters) {
     EXPECT_EQ(row(2), line("Bergen", "2"));
     EXPECT_EQ(row(3), line("", "1"));  // the blank value
     EXPECT_EQ(row(4), line("Hamar", "1"));
+    EXPECT_EQ(TrimRight(HeadlessMachine::Text(13, 21, 55)), " Largest first  F7 by value  Enter filter  ESC F1 Help");
   });
   keys.Then("{Down}{Enter}", [=] {
     EXPECT_EQ(TrimLeft(row(1)), "1");
