@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     Bytes again(Data, Size);
     KeyDecoder stream(again, utf8);
     std::size_t reads = 0;
-    while (stream.ReadKey([] {}) >= 0)
+    while (stream.ReadKey([](char32_t) {}) >= 0)
       if (++reads > 2 * Size + 2) __builtin_trap();
   }
   return 0;
