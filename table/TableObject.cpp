@@ -317,7 +317,7 @@ void dBaseFile::HeaderWrite() {
 void dBaseFile::IndexCloseAll() {
   for (auto& slot : IndexList) {
     if (!slot) break;
-    Ndx_Close(*slot);
+    slot->Close();
     slot.reset();
   }
   IndexActive = false;
@@ -344,7 +344,7 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     return false;
   }
   const std::string fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
-  NdxIndex& attached = *(IndexList[Used++] = std::move(index));
+  TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
   return true;
 }

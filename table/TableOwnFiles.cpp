@@ -2,14 +2,14 @@
 
 #include "files/OutputTarget.h"
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "table/dBaseFile.h"
 
 std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
   std::vector<std::string> files{ResolveExisting(T.FileName)};
   if (T.HasMemo) files.push_back(ResolveExisting(T.MemoFile.Name));
   for (const auto& index : T.IndexList)
-    if (index && !index->NdxFileName.empty()) files.push_back(ResolveExisting(index->NdxFileName));
+    if (index && !index->FileName().empty()) files.push_back(ResolveExisting(index->FileName()));
   if (Companions) {
     const std::string& name = T.FileName;
     const std::size_t dot = name.rfind('.');
