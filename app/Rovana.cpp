@@ -101,7 +101,10 @@ int RovanaMain(int argc, const char* const* argv) {
     IndexFileName = line.Index;
   } else {
     Write("Choose an index or [ESC]", 51);
-    IndexFileName = Capped(ChooseFile(DataFileName, "*.NDX", false));
+    // An NDX is named without its extension, an NTX with it.
+    std::string extension;
+    IndexFileName = Capped(ChooseFile(DataFileName, "*.NDX;*.NTX", false, &extension));
+    if (!IndexFileName.empty() && UpperCase(extension) == ".NTX") IndexFileName += extension;
     ClearArea();
   }
   if (!IndexFileName.empty()) table.IndexAttachFile(IndexFileName);

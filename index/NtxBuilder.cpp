@@ -29,14 +29,17 @@ std::vector<std::string> NtxBuilder::WorkFilesOf(const std::string& FileName) {
 }
 
 bool NtxBuilder::Add(const std::string& KeyText, int32_t Record) {
-  return AddText(reinterpret_cast<const uint8_t*>(KeyText.data()), KeyText.size(), Record);
+  const auto n = std::min<std::size_t>(KeyText.size(), key_.size());
+  std::memcpy(key_.data(), KeyText.data(), n);
+  std::memset(key_.data() + n, ' ', key_.size() - n);
+  return sorter_->Add(key_.data(), Record);
 }
 
 bool NtxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record) {
-  const auto n = std::min<std::size_t>(Length, key_.size());
-  std::memcpy(key_.data(), Text, n);
-  std::memset(key_.data() + n, ' ', key_.size() - n);
-  return sorter_->Add(key_.data(), Record);
+  // A field's number: its key text.
+  if (x_.ValueType() == 'N' || x_.ValueType() == 'F')
+    return Add(NtxIndex::NumberKey(std::string(reinterpret_cast<const char*>(Text), Length), keySize_, decimals_), Record);
+  return Add(std::string(reinterpret_cast<const char*>(Text), Length), Record);
 }
 
 bool NtxBuilder::AddKey(const uint8_t* Key, int32_t Record) { return sorter_->Add(Key, Record); }

@@ -23,6 +23,8 @@ class NtxBuilder : public IndexBuilder {
   NtxBuilder(const NtxBuilder&) = delete;
   NtxBuilder& operator=(const NtxBuilder&) = delete;
 
+  // Key texts as KeyOfValue made them; AddText takes a field's text as it
+  // stands (a number made into its key text here).
   bool Add(const std::string& KeyText, int32_t Record) override;
   bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record) override;
   bool AddKey(const uint8_t* Key, int32_t Record) override;

@@ -2,6 +2,7 @@
 
 #include "files/PlatformFile.h"
 #include "index/NdxFormat.h"
+#include "index/NtxIndex.h"
 #include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
@@ -45,4 +46,16 @@ int32_t dBaseFile::IndexRecordIn(TableIndex& X, int32_t Record, int32_t Code) {
     Record = X.Skip(onwards);
   }
   return Record;
+}
+
+std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
+  char letter = ' ';
+  int16_t decimals = 0;
+  std::string why;
+  const int16_t length = NtxKeyShape(T, X.KeyExpression, letter, decimals, why);
+  X.SetValueType(letter);
+  if (length == 0) return why;
+  if (length == X.KeyLength && (!NdxNumericKeyType(letter) || letter == 'D' || decimals == X.Decimals())) return {};
+  return "key size " + std::to_string(X.KeyLength) + " with " + std::to_string(X.Decimals()) +
+         " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
 }

@@ -2,6 +2,7 @@
 
 #include "files/OutputTarget.h"
 #include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
 #include "index/TableIndex.h"
 #include "table/dBaseFile.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
 std::string IndexFileRefusal(const dBaseFile& T, const std::string& IndexName) {
   // Never over the table's data or memo file; never into a FIFO or device,
   // as an index is read back at random places.
-  const std::string file = ResolveExisting(IndexName + ".NDX");
+  const std::string file = ResolveExisting(IndexFileOf(IndexName));
   const OutputTarget target = ChooseOutputTarget(file, TableOwnFiles(T, false), false);
   if (target.How != OutputTarget::Way::Refused) return {};
   return BaseNameOf(file) + ": not written: it " + target.Problem;
