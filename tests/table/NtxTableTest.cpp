@@ -18,6 +18,7 @@
 #include "support/NtxImage.h"
 #include "support/OutsideReaders.h"
 #include "table/TableCheck.h"
+#include "table/TableRestructure.h"
 
 namespace {
 
@@ -186,6 +187,21 @@ TEST_F(NtxTable, PackBuildsTheIndexAnewBesideTheTable) {
   t->TableOpen();
   EXPECT_TRUE(IndexCheck(*t, file).empty());
   t->TableClose();
+}
+
+TEST_F(NtxTable, StructureChangeBuildsTheIndexAnew) {
+  Make(50);
+  const std::string file = Lay("SALARY");
+  t->IndexAttachFile(file);
+  TableStructure s = StructureOf(*t);
+  s[0].Length = 14;  // NAME C(10) widened
+  s.push_back({"EXTRA", 'C', 5, 0, 0});
+  ASSERT_TRUE(TableRestructure(*t, s).Done);
+  ASSERT_NE(t->IndexList[0], nullptr);
+  EXPECT_EQ(t->IndexList[0]->FileName(), file);
+  t->TableClose();
+  ExpectAsFreshBuild(file, "SALARY", "after the structure change");
+  EXPECT_EQ(NtxWalkFile(file).Keys, Expected("SALARY"));
 }
 
 TEST_F(NtxTable, CheckFindsPlantedDamage) {
