@@ -166,6 +166,14 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
     const std::vector<int32_t> order = Navigation();
     t->TableClose();
     ExpectAsFreshBuild(file, expression, "after the writes");
+    if (expression == "SALARY" && ReaderAvailable()) {
+      // Read as numbers, the reader undoes the negative mapping: ascending values.
+      const auto numbers = RunReader(file, 'N');
+      ASSERT_FALSE(numbers.empty());
+      for (std::size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_LE(std::stod(numbers[i - 1].second), std::stod(numbers[i].second)) << i;
+      EXPECT_LT(std::stod(numbers.front().second), 0);
+    }
     EXPECT_EQ(order, RecordsOf(NtxWalkFile(file).Keys));
     t->TableOpen();
     EXPECT_TRUE(IndexCheck(*t, file).empty());
