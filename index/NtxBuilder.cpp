@@ -62,7 +62,8 @@ bool NtxBuilder::Finish(std::string* Aside) {
                           }
                           return !tree.Damaged;
                         });
-    ok = ok && !sorter_->Failed() && tree.Flush();
+    if (ok && !sorter_->Failed()) tree.SettleRightEdge();
+    ok = ok && !sorter_->Failed() && !tree.Damaged && tree.Flush();
   }
   sorter_.reset();
   BufferedFile file;

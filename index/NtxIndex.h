@@ -70,6 +70,10 @@ class NtxIndex : public TableIndex {
   bool Walk(std::vector<std::pair<std::string, int32_t>>& Out);
   // Pages written by a build are held until this many are, then written.
   void HoldPages(bool Hold) { hold_ = Hold; }
+  // After a build in key order: the last page of each level, left short by
+  // the build's splits, takes keys from the page before it until it holds
+  // half_page.
+  void SettleRightEdge();
   // Writes every page changed and the header; false when a write failed.
   bool Flush();
 
@@ -119,5 +123,6 @@ class NtxIndex : public TableIndex {
   void Remove();  // the current entry
   void Split(std::size_t Level);
   void Rebalance(std::size_t Level);
+  void BorrowFromLeft(NtxPage& Parent, std::size_t C, NtxPage& Left, NtxPage& P);
   void Write();
 };

@@ -110,8 +110,10 @@ void NtxIndex::Split(std::size_t Level) {
   NtxPage* l = left ? Page(left) : nullptr;
   if (!p || !l) return;
   // The lower half goes to the new page, the middle key up; the upper half
-  // stays, so the parent's entry for this page still leads to it.
-  const std::size_t middle = static_cast<std::size_t>(p->Count() / 2);
+  // stays, so the parent's entry for this page still leads to it. A build,
+  // adding keys in order, keeps the lower page full and starts the next one
+  // empty; SettleRightEdge then evens out the last pages.
+  const std::size_t middle = static_cast<std::size_t>(hold_ ? p->Count() - 1 : p->Count() / 2);
   for (std::size_t k = 0; k < middle; ++k) Place(*l, k, Drop(*p, 0));
   const NtxEntry up = Drop(*p, 0);
   l->Entries.back().Child = up.Child;
@@ -163,6 +165,36 @@ void NtxIndex::Remove() {
   Rebalance(path_.size() - 1);
 }
 
+void NtxIndex::BorrowFromLeft(NtxPage& Parent, std::size_t C, NtxPage& Left, NtxPage& P) {
+  // The parent's key comes down in front, the left page's last goes up.
+  NtxEntry& sep = Parent.Entries[C - 1];
+  const NtxEntry last = Drop(Left, static_cast<std::size_t>(Left.Count() - 1));
+  Place(P, 0, KeyEntry(Left.Entries.back().Child, sep));
+  Left.Entries.back().Child = last.Child;
+  sep.Key = last.Key;
+  sep.Record = last.Record;
+  Parent.Dirty = true;
+}
+
+void NtxIndex::SettleRightEdge() {
+  path_.clear();
+  for (int32_t offset = Root();;) {
+    NtxPage* p = Page(offset);
+    if (!p) return;
+    if (!path_.empty()) {
+      NtxPage* q = Page(path_.back().Page);
+      const auto c = static_cast<std::size_t>(path_.back().Index);
+      NtxPage* left = q && c > 0 ? Page(q->Entries[c - 1].Child) : nullptr;
+      while (left && p->Count() < halfPage_ && left->Count() > halfPage_) BorrowFromLeft(*q, c, *left, *p);
+    }
+    path_.push_back({offset, p->Count()});
+    if (p->Leaf()) break;
+    offset = p->Entries.back().Child;
+  }
+  path_.clear();
+  CurrentRecord = 0;
+}
+
 void NtxIndex::Rebalance(std::size_t Level) {
   NtxPage* p = Page(path_[Level].Page);
   if (!p) return;
@@ -184,14 +216,7 @@ void NtxIndex::Rebalance(std::size_t Level) {
   NtxPage* right = c < static_cast<std::size_t>(q->Count()) ? Page(q->Entries[c + 1].Child) : nullptr;
   if (Damaged) return;
   if (left && left->Count() > halfPage_) {
-    // The parent's key comes down in front, the left page's last goes up.
-    NtxEntry& sep = q->Entries[c - 1];
-    const NtxEntry last = Drop(*left, static_cast<std::size_t>(left->Count() - 1));
-    Place(*p, 0, KeyEntry(left->Entries.back().Child, sep));
-    left->Entries.back().Child = last.Child;
-    sep.Key = last.Key;
-    sep.Record = last.Record;
-    q->Dirty = true;
+    BorrowFromLeft(*q, c, *left, *p);
     return;
   }
   if (right && right->Count() > halfPage_) {

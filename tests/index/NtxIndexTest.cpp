@@ -199,9 +199,29 @@ TEST_F(NtxIndexTest, BuildFromKeysInAnyOrder) {
   const NtxWalk walk = NtxWalkFile(Path());
   EXPECT_EQ(walk.Keys, keys);
   for (const std::string& f : walk.Faults) ADD_FAILURE() << f;
+  // Full pages: a build in order does not leave every page half empty.
+  EXPECT_LE(walk.Pages, 3000 / NtxMaxItems(12) + 4);
   ASSERT_TRUE(x.Open(Path()));
   EXPECT_EQ(x.KeyExpression, "CITY");
   EXPECT_EQ(Walked(x), keys);
+}
+
+TEST_F(NtxIndexTest, BuildsOfEverySizeKeepTheLastPagesAtHalfOrMore) {
+  // 45 keys a page: one page, one more than a page, three levels, and the
+  // counts around the points where the last page of a level starts.
+  for (const int count : {0, 1, 45, 46, 47, 68, 91, 92, 2070, 2116, 2117, 4000}) {
+    std::vector<std::pair<std::string, int32_t>> keys;
+    for (int i = 1; i <= count; ++i) keys.emplace_back(Key(i * 31, 12), i);
+    NtxIndex built;
+    NtxBuilder b(built, Path(), "CITY", 12, 0, count);
+    for (const auto& [k, r] : keys) ASSERT_TRUE(b.Add(k, r));
+    ASSERT_TRUE(b.Finish());
+    built.Close();
+    std::sort(keys.begin(), keys.end());
+    const NtxWalk walk = NtxWalkFile(Path());
+    EXPECT_EQ(walk.Keys, keys) << count;
+    for (const std::string& f : walk.Faults) ADD_FAILURE() << count << ": " << f;
+  }
 }
 
 TEST_F(NtxIndexTest, HeadersThatCannotBeUsedAreRefused) {
