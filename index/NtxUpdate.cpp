@@ -208,7 +208,6 @@ void NtxIndex::Rebalance(std::size_t Level) {
     return;
   }
   if (p->Count() >= halfPage_) return;
-  const int32_t at = path_[Level].Page;
   NtxPage* q = Page(path_[Level - 1].Page);
   if (!q) return;
   const auto c = static_cast<std::size_t>(path_[Level - 1].Index);
@@ -243,6 +242,5 @@ void NtxIndex::Rebalance(std::size_t Level) {
   q->Entries[s + 1].Child = lowOffset;
   Drop(*q, s);
   FreePage(highOffset);
-  (void)at;
   Rebalance(Level - 1);
 }
