@@ -256,4 +256,42 @@ TEST_F(NtxIndexTest, PageOutsideTheFileIsDamage) {
   EXPECT_NE(errors.Errors.front().Text.find("damaged"), std::string::npos);
 }
 
+TEST_F(NtxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {
+  // Bytes of a two-level file changed at random: the open refuses the file,
+  // or walks and updates run to their end, a walk cut short by damage with
+  // the damage reported (and nothing read or written out of bounds).
+  Made(60, 100);
+  std::ifstream in(Path(), std::ios::binary);
+  const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::mt19937 rng(5);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> b = good;
+    const int changes = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < changes; ++k) {
+      // Mostly the header's numbers and the pages' counts and offset tables.
+      const std::size_t page = (rng() % (b.size() / 1024)) * 1024;
+      const std::size_t at = page + (rng() % 4 == 0 ? rng() % 1024 : rng() % 40);
+      b[at] = static_cast<uint8_t>(rng());
+    }
+    WriteFile(Path(), b);
+    errors.Errors.clear();
+    NtxIndex y;
+    if (!y.Open(Path())) continue;
+    std::vector<std::pair<std::string, int32_t>> all;
+    const bool walked = y.Walk(all);
+    for (int32_t r = y.Skip(Bottom), n = 0; !y.AtBoundary && n < 200; r = y.Skip(Prev), ++n) (void)r;
+    y.KeyUpdate(Key(round, 100), 1000 + round, 0);
+    if (!y.Damaged && all.size() > 1) {
+      y.GotoRecord(all[all.size() / 2].second, all[all.size() / 2].first);
+      y.KeyUpdate("A", all[all.size() / 2].second, all[all.size() / 2].second);
+    }
+    if (!walked) {
+      EXPECT_TRUE(y.Damaged) << round;
+      EXPECT_FALSE(errors.Errors.empty()) << round;
+    }
+    y.Close();
+  }
+}
+
 }  // namespace
