@@ -158,6 +158,12 @@ void NtxIndex::SetRoot(int32_t Offset) {
 }
 
 bool NtxIndex::Flush() {
+  // An update that met damage is not written half done.
+  if (Damaged) {
+    pages_.clear();
+    headerDirty_ = false;
+    return false;
+  }
   bool ok = true;
   for (auto& [offset, page] : pages_) {
     if (!page.Dirty) continue;
