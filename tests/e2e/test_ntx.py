@@ -69,5 +69,26 @@ def test_ntx_orders_the_grid_and_follows_an_edit(program, directory):
     assert perl_order(ages) == [4, 2, 5, 3, 1, 6], perl_order(ages)
 
 
+def test_the_index_picker_offers_ntx_files(program, directory):
+    path = make_people(directory)
+    made = subprocess.run([program, "--index", path, "AGE", os.path.join(directory, "ages.ntx")],
+                          capture_output=True, timeout=30)
+    assert made.returncode == 0, made.stderr
+    with Terminal(program, [], cwd=directory) as t:
+        t.wait_for("Press any Key to continue", row=25)
+        t.press("x")
+        t.wait_for("Select dBase File to Examine", row=25)
+        t.wait_for("people.dbf")
+        t.press("Enter")
+        t.wait_for("Choose an index or [ESC]")
+        t.wait_for("ages.ntx")
+        t.press("Enter")
+        t.wait_for(" Edit      Append", row=25)
+        t.press("Enter")
+        t.wait_for("Update 4/6", row=23)  # Brown, -12.5, first in AGE order
+        t.press("Esc")
+        exit_from_menu(t)
+
+
 if __name__ == "__main__":
     run_tests(globals())
