@@ -8,7 +8,7 @@ import subprocess
 
 import dbf
 
-from program_tests import exit_from_menu, past_banner, run_tests
+from program_tests import leave_form_and_exit, past_banner, run_tests
 from rovana_pty import Terminal
 
 ROWS = [("Smith", 42.5), ("Adams", -3), ("Jones", 7), ("Brown", -12.5), ("Cole", 0), ("Zed", 100)]
@@ -47,9 +47,8 @@ def test_ntx_orders_the_grid_and_follows_an_edit(program, directory):
         t.wait_for("  NAME ", row=2)
         shown = [t.text(2, r + 2, 20).split()[0] for r in range(1, 7)]
         assert shown == ["Brown", "Adams", "Cole", "Jones", "Smith", "Zed"], shown
-        t.press("Esc")
-        t.press("Esc")
-        exit_from_menu(t)
+        t.press("Esc")  # the grid, back to the form
+        leave_form_and_exit(t)
     with Terminal(program, [path, names]) as t:
         past_banner(t)
         t.press("Enter")
@@ -60,9 +59,8 @@ def test_ntx_orders_the_grid_and_follows_an_edit(program, directory):
         t.press("Enter")
         t.wait_for("  Young ", row=3)
         t.press("Down")
-        t.press("Esc")
-        t.press("Esc")
-        exit_from_menu(t)
+        t.press("Esc")  # the grid, back to the form
+        leave_form_and_exit(t)
     checked = subprocess.run([program, "--check", path, ages, names], capture_output=True, text=True, timeout=30)
     assert checked.returncode == 0, checked.stdout + checked.stderr
     assert perl_order(names) == [4, 5, 3, 1, 2, 6], perl_order(names)
@@ -86,8 +84,7 @@ def test_the_index_picker_offers_ntx_files(program, directory):
         t.wait_for(" Edit      Append", row=25)
         t.press("Enter")
         t.wait_for("Update 4/6", row=23)  # Brown, -12.5, first in AGE order
-        t.press("Esc")
-        exit_from_menu(t)
+        leave_form_and_exit(t)
 
 
 if __name__ == "__main__":
