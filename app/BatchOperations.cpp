@@ -5,7 +5,7 @@
 
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/IndexFiles.h"
 #include "screen/ErrorReport.h"
 #include "table/TableCheck.h"
 #include "table/TableOwnFiles.h"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int16_t RefusedTable = 157;
-const std::string IndexExtension = ".NDX";
 
 int Fail(const std::string& Message) {
   std::fprintf(stderr, "rovana: %s\n", Message.c_str());
@@ -59,13 +58,13 @@ std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::str
 }
 
 std::string IndexFileNameOf(const std::string& Index) {
-  return BaseNameOf(ResolveExisting(Index + IndexExtension));
+  return BaseNameOf(ResolveExisting(IndexFileOf(Index)));
 }
 
 bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::string& Expression,
                     const BatchReports& Reports) {
   const int before = Reports.Failures();
-  const std::string file = ResolveExisting(Index + IndexExtension);
+  const std::string file = ResolveExisting(IndexFileOf(Index));
   const bool existed = TheFileEnv().Exists(file);
   Table.IndexOn(Index, Expression);
   const bool built = Table.IndexActive;
@@ -78,11 +77,11 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
 }
 
 bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
-  auto probe = std::make_unique<NdxIndex>();
-  const bool opened = Ndx_Open(*probe, Index);
-  if (opened) Expression = probe->KeyExpression;
-  Ndx_Close(*probe);
-  return opened;
+  const std::unique_ptr<TableIndex> probe = IndexOpen(Index);
+  if (!probe) return false;
+  Expression = probe->KeyExpression;
+  probe->Close();
+  return true;
 }
 
 int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
@@ -94,7 +93,7 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   BatchTable table(Name);
   std::vector<std::string> files{table.FileName};
   if (table.HasMemo) files.push_back(table.MemoFile.Name);
-  for (const std::string& index : Indexes) files.push_back(index + IndexExtension);
+  for (const std::string& index : Indexes) files.push_back(IndexFileOf(index));
   std::vector<FileEnv::Stamp> before = StampsOf({files.begin() + 1, files.end()});
   before.insert(before.begin(), dataBefore.front());
   table.TableOpen();

@@ -11,6 +11,7 @@
 #include "app/BatchOperations.h"
 #include "app/BatchTable.h"
 #include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
 #include "platform/StopRequest.h"
 #include "table/TableCheck.h"
 #include "table/TableOwnFiles.h"
@@ -24,7 +25,7 @@ void SayBackup(const std::string& Of, const std::string& Copy) {
   Say(BaseNameOf(Of) + ": copied to " + Copy);
 }
 
-const std::string IndexExtension = ".NDX";
+
 
 // Each named index that cannot be built anew is said, with why; the others
 // are copied beside themselves and built from the table. False when one of
@@ -44,7 +45,7 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
       Say(file + ": not built anew: its key expression cannot be read");
     } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
       Say(refusal);
-    } else if (const std::string copy = BackupCopy(ResolveExisting(index + IndexExtension)); !copy.empty()) {
+    } else if (const std::string copy = BackupCopy(ResolveExisting(IndexFileOf(index))); !copy.empty()) {
       SayBackup(file, copy);
       const bool ok = BuildIndexFile(table, index, expression, Reports);
       if (ok) Say(file + ": built anew on \"" + expression + "\"");

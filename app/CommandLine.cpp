@@ -132,9 +132,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText() {
   return "Usage: rovana [table [index]]   (options may stand anywhere)\n"
          "Reads, writes and edits a dBase III table (DBF, its DBT memo file and an\n"
-         "NDX index) on the terminal; dBase IV, FoxPro and Visual FoxPro tables too\n"
-         "(dBase 7 read-only). Names are given without extension; a trailing\n"
-         ".dbf or .ndx is dropped. Without a table the files of the current\n"
+         "NDX index, or a Clipper NTX index) on the terminal; dBase IV, FoxPro and\n"
+         "Visual FoxPro tables too (dBase 7 read-only). Names are given without\n"
+         "extension; a trailing .dbf or .ndx is dropped. An NTX index is named with\n"
+         "its extension (people.ntx). Without a table the files of the current\n"
          "directory are offered.\n"
          "\n"
          "  --codepage NAME  the code page of the table's text: a name iconv knows\n"

@@ -7,7 +7,7 @@
 #include "app/AppTable.h"
 #include "app/ListWindow.h"
 #include "app/Rovana.h"
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "screen/Console.h"
 #include "table/dBaseFile.h"
 
@@ -29,7 +29,7 @@ std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
   if (!Table.IndexActive) return list;
   for (const auto& slot : Table.IndexList) {
     if (!slot) break;
-    std::string name = slot->NdxFileName;
+    std::string name = slot->FileName();
     if (name.size() >= IndexExtension.size() &&
         name.compare(name.size() - IndexExtension.size(), IndexExtension.size(), IndexExtension) == 0)
       name.resize(name.size() - IndexExtension.size());

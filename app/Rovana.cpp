@@ -124,7 +124,10 @@ int RovanaMain(int argc, const char* const* argv) {
   if (line.HasArguments) {
     IndexFileName = line.Index;
   } else {
-    IndexFileName = Capped(ChooseListed(PickerKeys(false), DataFileName, "*.NDX", false));
+    // An NDX is named without its extension, an NTX with it.
+    std::string indexExtension;
+    IndexFileName = Capped(ChooseListed(PickerKeys(false), DataFileName, "*.NDX;*.NTX", false, &indexExtension));
+    if (!IndexFileName.empty() && UpperCase(indexExtension) == ".NTX") IndexFileName += indexExtension;
     ClearArea();
   }
   if (!IndexFileName.empty()) table.IndexAttachFile(IndexFileName);

@@ -163,7 +163,7 @@ void BM_GotoRecordByKey(benchmark::State& State) {
   const std::string index = NameIndex();
   auto t = OpenTable();
   t->IndexAttach(index);
-  NdxIndex& x = *t->IndexList[0];
+  TableIndex& x = *t->IndexList[0];
   std::mt19937 rng(1);
   for (auto _ : State) {
     x.CurrentRecord = 0;  // no shortcut: every run searches

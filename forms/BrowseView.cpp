@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "table/DbfFormat.h"
 #include "table/dBaseFile.h"
 
@@ -165,10 +165,10 @@ bool BrowseView::Rebuild() {
           if (Bit(bits, n)) list.push_back(n);
       } else {
         // The master index's order, its entries walked without reading records.
-        NdxIndex& master = *t_.IndexList[0];
+        TableIndex& master = *t_.IndexList[0];
         // An entry past the table makes the index stale (said once) and is passed over.
-        for (int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, TopRecord), TopRecord); !master.AtBoundary;
-             r = t_.IndexRecordIn(master, Ndx_Skip(master, NextRecord), NextRecord))
+        for (int32_t r = t_.IndexRecordIn(master, master.Skip(TopRecord), TopRecord); !master.AtBoundary;
+             r = t_.IndexRecordIn(master, master.Skip(NextRecord), NextRecord))
           if (r >= 1 && r <= t_.RecordCount && Bit(bits, r)) list.push_back(r);
       }
     }
@@ -302,11 +302,11 @@ bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
 bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
   const int32_t current = t_.RecordNumber;
   const std::vector<uint64_t> bits = Bits(Match);
-  NdxIndex& master = *t_.IndexList[0];
+  TableIndex& master = *t_.IndexList[0];
   t_.RecordGet(current);  // the index on the current record
   for (;;) {
     const int32_t code = Forward ? NextRecord : PrevRecord;
-    const int32_t r = t_.IndexRecordIn(master, Ndx_Skip(master, code), code);
+    const int32_t r = t_.IndexRecordIn(master, master.Skip(code), code);
     if (master.AtBoundary) return false;
     if (r < 1 || r > t_.RecordCount || !Bit(bits, r)) continue;
     t_.RecordGet(r);

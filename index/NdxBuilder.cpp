@@ -10,17 +10,6 @@
 #include "screen/ErrorReport.h"
 #include "util/Strings.h"
 
-namespace {
-
-// The old file's permission bits, when there is one, go to the new file.
-void KeepPermissions(const std::string& Old, BufferedFile& New) {
-  int handle = -1;
-  if (!TheFileEnv().Exists(Old) || TheFileEnv().Open(Old, OpenKind::Existing, handle) != 0) return;
-  TheFileEnv().CopyPermissions(handle, New.Handle);
-  TheFileEnv().Close(handle);
-}
-
-}  // namespace
 
 NdxBuilder::NdxBuilder(NdxIndex& X, const std::string& FileName, int64_t Expected)
     : x_(X),
@@ -35,10 +24,7 @@ NdxBuilder::~NdxBuilder() = default;
 std::string NdxBuilder::TargetOf(const std::string& FileName) { return FollowLinks(ResolveExisting(FileName + ".NDX")); }
 
 std::vector<std::string> NdxBuilder::WorkFilesOf(const std::string& FileName) {
-  const std::string target = TargetOf(FileName);
-  std::vector<std::string> files = {SideName(target, NdxBuildSuffix)};
-  for (const std::string& scratch : NdxKeySorter::ScratchPathsOf(SideName(target, NdxSortSuffix))) files.push_back(scratch);
-  return files;
+  return IndexWorkFilesOf(TargetOf(FileName));
 }
 
 bool NdxBuilder::Add(const std::string& KeyText, int32_t Record) {
@@ -70,26 +56,8 @@ bool NdxBuilder::Finish(std::string* Aside) {
     ok = ok && written;
   }
   sorter_.reset();  // the scratch file goes before the new index is put in place
-  if (ok) {
-    KeepPermissions(target_, file);
-    ok = FileSync(file);
-  }
-  FileClose(file);
-  if (!ok) {
-    TheFileEnv().Remove(file.Path);
-    return false;
-  }
-  if (Aside) {
-    *Aside = file.Path;
-    return true;
-  }
-  // A refused rename is reported and the build given up, the old file in
-  // place: the program goes on (a failed rename elsewhere ends it).
-  if (const int code = TheFileEnv().Rename(file.Path, target_); code != 0) {
-    ReportError(static_cast<int16_t>(code), Capped(target_, 64));
-    TheFileEnv().Remove(file.Path);
-    return false;
-  }
+  if (!IndexFileInPlace(file, ok, target_, Aside)) return false;
+  if (Aside) return true;
   TheFileEnv().SyncDirectory(directory_);
   const std::string expression = x_.KeyExpression;
   if (!Ndx_Open(x_, fileName_)) return false;

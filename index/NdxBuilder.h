@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "index/IndexBuilder.h"
 #include "index/NdxIndex.h"
 
 class NdxKeySorter;
@@ -20,7 +21,7 @@ class NdxKeySorter;
 inline constexpr const char* NdxBuildSuffix = ".build-new";    // the new index file
 inline constexpr const char* NdxSortSuffix = ".build-runs";    // sorted runs
 
-class NdxBuilder {
+class NdxBuilder : public IndexBuilder {
  public:
   // X has its shape (NdxShape); the file is FileName + ".NDX". Expected is
   // the number of keys that will be added, when known (see NdxKeySorter).
@@ -31,20 +32,20 @@ class NdxBuilder {
 
   // The key text of Record (prepared as Ndx_KeyUpdate prepares it, with its
   // 501 report); false once a scratch transfer failed (reported).
-  bool Add(const std::string& KeyText, int32_t Record);
+  bool Add(const std::string& KeyText, int32_t Record) override;
   // The same for key text given as Length bytes at Text (a character key
   // is cut or filled with blanks in place, with no text made).
-  bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record);
+  bool AddText(const uint8_t* Text, std::size_t Length, int32_t Record) override;
   // A character key already KeyLength bytes long, as stored.
-  bool AddKey(const uint8_t* Key, int32_t Record);
+  bool AddKey(const uint8_t* Key, int32_t Record) override;
   // Writes the file, puts it in place and opens it in X; false, with the old
   // file untouched and X closed, when any step failed. With Aside, the new
   // file is left complete and synced under its new name (told in *Aside),
   // for a switch of several files at once (table/TableSwitch.h); X stays
   // closed and the old file in place.
-  bool Finish(std::string* Aside = nullptr);
+  bool Finish(std::string* Aside = nullptr) override;
   // The index file the build replaces (links followed).
-  const std::string& Target() const { return target_; }
+  const std::string& Target() const override { return target_; }
   // The same for a build of FileName, and every work file such a build may
   // leave when it is killed, its new file first.
   static std::string TargetOf(const std::string& FileName);

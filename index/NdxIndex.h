@@ -10,6 +10,7 @@
 
 #include "index/NdxFormat.h"
 #include "index/NdxPageCache.h"
+#include "index/TableIndex.h"
 #include "files/BufferedFile.h"
 
 constexpr int NdxPageSize = 512;
@@ -27,7 +28,10 @@ struct PathLevel {
   bool Branch = false;
 };
 
-struct NdxIndex {
+// The shared state (expression, current record, boundary, damage, key
+// length and type) is TableIndex's; the operations of the interface are the
+// Ndx_ routines below.
+struct NdxIndex : TableIndex {
   std::string NdxFileName;
   uint8_t Header[NdxPageSize] = {};
   BufferedFile NdxFile;
@@ -37,28 +41,37 @@ struct NdxIndex {
   uint8_t PageBuffer[NdxBufferSize] = {};
   uint8_t* CurrentEntry = nullptr;
   std::string CurrentKey;
-  int32_t CurrentRecord = 0;  // 0 when there is no current entry
-  std::string KeyExpression;
-  bool AtBoundary = false;
 
   // The prepared key of the operation under way and, for a numeric index,
   // its value. Kept per index (no state is shared between indexes).
   std::string SearchKey;
   double SearchValue = 0;
 
-  // Header fields as opened; they never change after creation. Entries are
+  // Header fields as opened (with KeyLength and KeyType, 0 character keys,
+  // anything else numeric); they never change after creation. Entries are
   // addressed with the stored EntrySize, keys moved with the stored KeyLength.
-  int16_t KeyLength = 0;
   int16_t KeysPerPage = 0;
-  int16_t KeyType = 0;  // 0 character, anything else numeric
   int16_t EntrySize = 0;
 
   int32_t FilePages = 0;   // pages the file holds; no child may point beyond
   int32_t LeafVisits = 0;  // leaves reached by the walk under way
-  bool Damaged = false;    // damage was met and reported: the index is refused
   // Every page was made by the build under way, so each page's keys are in
   // order and a search may halve its way through a page.
   bool OwnPages = false;
+
+  const std::string& FileName() const override { return NdxFileName; }
+  const std::string& FilePath() const override { return NdxFile.Path; }
+  const char* Extension() const override { return ".NDX"; }
+  bool Positioned() const override { return Depth > 0; }
+  void Close() override;
+  int32_t Find(const std::string& KeyText) override;
+  int32_t Skip(int32_t Code) override;
+  bool GotoRecord(int32_t Record) override;
+  bool GotoRecord(int32_t Record, const std::string& KeyText) override;
+  void KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given) override;
+  // A date of a numeric index is its day number; every other value keys as
+  // its text.
+  void KeyOfValue(char Type, std::string& Key) const override;
 };
 
 // Header values that change while the index is updated (kept in Header).

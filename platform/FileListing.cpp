@@ -74,7 +74,13 @@ long NextCodePoint(const std::string& S, std::size_t& I) {
 
 bool MaskMatches(const std::string& Mask, const std::string& Name) {
   if (Mask == "*.*") return true;  // DOS: also the names without an extension
-  return Glob(Mask, Name);
+  // Several masks, separated by ";": any of them.
+  for (std::size_t from = 0;;) {
+    const std::size_t end = Mask.find(';', from);
+    if (Glob(Mask.substr(from, end == std::string::npos ? std::string::npos : end - from), Name)) return true;
+    if (end == std::string::npos) return false;
+    from = end + 1;
+  }
 }
 
 std::string ScreenName(const std::string& Name, std::size_t Room) {

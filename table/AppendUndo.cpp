@@ -3,7 +3,7 @@
 #include <set>
 
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/JournalFile.h"
 #include "table/MemoStore.h"
@@ -195,7 +195,7 @@ bool AppendUndo::Begin(dBaseFile& T) {
   }
   for (const auto& slot : T.IndexList) {
     if (!slot) break;
-    const std::string index = FollowLinks(slot->NdxFile.Path);
+    const std::string index = FollowLinks(slot->FilePath());
     plan.Indexes.emplace_back(index, SideName(index, AppendUndoSuffix));
   }
   // The copies are named first, so that whatever stops their making, the
@@ -221,7 +221,7 @@ void AppendUndo::Settle(dBaseFile& T) {
   files_ = {FollowLinks(T.DataFile.Path)};
   if (T.HasMemo && T.MemoFile.IsOpen()) files_.push_back(FollowLinks(T.MemoFile.Path));
   for (const auto& slot : T.IndexList)
-    if (slot) files_.push_back(FollowLinks(slot->NdxFile.Path));
+    if (slot) files_.push_back(FollowLinks(slot->FilePath()));
   T.IndexCloseAll();
 }
 

@@ -1,7 +1,9 @@
 #include "table/IndexAgreement.h"
 
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/NdxFormat.h"
+#include "index/NtxIndex.h"
+#include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
@@ -24,8 +26,8 @@ std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t
          ", the expression gives " + std::to_string(numeric ? 8 : length) + " and " + (numeric ? "1" : "0");
 }
 
-void dBaseFile::IndexStale(NdxIndex& X, const std::string& Why) {
-  const std::string file = BaseNameOf(X.NdxFileName);
+void dBaseFile::IndexStale(TableIndex& X, const std::string& Why) {
+  const std::string file = BaseNameOf(X.FileName());
   for (const std::string& held : StaleIndexes)
     if (held.compare(0, file.size() + 1, file + ":") == 0) return;  // said once
   StaleIndexes.push_back(file + ": " + Why);
@@ -36,12 +38,24 @@ void dBaseFile::IndexStale(NdxIndex& X, const std::string& Why) {
   ReportError(DisagreementCode, text + tail);
 }
 
-int32_t dBaseFile::IndexRecordIn(NdxIndex& X, int32_t Record, int32_t Code) {
+int32_t dBaseFile::IndexRecordIn(TableIndex& X, int32_t Record, int32_t Code) {
   // A step onwards from a record past the table: the next one that is in it.
   const int32_t onwards = Code == TopRecord ? NextRecord : Code == BottomRecord ? PrevRecord : Code;
   while (!X.AtBoundary && !X.Damaged && (Record < 1 || Record > RecordCount)) {
     IndexStale(X, "names record " + std::to_string(Record) + ", past the table's " + std::to_string(RecordCount));
-    Record = Ndx_Skip(X, onwards);
+    Record = X.Skip(onwards);
   }
   return Record;
+}
+
+std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
+  char letter = ' ';
+  int16_t decimals = 0;
+  std::string why;
+  const int16_t length = NtxKeyShape(T, X.KeyExpression, letter, decimals, why);
+  X.SetValueType(letter);
+  if (length == 0) return why;
+  if (length == X.KeyLength && (!NdxNumericKeyType(letter) || letter == 'D' || decimals == X.Decimals())) return {};
+  return "key size " + std::to_string(X.KeyLength) + " with " + std::to_string(X.Decimals()) +
+         " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
 }

@@ -20,3 +20,8 @@ class dBaseFile;
 // has the shape Expression gives in T, or when the expression is not one
 // whose shape is known from the fields alone; else what differs.
 std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t KeyLength, int16_t KeyType);
+
+class NtxIndex;
+// The same for an NTX index, whose key texts have the width of the value
+// (a number's field width and decimals); tells X the value's type letter.
+std::string NtxShapeFault(dBaseFile& T, NtxIndex& X);

@@ -6,7 +6,9 @@
 
 #include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
+#include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
+#include "index/NtxBuilder.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "util/Strings.h"
@@ -32,8 +34,9 @@ bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string&
 
 void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
                                 std::vector<std::string>& Work) {
-  const std::vector<std::string> work = NdxBuilder::WorkFilesOf(IndexName);
-  Files.push_back({NdxBuilder::TargetOf(IndexName), work.front()});
+  const bool ntx = IsNtxName(IndexName);
+  const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName) : NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName), work.front()});
   Work.insert(Work.end(), work.begin() + 1, work.end());
 }
 
@@ -47,7 +50,9 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   }
   char letter = ' ';
   std::string why;
-  const int16_t length = KeyShape(*this, Expression, letter, why);
+  const bool ntx = IsNtxName(IndexName);
+  int16_t decimals = 0;
+  const int16_t length = ntx ? NtxKeyShape(*this, Expression, letter, decimals, why) : KeyShape(*this, Expression, letter, why);
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
@@ -58,10 +63,22 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ReportProgress(ProgressEnd, 0, 0);
     return false;
   }
-  auto index = std::make_unique<NdxIndex>();
-  if (!NdxShape(*index, Expression, length, letter)) {
-    ReportProgress(ProgressEnd, 0, 0);
-    return false;
+  std::unique_ptr<TableIndex> index;
+  std::unique_ptr<IndexBuilder> builder;
+  if (ntx) {
+    auto ntxIndex = std::make_unique<NtxIndex>();
+    ntxIndex->SetValueType(letter);
+    ntxIndex->KeyLength = length;
+    builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
+    index = std::move(ntxIndex);
+  } else {
+    auto ndxIndex = std::make_unique<NdxIndex>();
+    if (!NdxShape(*ndxIndex, Expression, length, letter)) {
+      ReportProgress(ProgressEnd, 0, 0);
+      return false;
+    }
+    builder = std::make_unique<NdxBuilder>(*ndxIndex, IndexName, RecordCount);
+    index = std::move(ndxIndex);
   }
 
   // Every record in file order, deleted ones too; the sort keeps equal keys
@@ -72,7 +89,7 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   RecordGet(TopRecord);
   bool built = false;
   {
-    NdxBuilder build(*index, IndexName, RecordCount);
+    IndexBuilder& build = *builder;
     bool ok = true;
     // A key of one field is that field's text (KeyEvaluate): it is taken
     // where each record lies in the file layer's buffer, no record read out.
@@ -135,6 +152,7 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ok = ok && !StopRequested();
     built = ok && build.Finish(Aside ? &Aside->New : nullptr);
     if (Aside) Aside->Live = build.Target();
+    builder.reset();
   }
   if (built && !Aside) {
     IndexList[0] = std::move(index);

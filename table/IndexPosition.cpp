@@ -1,12 +1,12 @@
 // Positioning an index on a record by number: by the record's key first, then
 // over the entries with that key; the walk through the whole index only when
 // the entry is not among them.
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "table/dBaseFile.h"
 
-bool dBaseFile::IndexGotoRecord(NdxIndex& X, int32_t N) {
-  if (X.Depth > 0 && X.CurrentRecord == N && N != 0) return true;
-  if (N < 1 || N > RecordCount) return Ndx_GotoRecord(X, N);
+bool dBaseFile::IndexGotoRecord(TableIndex& X, int32_t N) {
+  if (X.Positioned() && X.CurrentRecord == N && N != 0) return true;
+  if (N < 1 || N > RecordCount) return X.GotoRecord(N);
   // The key comes from the record as stored; the buffer is left as it was.
   std::vector<uint8_t> held(RecordBuffer);
   const uint16_t length = static_cast<uint16_t>(RecordLength);
@@ -18,5 +18,5 @@ bool dBaseFile::IndexGotoRecord(NdxIndex& X, int32_t N) {
   const std::string key = read ? IndexKey(X) : std::string();
   RecordNumber = current;
   RecordBuffer.swap(held);
-  return read ? Ndx_GotoRecord(X, N, key) : Ndx_GotoRecord(X, N);
+  return read ? X.GotoRecord(N, key) : X.GotoRecord(N);
 }

@@ -18,6 +18,10 @@ class dBaseFile;
 // longer than NdxMaxKeyLength bytes (Why empty).
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType);
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
+// The same for an NTX index, whose keys are text: a number's key is the text
+// of its field's width and decimals (Decimals), a date's its 8 characters.
+int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,
+                    std::string& Why);
 // Whether an index on Expression can be kept by this table: a join of its
 // fields and quoted texts, or an expression of the language over its
 // fields; Why says why not.

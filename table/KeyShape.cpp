@@ -82,3 +82,21 @@ bool KeyExpressionFits(dBaseFile& Table, const std::string& Expression, std::str
   if (Table.KeyIsFieldJoin(Expression)) return true;
   return Table.Keys().Find(Expression, &Why) != nullptr;
 }
+
+int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,
+                    std::string& Why) {
+  Decimals = 0;
+  int16_t length = KeyShape(Table, Expression, KeyType, Why);
+  if (length == 0) return 0;
+  if (KeyType == 'D') return 8;  // YYYYMMDD
+  if (KeyType != 'N' && KeyType != 'F') return length;
+  // A number's key is its text at the width and decimals of its field.
+  const int16_t field = Table.SingleFieldOf(Expression);
+  if (field < 1) {
+    Why = "a numeric NTX key is made on one numeric field: " + Expression;
+    return 0;
+  }
+  const FieldDescriptor& f = Table.FieldList[static_cast<std::size_t>(field - 1)];
+  Decimals = f.FieldDecimals;
+  return f.FieldLength;
+}

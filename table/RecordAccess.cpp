@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Keyboard.h"
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/TableDialect.h"
@@ -17,7 +17,6 @@
 
 namespace {
 using Dbf::OutOfRangeCode;
-constexpr int NdxOffsetKeyType = 16;  // header page: 0 character keys, else numeric
 }  // namespace
 
 void dBaseFile::RecordGet(int32_t N) {
@@ -27,11 +26,11 @@ void dBaseFile::RecordGet(int32_t N) {
   }
   AtEnd = false;
   int64_t target = N;
-  NdxIndex* master = IndexActive ? IndexList[0].get() : nullptr;
+  TableIndex* master = IndexActive ? IndexList[0].get() : nullptr;
   const bool navigation = N >= BottomRecord && N <= NextRecord;
   if (master) {
     if (navigation) {
-      target = IndexRecordIn(*master, Ndx_Skip(*master, N), N);
+      target = IndexRecordIn(*master, master->Skip(N), N);
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {
@@ -206,16 +205,14 @@ void dBaseFile::FieldWriteThrough(int16_t N) {
   std::swap(stored, RecordBuffer);
 }
 
-void dBaseFile::IndexKey(NdxIndex& X, std::string& Key) {
+void dBaseFile::IndexKey(TableIndex& X, std::string& Key) {
   char type = 'C';
   KeyEvaluate(X.KeyExpression, type, Key);
   if (X.KeyType != 0) NumericJoinKey(X.KeyExpression, type, Key);
   IndexKeyOf(X, type, Key);
 }
 
-void dBaseFile::IndexKeyOf(const NdxIndex& X, char Type, std::string& Key) {
-  if (Type == 'D' && GetLE16(X.Header + NdxOffsetKeyType) != 0) Key = std::to_string(DateToDayNumber(Key));
-}
+void dBaseFile::IndexKeyOf(const TableIndex& X, char Type, std::string& Key) { X.KeyOfValue(Type, Key); }
 
 // Every attached index follows the record just written; the master alone
 // orders navigation. A rewrite replaces the record's entry, so an index must
@@ -224,13 +221,13 @@ void dBaseFile::UpdateIndexes(int32_t N, int32_t Given) {
   if (!IndexActive) return;
   for (auto& slot : IndexList) {
     if (!slot) break;
-    NdxIndex& index = *slot;
+    TableIndex& index = *slot;
     const std::string key = IndexKey(index);
-    if (N == Given && index.CurrentRecord != N && !Ndx_GotoRecord(index, N)) {
-      Ndx_KeyUpdate(index, key, N, 0);
+    if (N == Given && index.CurrentRecord != N && !index.GotoRecord(N)) {
+      index.KeyUpdate(key, N, 0);
       continue;
     }
-    Ndx_KeyUpdate(index, key, N, Given);
+    index.KeyUpdate(key, N, Given);
   }
 }
 

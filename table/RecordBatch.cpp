@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "table/DbfFormat.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
@@ -47,7 +47,7 @@ bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
         for (auto& slot : Table.IndexList) {
           if (!slot) break;
           Table.IndexKey(*slot, key);
-          Ndx_KeyUpdate(*slot, key, first + i, 0);
+          slot->KeyUpdate(key, first + i, 0);
         }
       }
       Table.RecordNumber = first + n - 1;

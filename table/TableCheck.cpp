@@ -13,7 +13,9 @@
 
 #include "files/BufferedFile.h"
 #include "index/NdxCheck.h"
+#include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
+#include "index/NtxIndex.h"
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
@@ -459,7 +461,70 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
   return out.Take();
 }
 
+namespace {
+
+// An NTX index against the table: its tree walked (the engine reports the
+// page where it is damaged), its key shape, every record exactly once, and
+// each entry's key equal to the key of its record.
+std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
+  Findings out;
+  T.IndexCloseAll();
+  NtxIndex x;
+  if (!x.Open(IndexName)) {  // why: reported by the engine
+    out.Add(BaseNameOf(IndexName) + " cannot be read as an NTX index");
+    return out.Take();
+  }
+  std::string why;
+  if (!KeyExpressionFits(T, x.KeyExpression, why)) {
+    out.Add("expression \"" + x.KeyExpression + "\" is not a key of this table: " + why);
+    x.Close();
+    return out.Take();
+  }
+  const std::string shape = NtxShapeFault(T, x);
+  std::vector<std::pair<std::string, int32_t>> entries;
+  const bool walked = x.Walk(entries);
+  if (!walked) out.Add("the tree is damaged; the index is to be built anew");
+  if (!shape.empty()) out.Add(shape);
+  if (!walked || !shape.empty()) {
+    x.Close();
+    return out.Take();
+  }
+  std::vector<std::pair<int32_t, std::string>> byRecord;
+  byRecord.reserve(entries.size());
+  for (auto& [key, record] : entries) byRecord.emplace_back(record, std::move(key));
+  std::stable_sort(byRecord.begin(), byRecord.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  int missing = 0, twice = 0, outside = 0, differing = 0;
+  std::size_t at = 0;
+  std::string key;
+  for (; at < byRecord.size() && byRecord[at].first < 1; ++at)
+    out.Add(outside, "an entry names record " + std::to_string(byRecord[at].first) + ", not a record of the table");
+  for (int32_t n = 1; n <= T.RecordCount; ++n) {
+    std::size_t times = 0;
+    T.RecordGet(n);
+    T.IndexKey(x, key);
+    key.resize(static_cast<std::size_t>(x.KeyLength), ' ');
+    for (; at < byRecord.size() && byRecord[at].first == n; ++at, ++times)
+      if (byRecord[at].second != key)
+        out.Add(differing, "record " + std::to_string(n) + ": the key in the index is not the record's");
+    if (times == 0) out.Add(missing, "record " + std::to_string(n) + " has no entry");
+    if (times > 1) out.Add(twice, "record " + std::to_string(n) + " has " + std::to_string(times) + " entries");
+  }
+  for (; at < byRecord.size(); ++at)
+    out.Add(outside, "an entry names record " + std::to_string(byRecord[at].first) + ", past the table's " +
+                         std::to_string(T.RecordCount));
+  out.More(missing, "records without an entry");
+  out.More(twice, "records with several entries");
+  out.More(outside, "entries naming no record");
+  out.More(differing, "keys");
+  x.Close();
+  return out.Take();
+}
+
+}  // namespace
+
 std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) {
+  if (IsNtxName(IndexName)) return NtxCheck(T, IndexName);
   Findings out;
   const std::string file = IndexName + ".NDX";
   const int32_t records = T.RecordCount;

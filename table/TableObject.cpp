@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "index/NdxIndex.h"
+#include "index/IndexFiles.h"
+#include "index/NtxIndex.h"
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
@@ -317,7 +318,7 @@ void dBaseFile::HeaderWrite() {
 void dBaseFile::IndexCloseAll() {
   for (auto& slot : IndexList) {
     if (!slot) break;
-    Ndx_Close(*slot);
+    slot->Close();
     slot.reset();
   }
   IndexActive = false;
@@ -330,21 +331,22 @@ void dBaseFile::IndexCloseAll() {
 bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
   if (Name.empty()) return false;
   if (Used == IndexList.size()) {
-    ReportError(DosError::TooManyOpenFiles, Capped(Name + ".NDX"));
+    ReportError(DosError::TooManyOpenFiles, Capped(IndexFileOf(Name)));
     return false;
   }
-  auto index = std::make_unique<NdxIndex>();
-  if (!Ndx_Open(*index, Name)) return false;
+  std::unique_ptr<TableIndex> index = IndexOpen(Name);
+  if (!index) return false;
   // An index whose keys this table cannot compute would go stale with the
   // first write: refused, with the expression's fault.
   std::string why;
   if (!KeyExpressionFits(*this, index->KeyExpression, why)) {
-    ReportError(601, Capped(index->NdxFileName + ": " + why));
-    Ndx_Close(*index);
+    ReportError(601, Capped(index->FileName() + ": " + why));
+    index->Close();
     return false;
   }
-  const std::string fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
-  NdxIndex& attached = *(IndexList[Used++] = std::move(index));
+  const std::string fault = IsNtxName(Name) ? NtxShapeFault(*this, static_cast<NtxIndex&>(*index))
+                                            : IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
   return true;
 }

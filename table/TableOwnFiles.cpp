@@ -2,14 +2,15 @@
 
 #include "files/OutputTarget.h"
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/IndexFiles.h"
+#include "index/TableIndex.h"
 #include "table/dBaseFile.h"
 
 std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
   std::vector<std::string> files{ResolveExisting(T.FileName)};
   if (T.HasMemo) files.push_back(ResolveExisting(T.MemoFile.Name));
   for (const auto& index : T.IndexList)
-    if (index && !index->NdxFileName.empty()) files.push_back(ResolveExisting(index->NdxFileName));
+    if (index && !index->FileName().empty()) files.push_back(ResolveExisting(index->FileName()));
   if (Companions) {
     const std::string& name = T.FileName;
     const std::size_t dot = name.rfind('.');
@@ -23,7 +24,7 @@ std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
 std::string IndexFileRefusal(const dBaseFile& T, const std::string& IndexName) {
   // Never over the table's data or memo file; never into a FIFO or device,
   // as an index is read back at random places.
-  const std::string file = ResolveExisting(IndexName + ".NDX");
+  const std::string file = ResolveExisting(IndexFileOf(IndexName));
   const OutputTarget target = ChooseOutputTarget(file, TableOwnFiles(T, false), false);
   if (target.How != OutputTarget::Way::Refused) return {};
   return BaseNameOf(file) + ": not written: it " + target.Problem;

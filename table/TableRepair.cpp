@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
 #include "index/NdxBuilder.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
@@ -214,7 +215,7 @@ bool ApplyMends(dBaseFile& T, const TableMends& M, std::vector<std::string>& Bac
     T.ReadFilesAs(M.Data() ? files.DataNew : dataName, M.Memo() ? files.MemoNew : memoName);
     for (const IndexToBuild& index : Indexes->Wanted) {
       if (!ok || T.ReadOnly) break;
-      const std::string copy = BackupCopy(ResolveExisting(index.Name + ".NDX"));
+      const std::string copy = BackupCopy(ResolveExisting(IndexFileOf(index.Name)));
       SwitchFile file;
       ok = !copy.empty() && T.IndexBuildAside(index.Name, index.Expression, file);
       if (!copy.empty()) Indexes->Backups.push_back(copy);

@@ -11,7 +11,7 @@
 
 #include "files/BlockWriter.h"
 #include "files/PlatformFile.h"
-#include "index/NdxIndex.h"
+#include "index/TableIndex.h"
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
@@ -180,7 +180,7 @@ std::vector<AttachedIndex> AttachedIndexes(const dBaseFile& Table) {
   std::vector<AttachedIndex> list;
   for (const auto& slot : Table.IndexList) {
     if (!slot) break;
-    std::string name = slot->NdxFileName;
+    std::string name = slot->FileName();
     if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".NDX") name.resize(name.size() - 4);
     list.push_back({std::move(name), slot->KeyExpression});
   }

@@ -20,7 +20,7 @@
 #include "table/FieldTypes.h"
 #include "table/TableLock.h"
 
-struct NdxIndex;
+class TableIndex;
 struct PackFiles;
 struct SwitchFile;
 class MemoStore;
@@ -151,18 +151,18 @@ class dBaseFile : public KeyInput {
   bool RecordNew(bool Clear);
   // The key of the current record for index X: KeyEvaluate of its expression,
   // a date turned into its day number for a numeric index.
-  void IndexKey(NdxIndex& X, std::string& Key);
-  // The key text of type Type for index X: a date's day number for a
-  // numeric index, otherwise Key as it is.
-  static void IndexKeyOf(const NdxIndex& X, char Type, std::string& Key);
-  std::string IndexKey(NdxIndex& X) {
+  void IndexKey(TableIndex& X, std::string& Key);
+  // The key text of type Type for index X, in the form its format keys on
+  // (TableIndex::KeyOfValue).
+  static void IndexKeyOf(const TableIndex& X, char Type, std::string& Key);
+  std::string IndexKey(TableIndex& X) {
     std::string key;
     IndexKey(X, key);
     return key;
   }
   // Positions index X on record N's entry: by the key of the record as stored,
   // the walk through the index only as the fallback (index/IndexPosition.cpp).
-  bool IndexGotoRecord(NdxIndex& X, int32_t N);
+  bool IndexGotoRecord(TableIndex& X, int32_t N);
 
   // Field values. Names are found without regard to the case of A-Z; a name
   // stored exactly as asked comes first, then the first in field order.
@@ -275,7 +275,7 @@ class dBaseFile : public KeyInput {
   std::vector<uint8_t> RecordBuffer;  // byte 0 is the deletion flag
   bool Deleted = false;
   bool AtEnd = false;
-  std::array<std::unique_ptr<NdxIndex>, MaxIndexes> IndexList;  // [0] is slot 1, the master
+  std::array<std::unique_ptr<TableIndex>, MaxIndexes> IndexList;  // [0] is slot 1, the master
   bool IndexActive = false;
   char FieldType = ' ';
   int16_t FieldDecimals = 0;
@@ -312,11 +312,11 @@ class dBaseFile : public KeyInput {
   // read-only. Cleared when the indexes are closed.
   std::vector<std::string> StaleIndexes;
   // Index X disagrees with the table (Why): said once, the table read-only.
-  void IndexStale(NdxIndex& X, const std::string& Why);
+  void IndexStale(TableIndex& X, const std::string& Why);
   // Record, which a movement Code through X landed on, when it is a record
   // of the table; otherwise X is stale and the movement goes on (a step in
   // the same direction) to the first entry that names one of the records.
-  int32_t IndexRecordIn(NdxIndex& X, int32_t Record, int32_t Code);
+  int32_t IndexRecordIn(TableIndex& X, int32_t Record, int32_t Code);
   // The null key was pressed in the field being edited (FieldStore.cpp).
   bool NullAsked = false;
 

@@ -131,7 +131,7 @@ TEST_F(PackCommandTest, TheIndexIsBuiltAnewAndAttachedAgain) {
   EXPECT_EQ(shots[10].Code, 0);
   EXPECT_EQ(TrimRight(HeadlessMachine::Text(1, 12, 80)), "");
   ASSERT_TRUE(table->IndexActive);
-  EXPECT_EQ(table->IndexList[0]->NdxFileName, dir.Path("NAMES") + ".NDX");
+  EXPECT_EQ(table->IndexList[0]->FileName(), dir.Path("NAMES") + ".NDX");
   // On the first record in index order; the new numbers in the index.
   EXPECT_EQ(table->RecordNumber, 2);
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Cid#3", "Dan#1"}));
@@ -146,7 +146,7 @@ TEST_F(PackCommandTest, EveryAttachedIndexIsBuiltAnewNotOnlyTheMaster) {
   PackCommand(*table);
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Bob#1", "Cid#3"}));
   ASSERT_NE(table->IndexList[1], nullptr);
-  EXPECT_EQ(table->IndexList[1]->NdxFileName, dir.Path("AGES") + ".NDX");
+  EXPECT_EQ(table->IndexList[1]->FileName(), dir.Path("AGES") + ".NDX");
   EXPECT_EQ(WalkReopened("AGES"), (std::vector<std::string>{"Bob#1", "Cid#3", "Ann#2"}));
 }
 
@@ -159,7 +159,7 @@ TEST_F(PackCommandTest, AnIndexWhoseNameHoldsABlankIsAttachedAgain) {
   table->IndexAttachFile(IndexFileName);
   PackCommand(*table);
   ASSERT_TRUE(table->IndexActive);
-  EXPECT_EQ(table->IndexList[0]->NdxFileName, dir.Path("MY NAMES") + ".NDX");
+  EXPECT_EQ(table->IndexList[0]->FileName(), dir.Path("MY NAMES") + ".NDX");
   EXPECT_EQ(Walk(*table, "NAME"), (std::vector<std::string>{"Ann#2", "Dan#1"}));
 }
 

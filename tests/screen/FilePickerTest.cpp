@@ -121,6 +121,9 @@ TEST_F(FilePickerTest, MaskIsMatchedWithoutRegardToCase) {
       {"*.DBF", "people.dbt", false},  {"*.DBF", "people.dbf.bak", false},
       {"*.DBF", "a.b.dbf", true},      {"P?OPLE.*", "people.ndx", true}, {"*.*", "README", true},
       {"*.NDX", "x.ndxx", false},      {"*", "", true},               {"**.D*F", "a.dbf", true},
+      // Several masks, any of them (the index picker's "*.NDX;*.NTX").
+      {"*.NDX;*.NTX", "a.ntx", true},  {"*.NDX;*.NTX", "A.NDX", true}, {"*.NDX;*.NTX", "a.dbf", false},
+      {"*.NDX;*.NTX", "a.ndx;b", false},
   };
   for (const auto& [mask, name, want] : cases) EXPECT_EQ(MaskMatches(mask, name), want) << mask << " " << name;
 }

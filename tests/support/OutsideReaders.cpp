@@ -5,18 +5,9 @@
 
 #include "support/TempDir.h"
 
-namespace {
+namespace OutsideReaders {
 
-const std::string Script = std::string(ROVANA_SOURCE_DIR) + "/tests/support/outside_readers.py";
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// What a shell command writes (standard error too); Status its exit status.
-std::string Output(const std::string& Command, int* Status = nullptr) {
+std::string Output(const std::string& Command, int* Status) {
   std::string output;
   int status = -1;
   if (FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r")) {
@@ -27,6 +18,19 @@ std::string Output(const std::string& Command, int* Status = nullptr) {
   }
   if (Status) *Status = status;
   return output;
+}
+
+}  // namespace OutsideReaders
+
+namespace {
+using OutsideReaders::Output;
+
+const std::string Script = std::string(ROVANA_SOURCE_DIR) + "/tests/support/outside_readers.py";
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 // The script's JSON answer; a value with ok false when it could not run.

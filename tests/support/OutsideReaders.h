@@ -9,6 +9,9 @@
 
 namespace OutsideReaders {
 
+// What a shell command writes (standard error too); Status its exit status.
+std::string Output(const std::string& Command, int* Status = nullptr);
+
 // Both libraries can be imported by /usr/bin/python3.
 bool Available();
 

@@ -56,7 +56,7 @@ class IndexPaths : public TableTestBase {
   // Record numbers in the order of index Slot.
   std::vector<int32_t> Order(std::size_t Slot) {
     std::vector<int32_t> records;
-    NdxIndex& x = *t->IndexList[Slot];
+    NdxIndex& x = static_cast<NdxIndex&>(*t->IndexList[Slot]);
     for (int32_t r = Ndx_Skip(x, TopRecord); !x.AtBoundary; r = Ndx_Skip(x, NextRecord)) records.push_back(r);
     return records;
   }
@@ -70,7 +70,7 @@ TEST_F(IndexPaths, EveryAttachedIndexFollowsEachWrite) {
     t->RecordGet(r);
     t->IndexActive = true;
     for (auto& slot : t->IndexList)
-      if (slot) Ndx_KeyUpdate(*slot, t->IndexKey(*slot), r, -1);
+      if (slot) slot->KeyUpdate(t->IndexKey(*slot), r, -1);
     t->IndexActive = false;
   }
   t->IndexActive = true;
@@ -112,7 +112,7 @@ TEST_F(IndexPaths, NavigationRunsThroughTheMasterOnly) {
     t->RecordGet(r);
     t->IndexActive = true;
     for (auto& slot : t->IndexList)
-      if (slot) Ndx_KeyUpdate(*slot, t->IndexKey(*slot), r, -1);
+      if (slot) slot->KeyUpdate(t->IndexKey(*slot), r, -1);
   }
   std::vector<int32_t> seen;
   for (t->RecordGet(TopRecord); !t->AtEnd; t->RecordGet(NextRecord)) seen.push_back(t->RecordNumber);
@@ -156,7 +156,7 @@ TEST_F(IndexPaths, AnIndexBehindALongPathIsTheFileNamed) {
   const std::string name = deep + "/NAMES";
   t->IndexOn(name, "NAME");
   ASSERT_TRUE(t->IndexActive) << errors.Describe();
-  EXPECT_EQ(t->IndexList[0]->NdxFileName, name + ".NDX");
+  EXPECT_EQ(t->IndexList[0]->FileName(), name + ".NDX");
   t->IndexCloseAll();
   t->IndexAttach(name);
   ASSERT_TRUE(t->IndexActive) << errors.Describe();

@@ -32,7 +32,7 @@ class IndexTableTest : public TableTestBase {
     t = std::make_unique<ProgressTable>(Base());
     t->TableOpen();
   }
-  NdxIndex& Master() { return *t->IndexList[0]; }
+  NdxIndex& Master() { return static_cast<NdxIndex&>(*t->IndexList[0]); }
   NdxCheckResult Check(const std::string& Index) { return NdxCheck(dir.Path(Index + ".NDX"), t->RecordCount); }
   // Records in the order of the table's navigation.
   std::vector<int32_t> Navigation() {
