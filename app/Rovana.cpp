@@ -50,7 +50,7 @@ std::string ChooseListed(const ScreenKeys& Keys, const std::string& Path, const 
                          std::string* Extension = nullptr) {
   const KeysInUse inUse(Keys);
   MoveCursor(1, 1);
-  Write(KeyLine(Keys, ScreenColumns - 1));
+  Write(KeyLine(Keys, TheScreen().Columns - 1));
   return ChooseFile(Path, Mask, Directories, Extension);
 }
 
@@ -131,6 +131,7 @@ int RovanaMain(int argc, const char* const* argv) {
   CloseWindow(StatusWindow);
   table.SetMemoWidth(72);
   Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
+  PlaceMatchWindow(Matches.ItemsWindow);
   Matches.SetAppendEntry(true);
 
   if (line.Create) AppendCommand(table, Matches);

@@ -31,7 +31,9 @@ bool OneOf(const std::string& Text, const char* Letters) {
 std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, int Width) {
   UseHighlightColours();
   Table.ViewWidth = static_cast<int16_t>(RoomFrom(C));
+  Table.ResizeEnds = true;  // the form or the grid lays itself out again
   const std::string typed = Table.LineInput(Value, C, Y, Width);
+  Table.ResizeEnds = false;
   Table.ViewWidth = 0;
   if (typed != Value) Table.RecordChanged = Table.FieldTyped = true;
   UseNormalColours();

@@ -11,6 +11,7 @@
 #include "screen/KeyHelp.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
+#include "screen/Windows.h"
 #include "util/Compare.h"
 #include "util/Strings.h"
 
@@ -234,10 +235,14 @@ int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start
       Write(text);
     }
     ColourCells(col, 1, col + size - 1, 1, colours.Highlight, colours.HighlightBackground);
-    key = GetKey();
+    key = GetKeyOrResize();
     ColourCells(col, 1, col + size - 1, 1, colours.Text, colours.Background);
     if (ExtendedKey) {
       switch (key) {
+        case Keys::Resize:  // the bar is drawn again on the status line at its new place
+          LayOutWindowsAgain();
+          HideCursor();
+          break;
         case Keys::Home:
           col = 1;
           break;

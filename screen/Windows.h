@@ -3,6 +3,7 @@
 // (cells restored, the window below current again) as often as needed.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,3 +42,16 @@ void UseHighlightColours();
 void GetWindowCoords(int& X1, int& Y1, int& X2, int& Y2);
 ScreenWindow* CurrentWindow();
 ScreenWindow* BaseWindow();
+
+// A defined window moved to another box, its colours, frame, title and
+// saving kept. It must not be open.
+void PlaceWindow(ScreenWindow& Window, int X1, int Y1, int X2, int Y2);
+
+// The screen's size changed: the open windows are closed (the current one
+// first), the root window takes the whole screen, which is cleared, Place
+// (see SetWindowPlacing) puts the program's windows at their places for the
+// size, and the windows are opened again in their order, each then handed to
+// Refill for the content that is not the screen's own to redraw (a key line).
+// The screen that called it then draws its content anew.
+void LayOutWindowsAgain();
+void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill);
