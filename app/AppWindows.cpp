@@ -14,7 +14,7 @@ ScreenWindow PrintFieldsWindow;
 namespace {
 
 const ScreenKeys* statusKeys_ = nullptr;  // the key line on StatusWindow
-int placedColumns_ = 0, placedRows_ = 0;  // the screen's size the windows are placed for
+int placedColumns_ = 0, placedRows_ = 0;  // the screen's size the windows were all placed for
 
 // The status line's key line written again after the windows were laid out
 // anew; the other windows' content is their screen's to draw.
@@ -22,6 +22,36 @@ void RefillWindow(ScreenWindow& Window) {
   if (&Window != &StatusWindow || !statusKeys_) return;
   const OutputArea a = CurrentOutputArea();
   Write(KeyLine(*statusKeys_, a.X2 - a.X1));
+}
+
+struct Box {
+  int X1, Y1, X2, Y2;
+};
+
+// The place of one of the program's windows for the screen's size; false for
+// a window that is not one of them. At 80 x 25 each is where it is defined.
+// On a larger screen the full-width windows span it, the main window and the
+// print list taking the rows gained, Select's list keeping its three rows
+// below; the others keep their boxes moved to the middle, the field list
+// growing downwards by the rows gained above the print list.
+bool BoxFor(const ScreenWindow& W, Box& B) {
+  const int columns = TheScreen().Columns, rows = TheScreen().Rows;
+  const int dx = (columns - ScreenColumns) / 2, dy = (rows - ScreenRows) / 2;
+  if (&W == &InfoWindow) B = {18 + dx, 3 + dy, 63 + dx, 23 + dy};
+  else if (&W == &MainWindow) B = {1, 1, columns, rows - 1};
+  else if (&W == &DialogWindow) B = {20 + dx, 8 + dy, 60 + dx, 11 + dy};
+  else if (&W == &StatusWindow) B = {1, rows, columns, rows};
+  else if (&W == &FileSelectWindow) B = {5 + dx, 5 + dy, 55 + dx, 20 + dy};
+  else if (&W == &FieldSelectWindow) B = {32 + dx, 2, 48 + dx, 15 + dy};
+  else if (&W == &PrintFieldsWindow) B = {1, 16 + dy, columns, rows - 1};
+  else if (&W == &Matches.ItemsWindow && W.DefinedX2 - W.DefinedX1 == 60) B = {10 + dx, 2, 70 + dx, rows - 3};
+  else return false;
+  return true;
+}
+
+void PlaceOne(ScreenWindow& Window) {
+  Box b{};
+  if (BoxFor(Window, b)) PlaceWindow(Window, b.X1, b.Y1, b.X2, b.Y2);
 }
 
 }  // namespace
@@ -35,38 +65,16 @@ void DefineAppWindows() {
   DefineWindow(5, 5, 55, 20, 14, 1, 7, 0, 3, true, "[ FILE SELECT ]", true, FileSelectWindow);
   DefineWindow(32, 2, 48, 15, 14, 0, 14, 0, 7, true, "[ FIELD SELECT ]", true, FieldSelectWindow);
   DefineWindow(1, 16, 80, 24, 14, 1, 14, 0, 7, true, "[ PRINT FIELDS SELECT ]", true, PrintFieldsWindow);
-  placedColumns_ = ScreenColumns;
-  placedRows_ = ScreenRows;
   PlaceAppWindows();
-  SetWindowPlacing(PlaceAppWindows, RefillWindow);
+  SetWindowPlacing(PlaceAppWindows, RefillWindow, PlaceOne);
 }
 
-// On a larger screen the full-width windows span it, the main window and
-// the print list taking the rows gained; the others keep their 80 x 25 boxes
-// moved to the middle, the field list growing downwards by the rows gained
-// above the print list.
 void PlaceAppWindows() {
-  const int columns = TheScreen().Columns, rows = TheScreen().Rows;
-  PlaceMatchWindow(Matches.ItemsWindow);
-  if (columns == placedColumns_ && rows == placedRows_) return;
-  placedColumns_ = columns;
-  placedRows_ = rows;
-  const int dx = (columns - ScreenColumns) / 2, dy = (rows - ScreenRows) / 2;
-  PlaceWindow(InfoWindow, 18 + dx, 3 + dy, 63 + dx, 23 + dy);
-  PlaceWindow(MainWindow, 1, 1, columns, rows - 1);
-  PlaceWindow(DialogWindow, 20 + dx, 8 + dy, 60 + dx, 11 + dy);
-  PlaceWindow(StatusWindow, 1, rows, columns, rows);
-  PlaceWindow(FileSelectWindow, 5 + dx, 5 + dy, 55 + dx, 20 + dy);
-  PlaceWindow(FieldSelectWindow, 32 + dx, 2, 48 + dx, 15 + dy);
-  PlaceWindow(PrintFieldsWindow, 1, 16 + dy, columns, rows - 1);
-}
-
-// Select's list, defined over rows 2 to 22 and columns 10 to 70, keeps its
-// three rows below and grows downwards.
-void PlaceMatchWindow(ScreenWindow& Window) {
-  if (Window.DefinedX2 - Window.DefinedX1 != 60) return;  // not yet defined
-  const int dx = (TheScreen().Columns - ScreenColumns) / 2;
-  PlaceWindow(Window, 10 + dx, 2, 70 + dx, TheScreen().Rows - 3);
+  for (ScreenWindow* w : {&InfoWindow, &MainWindow, &DialogWindow, &StatusWindow, &FileSelectWindow,
+                          &FieldSelectWindow, &PrintFieldsWindow, &Matches.ItemsWindow})
+    PlaceOne(*w);
+  placedColumns_ = TheScreen().Columns;
+  placedRows_ = TheScreen().Rows;
 }
 
 bool AppWindowsFitScreen() { return placedColumns_ == TheScreen().Columns && placedRows_ == TheScreen().Rows; }

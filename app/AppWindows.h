@@ -17,8 +17,6 @@ extern ScreenWindow PrintFieldsWindow;
 void DefineAppWindows();
 // The seven windows placed for the screen's size now (they must be closed).
 void PlaceAppWindows();
-// Select's list of matches placed for the screen's size now (closed).
-void PlaceMatchWindow(ScreenWindow& Window);
 // The windows are placed for the screen's size now.
 bool AppWindowsFitScreen();
 

@@ -131,7 +131,6 @@ int RovanaMain(int argc, const char* const* argv) {
   CloseWindow(StatusWindow);
   table.SetMemoWidth(72);
   Matches.Init(&table, "[ ITEMS ]", 10, 2, 70, 22, 14, 1, 7, 1, 7);
-  PlaceMatchWindow(Matches.ItemsWindow);
   Matches.SetAppendEntry(true);
 
   if (line.Create) AppendCommand(table, Matches);

@@ -524,6 +524,7 @@ void DefineStructureWindows() {
   // box; text on background; frame; highlight on background; framed; title; saved
   DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "[ STRUCTURE ]", true, StructureWindow);
   DefineWindow(44, 6, 58, 13, 14, 0, 14, 0, 7, true, "[ TYPE ]", true, TypeWindow);
+  StructureWindow.Centred = TypeWindow.Centred = true;  // the structure screen stays 80 x 24
 }
 
 }  // namespace

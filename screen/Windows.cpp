@@ -99,6 +99,7 @@ void DrawFrame(ScreenWindow& w) {
 
 std::function<void()> place_;
 std::function<void(ScreenWindow&)> refill_;
+std::function<void(ScreenWindow&)> opening_;
 
 void FitRootToScreen() {
   const Screen& s = TheScreen();
@@ -147,6 +148,11 @@ void DefineWindow(int X1, int Y1, int X2, int Y2, int TextColour, int TextBackgr
 }
 
 void OpenWindow(ScreenWindow& Window) {
+  if (opening_) opening_(Window);
+  if (Window.Centred) {
+    const int dx = (TheScreen().Columns - ScreenColumns) / 2, dy = (TheScreen().Rows - ScreenRows) / 2;
+    StoreBox(Window, Window.DefinedX1 + dx, Window.DefinedY1 + dy, Window.DefinedX2 + dx, Window.DefinedY2 + dy);
+  }
   Window.Previous = current_;
   current_ = &Window;
   Window.Previous->CursorX = static_cast<int16_t>(CursorColumn());
@@ -213,9 +219,11 @@ void PlaceWindow(ScreenWindow& Window, int X1, int Y1, int X2, int Y2) {
                Window.SaveScreen, Window);
 }
 
-void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill) {
+void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill,
+                      std::function<void(ScreenWindow&)> Opening) {
   place_ = std::move(Place);
   refill_ = std::move(Refill);
+  opening_ = std::move(Opening);
 }
 
 void LayOutWindowsAgain() {

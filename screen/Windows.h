@@ -21,6 +21,9 @@ struct ScreenWindow {
   bool Framed = false;
   std::string Title;  // at most 80 characters
   bool SaveScreen = false;
+  // Opened in the middle of a screen larger than 80 x 25: its defined box
+  // (an 80 x 25 place) moved by half the columns and rows gained.
+  bool Centred = false;
   std::unique_ptr<ScreenCell[]> SavedCells;
   ScreenWindow* Previous = nullptr;
   int16_t DefinedX1 = 1, DefinedY1 = 1, DefinedX2 = 80, DefinedY2 = 25;
@@ -54,4 +57,7 @@ void PlaceWindow(ScreenWindow& Window, int X1, int Y1, int X2, int Y2);
 // Refill for the content that is not the screen's own to redraw (a key line).
 // The screen that called it then draws its content anew.
 void LayOutWindowsAgain();
-void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill);
+// Opening is handed each window about to be opened, to place it for the
+// screen's size then.
+void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill,
+                      std::function<void(ScreenWindow&)> Opening);
