@@ -51,6 +51,8 @@ uint8_t GetKey();
 // the screen's size, now or while another screen read the keys, is answered
 // as the extended key Keys::Resize. GetKey itself passes the change over.
 uint8_t GetKeyOrResize();
+// The key just read is that change of size.
+inline bool ResizeRead() { return ExtendedKey && LastKey == ResizeScanCode; }
 // The next GetKey returns this key instead of reading one: a key read by one
 // part of the program and handed on to the part that acts on it (a Ctrl-Q
 // or Ctrl-C handed on leaves the program as one typed does).

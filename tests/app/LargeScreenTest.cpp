@@ -17,6 +17,8 @@ std::string Sides(std::string Text) {
   return Text;
 }
 
+bool RowHas(int Y, const std::string& Text) { return HeadlessMachine::Row(Y).find(Text) != std::string::npos; }
+
 class LargeScreenTest : public AppSessionTest {
  protected:
   // T: NAME C(8), NOTE C(90), then F3 ... F30 C(3); record i (from 1) holds
@@ -39,7 +41,6 @@ class LargeScreenTest : public AppSessionTest {
     AppSessionTest::TearDown();
   }
 
-  static bool RowHas(int Y, const std::string& Text) { return Row(Y).find(Text) != std::string::npos; }
 
   // The form's rows at a size: each field's label on its own row, as many
   // fields as the main window has rows less the status row.
@@ -151,6 +152,30 @@ TEST_F(LargeScreenTest, AResizeWhileACellIsTypedKeepsWhatWasTyped) {
   keys.Then("y").Then("{End}{Enter}");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Records()[0].substr(0, 9), " Zed     ");
+}
+
+// A number that is none yet when the size changes: the field keeps its
+// value, as after a refusal (without the beep), and the form is laid out at
+// the new size with nothing changed.
+class LargeScreenEntryTest : public AppSessionTest {
+ protected:
+  void TearDown() override {
+    SetScreenSize(ScreenColumns, ScreenRows);
+    AppSessionTest::TearDown();
+  }
+};
+
+TEST_F(LargeScreenEntryTest, AResizeInANumberThatIsNoneYetKeepsTheField) {
+  MakeTable({{"Ann", " 30"}});
+  keys.Then("x").Then("{Enter}").Then("{Enter}4x").Then("{Resize}", [] { SetScreenSize(120, 40); });
+  keys.Then("{Esc}", [&] {
+    EXPECT_TRUE(RowHas(38, "Update 1/1")) << Row(38);
+    EXPECT_EQ(Text(14, 3, 4), " 30 ") << Row(3);
+    EXPECT_TRUE(machine->Tones.empty());
+  });
+  keys.Then("{End}{Enter}");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Records()[0], " Ann      30");
 }
 
 }  // namespace
