@@ -45,6 +45,7 @@ void KeyboardStart() {
   EscapePressed = ExtendedKey = InsertMode = false;
   LastKey = 0;
   pending_ = false;
+  resizeSeen_ = false;
   QuitRequested = false;
 }
 
