@@ -141,6 +141,31 @@ TEST_F(LargeScreenTest, AResizeLaysTheMenuTheFormAndTheGridOutAgainAtOnce) {
   EXPECT_EQ(Run(), 0);
 }
 
+// Select's list, laid out again at once with the bar on the same entry;
+// back at 80 x 25 it is as it was.
+TEST_F(LargeScreenTest, AResizeLaysSelectsListOutAgainOnTheSameEntry) {
+  CellImage list80{};
+  keys.Then("x").Then("{Right}{Right}{Enter}").Then("{Enter}").Then("Rec{Enter}");
+  keys.Then("{Down}{Down}").Then("{Resize}", [&] {
+    EXPECT_EQ(Text(12, 3, 4), "Rec1");
+    EXPECT_EQ(TheScreen().Attr(12, 5), 0x71);  // the bar on the third entry
+    list80 = TakeCells();
+    SetScreenSize(120, 40);
+  });
+  keys.Then("{Resize}", [] {
+    // ItemsWindow from column 30 down to row 37: 33 entries, then the more line.
+    EXPECT_EQ(Text(32, 3, 5), "Rec1 ");
+    EXPECT_EQ(TheScreen().Attr(32, 5), 0x71);
+    EXPECT_NE(TrimRight(Text(32, 35, 10)), "");
+    EXPECT_TRUE(RowHas(36, "-- more --")) << Row(36);
+    EXPECT_TRUE(RowHas(40, "RETURN to Select Entry")) << Row(40);
+    SetScreenSize(80, 25);
+  });
+  keys.Then("{Esc}", [&] { EXPECT_TRUE(TakeCells() == list80) << "the list at 80 x 25 as before"; });
+  keys.Then("{End}{Enter}");
+  EXPECT_EQ(Run(), 0);
+}
+
 // A cell being typed in the grid when the size changes: the text typed so
 // far stays in the cell, which the grid shows at the new size.
 TEST_F(LargeScreenTest, AResizeWhileACellIsTypedKeepsWhatWasTyped) {
