@@ -145,7 +145,15 @@ TEST_F(LargeScreenTest, AResizeLaysTheMenuTheFormAndTheGridOutAgainAtOnce) {
 // back at 80 x 25 it is as it was.
 TEST_F(LargeScreenTest, AResizeLaysSelectsListOutAgainOnTheSameEntry) {
   CellImage list80{};
-  keys.Then("x").Then("{Right}{Right}{Enter}").Then("{Enter}").Then("Rec{Enter}");
+  keys.Then("x").Then("{Right}{Right}{Enter}").Then("{Resize}", [] { SetScreenSize(120, 40); });
+  keys.Then("{Resize}", [] {
+    // The field list from column 52 of row 2 down to row 22 (15 + 7).
+    EXPECT_EQ(Text(54, 3, 4), "NAME");
+    EXPECT_TRUE(RowHas(20, "F18")) << Row(20);
+    EXPECT_TRUE(RowHas(21, "more")) << Row(21);
+    SetScreenSize(80, 25);
+  });
+  keys.Then("{Enter}", [] { EXPECT_EQ(Text(34, 3, 4), "NAME"); }).Then("Rec{Enter}");
   keys.Then("{Down}{Down}").Then("{Resize}", [&] {
     EXPECT_EQ(Text(12, 3, 4), "Rec1");
     EXPECT_EQ(TheScreen().Attr(12, 5), 0x71);  // the bar on the third entry
