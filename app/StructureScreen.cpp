@@ -86,7 +86,11 @@ class StructureScreen {
     bool saved = false;
     for (;;) {
       Draw();
-      const uint8_t key = GetKey();
+      const uint8_t key = GetKeyOrResize();
+      if (ExtendedKey && key == Keys::Resize) {  // the windows at their new places, then drawn again
+        LayOutWindowsAgain();
+        continue;
+      }
       const Step step = ExtendedKey ? Extended(key) : Plain(key);
       if (step == Step::Save) {
         if (SameStructure(f_, original_) && !original_.empty()) break;  // nothing to save

@@ -174,6 +174,27 @@ TEST_F(LargeScreenTest, AResizeLaysSelectsListOutAgainOnTheSameEntry) {
   EXPECT_EQ(Run(), 0);
 }
 
+// The structure screen keeps its 80 x 24 layout, in the middle of a larger
+// screen, and moves there at once.
+TEST_F(LargeScreenTest, AResizeMovesTheStructureScreenToTheMiddleAtOnce) {
+  CellImage structure80{};
+  keys.Then("x").Then("{Enter}").Then("{CtrlT}").Then("{Resize}", [&] {
+    EXPECT_TRUE(RowHas(1, "[ STRUCTURE: ")) << Row(1);
+    structure80 = TakeCells();
+    SetScreenSize(120, 40);
+  });
+  keys.Then("{Resize}", [] {
+    EXPECT_TRUE(RowHas(8, "[ STRUCTURE: ")) << Row(8);
+    EXPECT_EQ(static_cast<uint8_t>(TheScreen().Char(21, 8)), 0xD5);  // the frame's corner, 20 columns in
+    EXPECT_TRUE(RowHas(12, "NAME")) << Row(12);
+    EXPECT_TRUE(RowHas(40, "Ctrl-End")) << Row(40);
+    SetScreenSize(80, 25);
+  });
+  keys.Then("{Esc}", [&] { EXPECT_TRUE(TakeCells() == structure80) << "the structure screen at 80 x 25 as before"; });
+  keys.Then("{Esc}").Then("{End}{Enter}");
+  EXPECT_EQ(Run(), 0);
+}
+
 // A cell being typed in the grid when the size changes: the text typed so
 // far stays in the cell, which the grid shows at the new size.
 TEST_F(LargeScreenTest, AResizeWhileACellIsTypedKeepsWhatWasTyped) {
