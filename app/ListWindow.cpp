@@ -8,6 +8,7 @@ ScreenWindow ListWindow;
 void DefineListWindow(const std::string& Title) {
   // box; text on background; frame; highlight on background; framed; title; saved
   DefineWindow(3, 3, 78, 22, 1, 7, 14, 7, 0, true, Title, true, ListWindow);
+  ListWindow.Centred = true;
 }
 
 void ShowLines(const std::vector<std::string>& Lines) {

@@ -63,6 +63,9 @@ void MainMenu(AppTable& Table) {
   const KeysInUse inUse(keys);
   int32_t choice = 1;
   while (choice < ExitChoice && !QuitRequested) {
+    // The screen's size changed while a command ran: the windows take their
+    // places for the new size before the next command opens them.
+    if (!AppWindowsFitScreen()) LayOutWindowsAgain();
     OpenStatusHelp(keys);  // the bar is drawn over the line's blanks
     choice = PickFromBar(MenuItems.data(), MenuItemSize, MenuCount, choice);
     CloseWindow(StatusWindow);

@@ -294,6 +294,7 @@ bool MatchList::PickMatch() {
   AppendChosen = false;
   int32_t sel = 0;
   if (MatchCount > 0) {
+    const ListFollowsSize follows;  // the list and the status line are the screen's only windows
     sel = PickFromList(MatchItems.get(), MatchItemSize, MatchCount, MatchChoice, true);
   } else {
     CentreCursor(5);

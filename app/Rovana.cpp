@@ -50,7 +50,7 @@ std::string ChooseListed(const ScreenKeys& Keys, const std::string& Path, const 
                          std::string* Extension = nullptr) {
   const KeysInUse inUse(Keys);
   MoveCursor(1, 1);
-  Write(KeyLine(Keys, ScreenColumns - 1));
+  Write(KeyLine(Keys, TheScreen().Columns - 1));
   return ChooseFile(Path, Mask, Directories, Extension);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
 #include "screen/Console.h"
+#include "screen/PickList.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
@@ -41,7 +42,10 @@ ScreenKeys MatchListKeys() {
 void SelectCommand(dBaseFile& Table, MatchList& Matches) {
   const ScreenKeys questions = SelectKeys();
   std::optional<KeysInUse> inUse(std::in_place, questions);
-  const int16_t field = ChooseField(Table, false);
+  const int16_t field = [&] {
+    const ListFollowsSize follows;  // the field list is the screen's only window
+    return ChooseField(Table, false);
+  }();
   if (field == 0) return;
 
   const bool stay = Table.StayInField;

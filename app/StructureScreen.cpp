@@ -86,7 +86,11 @@ class StructureScreen {
     bool saved = false;
     for (;;) {
       Draw();
-      const uint8_t key = GetKey();
+      const uint8_t key = GetKeyOrResize();
+      if (ExtendedKey && key == Keys::Resize) {  // the windows at their new places, then drawn again
+        LayOutWindowsAgain();
+        continue;
+      }
       const Step step = ExtendedKey ? Extended(key) : Plain(key);
       if (step == Step::Save) {
         if (SameStructure(f_, original_) && !original_.empty()) break;  // nothing to save
@@ -524,6 +528,7 @@ void DefineStructureWindows() {
   // box; text on background; frame; highlight on background; framed; title; saved
   DefineWindow(1, 1, 80, 24, 14, 1, 7, 1, 7, true, "[ STRUCTURE ]", true, StructureWindow);
   DefineWindow(44, 6, 58, 13, 14, 0, 14, 0, 7, true, "[ TYPE ]", true, TypeWindow);
+  StructureWindow.Centred = TypeWindow.Centred = true;  // the structure screen stays 80 x 24
 }
 
 }  // namespace

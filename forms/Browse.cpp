@@ -5,6 +5,8 @@
 #include "forms/Browse.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "forms/BrowseFind.h"
 #include "forms/BrowseKeyHelp.h"
@@ -46,16 +48,18 @@ class BrowseGrid {
     ClearArea();
     const ScreenKeys keys = BrowseKeyHelp(t_);
     const KeysInUse inUse(keys);  // F1
-    const HelpLine help(keys);
+    keys_ = &keys;
+    help_.emplace(keys);
     rows_.Fill(0);
     for (;;) {
       Draw();
-      const uint8_t key = GetKey();
+      const uint8_t key = GetKeyOrResize();
       const bool extended = ExtendedKey;
       finder_.ClearMessage();
       const Outcome outcome = extended ? Move(key) : Plain(key);
       previous_ = extended ? key : 0;
       if (outcome != Outcome::Stay) view_.Settle();  // the table's order goes on from the record
+      if (outcome != Outcome::Stay) help_.reset();
       if (outcome == Outcome::Form) {
         LastKey = Keys::F2;
         ExtendedKey = true;
@@ -112,6 +116,9 @@ class BrowseGrid {
         break;
       case Keys::CtrlEnd:
         rows_.End(true);
+        break;
+      case Keys::Resize:
+        LayOutAgain();
         break;
       case Keys::Home:  // the first column; pressed again, the first record
         if (previous_ == Keys::Home) {
@@ -185,18 +192,34 @@ class BrowseGrid {
   // The grid's keys on the screen's last row while it runs (in the colours
   // of the commands' key help); the command's help comes back after it.
   struct HelpLine {
-    explicit HelpLine(const ScreenKeys& Keys) {
-      SaveCells(1, HelpRow, 80, HelpRow, saved);
+    explicit HelpLine(const ScreenKeys& Keys)
+        : row(TheScreen().Rows), columns(TheScreen().Columns), saved(static_cast<std::size_t>(columns)) {
+      SaveCells(1, row, columns, row, saved.data());
       ScreenWindow window;  // not saving: what it writes stays when it closes
-      DefineWindow(1, HelpRow, 80, HelpRow, 14, 4, 14, 4, 7, false, "", false, window);
+      DefineWindow(1, row, columns, row, 14, 4, 14, 4, 7, false, "", false, window);
       OpenWindow(window);
-      Write(KeyLine(Keys, ScreenColumns - 1));  // off the screen's last cell
+      Write(KeyLine(Keys, columns - 1));  // off the screen's last cell
       CloseWindow(window);
     }
-    ~HelpLine() { RestoreCells(1, HelpRow, 80, HelpRow, saved); }
-    static constexpr int HelpRow = 25;
-    ScreenCell saved[80];
+    ~HelpLine() { RestoreCells(1, row, columns, row, saved.data()); }
+    HelpLine(const HelpLine&) = delete;
+    HelpLine& operator=(const HelpLine&) = delete;
+    const int row, columns;  // the screen's last row and its width
+    std::vector<ScreenCell> saved;
   };
+
+  // The screen's size changed: the windows are laid out anew and the grid
+  // takes the main window's new rows and columns, the bar on its record.
+  void LayOutAgain() {
+    help_.reset();
+    LayOutWindowsAgain();
+    layout_.SetColumns(WindowColumns());
+    rows_.SetCount(RecordRows());
+    UseNormalColours();
+    ClearArea();
+    help_.emplace(*keys_);
+    rows_.Fill(std::min(rows_.Bar(), RecordRows() - 1));
+  }
 
   void Column(int Delta) { column_ = std::clamp(column_ + Delta, 0, layout_.Count() - 1); }
 
@@ -281,6 +304,8 @@ class BrowseGrid {
   BrowseView view_;
   BrowseFinder finder_;
   BrowseRows rows_;
+  const ScreenKeys* keys_ = nullptr;  // the grid's keys, while it runs
+  std::optional<HelpLine> help_;
   int column_ = 0;
   uint8_t previous_ = 0;  // the extended key before, for Home and End twice
   bool structure_ = false;

@@ -53,6 +53,7 @@ class CountList {
     const std::string title = "[ " + t_.FieldNames[static_cast<std::size_t>(field_ - 1)] + ": " +
                               std::to_string(v_.First.size()) + " values ]";
     DefineWindow(12, 3, 68, 22, 14, 1, 7, 1, 7, true, title, true, window);
+    window.Centred = true;
     OpenWindow(window);
     HideCursor();
     const OutputArea a = CurrentOutputArea();

@@ -76,6 +76,7 @@ bool BrowseFinder::Ask(const std::string& Title, const std::string& Label, std::
                        int Right) {
   ScreenWindow window;
   DefineWindow(Left, 8, Right, 11, 1, 7, 14, 7, 0, true, Title, true, window);
+  window.Centred = true;
   OpenWindow(window);
   MoveCursor(2, 1);
   Write(Label);
@@ -152,6 +153,7 @@ bool BrowseFinder::Filter(int16_t Field) {
   // X: the text is a condition over the record's fields.
   ScreenWindow window;
   DefineWindow(FilterLeft, 8, FilterRight, 11, 1, 7, 14, 7, 0, true, "[ Filter " + name + " ]", true, window);
+  window.Centred = true;
   OpenWindow(window);
   MoveCursor(2, 1);
   Write("C contains, S starts with, E equals, X expression:");

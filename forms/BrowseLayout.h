@@ -14,6 +14,8 @@ class BrowseLayout {
  public:
   // Columns: the window's width.
   BrowseLayout(const dBaseFile& Table, int Columns);
+  // The window's width after a change of the screen's size.
+  void SetColumns(int Columns) { columns_ = Columns; }
 
   int Count() const { return static_cast<int>(widths_.size()); }
   int Width(int C) const { return widths_[static_cast<std::size_t>(C)]; }

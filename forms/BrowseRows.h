@@ -29,6 +29,8 @@ class BrowseRows {
 
   const std::vector<BrowseRow>& Shown() const { return rows_; }
   int Bar() const { return bar_; }
+  // The window's rows after a change of the screen's size (Fill follows).
+  void SetCount(int Rows) { count_ = Rows; }
 
   // The window read anew around the current record, which the bar shows on
   // row Wanted (from 0) where the records before and after allow it. A

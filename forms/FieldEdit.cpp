@@ -31,7 +31,9 @@ bool OneOf(const std::string& Text, const char* Letters) {
 std::string TextEntry(dBaseFile& Table, const std::string& Value, int C, int Y, int Width) {
   UseHighlightColours();
   Table.ViewWidth = static_cast<int16_t>(RoomFrom(C));
+  Table.ResizeEnds = true;  // the form or the grid lays itself out again
   const std::string typed = Table.LineInput(Value, C, Y, Width);
+  Table.ResizeEnds = false;
   Table.ViewWidth = 0;
   if (typed != Value) Table.RecordChanged = Table.FieldTyped = true;
   UseNormalColours();
@@ -59,10 +61,14 @@ std::string EditDate(dBaseFile& Table, std::string Value, int C, int Y) {
     const int32_t day = EnteredDateToDayNumber(Value, held);
     if (day >= 0) return StoredDateText(day);
     if (Value == shown) return Table.FieldGetN(field);  // left as it was, a blank date too
-    Beep(200, 600);
+    // A resize in the middle of a date that is none yet: the field keeps its
+    // date and the form is laid out again (as after a refusal, without the beep).
+    const bool resized = ResizeRead();
+    if (!resized) Beep(200, 600);
     Value = shown;
     Table.FieldTyped = false;
     Table.RecordChanged = changedBefore;
+    if (resized) return Table.FieldGetN(field);
   }
 }
 
@@ -74,6 +80,7 @@ std::string EditLogical(dBaseFile& Table, std::string Value, int C, int Y) {
     Value = TextEntry(Table, Value, C, Y, width);
     if (!Table.FieldTyped) return stored;  // a blank or "?" passed over stays
     if (OneOf(Value, "FNTYfnty")) break;
+    if (ResizeRead()) return stored;  // the form is laid out again; the field keeps its value
     Beep(200, 600);
   }
   return OneOf(Value, "TYty") ? "T" : "F";
@@ -99,10 +106,16 @@ std::string EditNumber(dBaseFile& Table, std::string Value, int C, int Y) {
       Value = *fitted;
       break;
     }
-    Beep(200, 600);
+    const bool resized = ResizeRead();  // the form is laid out again; the field keeps its value
+    if (!resized) Beep(200, 600);
     Value = stored;
     Table.FieldTyped = false;
     Table.RecordChanged = changedBefore;
+    if (resized) {
+      MoveCursor(C, Y);
+      WriteInRow(ShownNumber(stored, width));
+      return stored;
+    }
   }
   MoveCursor(C, Y);
   WriteInRow(PaddedText(Value, width));

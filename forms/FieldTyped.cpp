@@ -49,17 +49,19 @@ std::string TypedFieldEdit(dBaseFile& Table, int16_t N, const std::string& Value
   std::string typed = TypedEntryText(Table, N, Value);
   for (;;) {
     typed = FieldTextEntry(Table, typed, C, Y, width);
-    if (EscapePressed || !Table.FieldTyped || Table.NullAsked) {
-      // Passed over: the bytes stay, shown as before.
-      MoveCursor(C, Y);
-      WriteShownValue(TypedShownValue(Table, N, Value));
-      return Value;
-    }
+    const bool passed = EscapePressed || !Table.FieldTyped || Table.NullAsked;
     std::string value;
-    if (TypedEntryValue(Table, N, typed, value)) {
+    if (!passed && TypedEntryValue(Table, N, typed, value)) {
       MoveCursor(C, Y);
       WriteShownValue(TypedShownValue(Table, N, value));
       return value;
+    }
+    // Passed over, or a resize with a value that is none yet (the form is
+    // then laid out again): the bytes stay, shown as before.
+    if (passed || ResizeRead()) {
+      MoveCursor(C, Y);
+      WriteShownValue(TypedShownValue(Table, N, Value));
+      return Value;
     }
     Beep(200, 600);
   }

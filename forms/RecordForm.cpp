@@ -31,11 +31,7 @@ void WriteFieldLabel(const std::string& Name, int Y) {
 
 class RecordForm {
  public:
-  explicit RecordForm(dBaseFile& Table) : t_(Table) {
-    const OutputArea a = CurrentOutputArea();
-    windowRows_ = static_cast<int16_t>(a.Y2 - a.Y1 + 1);
-    fieldRows_ = std::max<int16_t>(1, std::min<int16_t>(t_.FieldCount, windowRows_ - 1));
-  }
+  explicit RecordForm(dBaseFile& Table) : t_(Table) { TakeWindowRows(); }
 
   bool Run() {
     DrawRecordStatus(t_);
@@ -48,6 +44,10 @@ class RecordForm {
         // the record under its bar, ESC there leaves as ESC here does.
         if (!RecordBrowse(t_)) break;
         StartAgain();
+        continue;
+      }
+      if (LastKey == Keys::Resize && ExtendedKey) {
+        LayOutAgain();
         continue;
       }
       if (LastKey == Keys::Esc || LastKey == Keys::F10) break;
@@ -70,6 +70,8 @@ class RecordForm {
         ShowDeletedMark(t_);
       } else if (LastKey == Keys::F10 || LastKey == Keys::PgUp || LastKey == Keys::PgDn) {
         return true;
+      } else if (LastKey == Keys::Resize) {
+        LayOutAgain();
       }
     }
   }
@@ -91,6 +93,24 @@ class RecordForm {
     ClearArea();
     topField_ = 1;
     fieldNo_ = 1;
+    DrawRecordStatus(t_);
+  }
+
+  void TakeWindowRows() {
+    const OutputArea a = CurrentOutputArea();
+    windowRows_ = static_cast<int16_t>(a.Y2 - a.Y1 + 1);
+    fieldRows_ = std::max<int16_t>(1, std::min<int16_t>(t_.FieldCount, windowRows_ - 1));
+  }
+
+  // The screen's size changed: the windows are laid out anew and the page
+  // takes the main window's rows, the field being typed kept on it.
+  void LayOutAgain() {
+    LayOutWindowsAgain();
+    TakeWindowRows();
+    topField_ = std::max<int16_t>(1, std::min<int16_t>(topField_, t_.FieldCount - fieldRows_ + 1));
+    if (fieldNo_ > LastOnPage()) topField_ = static_cast<int16_t>(fieldNo_ - fieldRows_ + 1);
+    UseNormalColours();
+    ClearArea();
     DrawRecordStatus(t_);
   }
 
@@ -156,6 +176,9 @@ class RecordForm {
         case Keys::F10:
         case Keys::F2:
           return;
+        case Keys::Resize:
+          if (ExtendedKey) return;
+          break;
         case Keys::CtrlT:
           if (!ExtendedKey) return;
           break;

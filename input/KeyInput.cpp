@@ -43,7 +43,8 @@ std::string KeyInput::LineInput(const std::string& Initial, int X, int Y, int Wi
       if (Width - shown > 0) Write(std::string(Width - shown, ' '));
     }
     MoveCursor(X + at - first, Y);
-    KeyCode = GetKey();
+    KeyCode = ResizeEnds ? GetKeyOrResize() : GetKey();
+    if (ExtendedKey && KeyCode == Keys::Resize) break;  // what was typed stays
     std::string before;  // the text before a typed character, for its refusal
     const uint16_t cursorBefore = Cursor;
     std::size_t typed = 1;

@@ -26,6 +26,9 @@ class KeyInput {
   // shows the whole field. A narrower view scrolls sideways with the cursor,
   // so a wide field never runs past the edge of its window.
   int16_t ViewWidth = 0;
+  // A change of the screen's size ends the input as Enter would, LastKey
+  // being Keys::Resize: the form that asked lays itself out again.
+  bool ResizeEnds = false;
 
  protected:
   void KeepCursorInLine();

@@ -20,19 +20,23 @@ ScreenWindow EditTextWindow;
 ScreenWindow EditHelpWindow;
 bool defined_ = false;
 
-// The status sits inside the frame window's interior on row 24, from column
-// 55; it never reaches the frame at column 80.
+// The status sits inside the frame window's interior on its row 24, from
+// column 55; it never reaches the frame at column 80. On a larger screen the
+// editor's 80 x 25 stands in the middle, these places moved with it.
 constexpr int StatusRow = 24;
 constexpr int StatusColumn = 55;
 constexpr int StatusEnd = 79;
 
 void UseTextWindowArea() {
-  SetOutputArea(EditTextWindow.DefinedX1, EditTextWindow.DefinedY1, EditTextWindow.DefinedX2,
-                EditTextWindow.DefinedY2);
+  SetOutputArea(EditTextWindow.X1, EditTextWindow.Y1, EditTextWindow.X2, EditTextWindow.Y2);
 }
 
+// How far the editor's windows stand from their 80 x 25 places.
+int ShiftX() { return EditFrameWindow.X1 - EditFrameWindow.DefinedX1; }
+int ShiftY() { return EditFrameWindow.Y1 - EditFrameWindow.DefinedY1; }
+
 void ShowStatus(int16_t Column, int32_t LineNo) {
-  SetOutputArea(1, StatusRow, ScreenColumns, StatusRow);
+  SetOutputArea(1 + ShiftX(), StatusRow + ShiftY(), ScreenColumns + ShiftX(), StatusRow + ShiftY());
   MoveCursor(StatusColumn, 1);
   std::string status = "Col: ";
   const std::string col = std::to_string(Column);
@@ -49,6 +53,7 @@ void MemoEditorStart() {
   DefineWindow(1, 23, 80, 25, 14, 0, 7, 0, 7, true, "", true, EditFrameWindow);
   DefineWindow(1, 1, 80, 22, 7, 0, 7, 0, 7, false, "", true, EditTextWindow);
   DefineWindow(29, 2, 51, 20, 14, 0, 14, 0, 7, true, "[ Edit Help ]", true, EditHelpWindow);
+  EditFrameWindow.Centred = EditTextWindow.Centred = EditHelpWindow.Centred = true;
   defined_ = true;
 }
 
@@ -99,7 +104,7 @@ void MemoEditor::Edit() {
   OpenWindow(EditTextWindow);
   // A typed character the page cannot hold is named on the frame's row, left
   // of the status, until the next command key.
-  RefusalNote refusals(2, StatusColumn - 2, StatusRow);
+  RefusalNote refusals(2 + ShiftX(), StatusColumn - 2 + ShiftX(), StatusRow + ShiftY());
 
   TopLine = 0;
   EditKey = 0;

@@ -25,10 +25,10 @@ void HeadlessBackend::Type(const std::string& text) {
   for (char c : text) Keys.push_back(static_cast<uint8_t>(c));
 }
 
-std::string HeadlessMachine::Row(int Y) { return Text(1, Y, ScreenColumns); }
+std::string HeadlessMachine::Row(int Y) { return Text(1, Y, TheScreen().Columns); }
 
 std::string HeadlessMachine::Text(int X, int Y, int Count) {
   std::string s;
-  for (int x = X; x < X + Count && x <= ScreenColumns; ++x) s += static_cast<char>(TheScreen().Char(x, Y));
+  for (int x = X; x < X + Count && x <= TheScreen().Columns; ++x) s += static_cast<char>(TheScreen().Char(x, Y));
   return s;
 }

@@ -51,8 +51,15 @@ class HeadlessBackend : public Backend {
 // Installs a fresh HeadlessBackend for the life of the object.
 class HeadlessMachine {
  public:
-  HeadlessMachine() { InstallBackend(&backend); }
-  ~HeadlessMachine() { InstallBackend(nullptr); }
+  // The screen is 80 x 25 while it lives unless the test sets another size.
+  HeadlessMachine() {
+    SetScreenSize(ScreenColumns, ScreenRows);
+    InstallBackend(&backend);
+  }
+  ~HeadlessMachine() {
+    InstallBackend(nullptr);
+    SetScreenSize(ScreenColumns, ScreenRows);
+  }
   HeadlessBackend* operator->() { return &backend; }
   HeadlessBackend& operator*() { return backend; }
   // Row Y (1-based) of the screen as text, characters only.

@@ -148,6 +148,7 @@ KeyEvent KeyDecoder::NextKey() {
   for (;;) {
     const int b = Get(-1);
     if (b == ByteSource::End) return {KeyEvent::End, 0};
+    if (b == ByteSource::Wake) return {KeyEvent::Wake, 0};
     if (b < 0) continue;
     KeyEvent key{KeyEvent::Plain, 0};
     if (b == 0x1B) {
@@ -188,6 +189,8 @@ int KeyDecoder::ReadKey(const std::function<void(char32_t)>& Refuse) {
         continue;
       case KeyEvent::End:
         return -1;
+      case KeyEvent::Wake:
+        return Woken;
     }
   }
 }

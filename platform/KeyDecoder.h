@@ -16,13 +16,14 @@ class ByteSource {
  public:
   static constexpr int Timeout = -1;  // no byte came within the wait
   static constexpr int End = -2;      // nothing more will come (scripts only)
+  static constexpr int Wake = -3;     // the wait for a key was broken off (the terminal's size changed)
   virtual ~ByteSource() = default;
   // The next byte (0-255). TimeoutMs < 0 waits as long as it takes.
   virtual int Next(int TimeoutMs) = 0;
 };
 
 struct KeyEvent {
-  enum Kind : uint8_t { Plain, Extended, Refused, End };
+  enum Kind : uint8_t { Plain, Extended, Refused, End, Wake };
   Kind What;
   uint8_t Code;  // the character (Plain) or the scan code (Extended)
   char32_t Char = 0;  // the character typed (Refused)
@@ -45,7 +46,9 @@ class KeyDecoder {
 
   // One byte of the DOS key stream: a character, or 0 and on the next call the
   // scan code. Refused characters call Refuse with the character typed (the
-  // beep, the message) and are skipped. Returns -1 when the source has ended.
+  // beep, the message) and are skipped. Returns -1 when the source has ended,
+  // Woken when the source broke off the wait for a key.
+  static constexpr int Woken = -3;
   int ReadKey(const std::function<void(char32_t)>& Refuse);
   bool ScanCodePending() const { return pendingScan_ >= 0; }
 

@@ -20,6 +20,8 @@ int escapesGiven_ = 0;  // ESCs answered on the way out without reading
 constexpr int MostEscapesGiven = 200;
 bool quitKey_ = false;  // the last key was the user's Ctrl-Q or Ctrl-C
 RefusalListener* refusalListener_ = nullptr;
+bool resizeSeen_ = false;    // the screen's size changed; no screen has laid itself out since
+bool resizeWanted_ = false;  // the key read is GetKeyOrResize's
 }  // namespace
 
 RefusalListener* SetRefusalListener(RefusalListener* Listener) {
@@ -43,6 +45,7 @@ void KeyboardStart() {
   EscapePressed = ExtendedKey = InsertMode = false;
   LastKey = 0;
   pending_ = false;
+  resizeSeen_ = false;
   QuitRequested = false;
 }
 
@@ -66,9 +69,15 @@ uint8_t GetKey() {
     LastKey = Keys::Esc;
     return LastKey;
   } else {
-    code = PlatformReadKey();
-    ExtendedKey = code == 0;
-    if (ExtendedKey) code = PlatformReadKey();
+    for (;;) {
+      code = PlatformReadKey();
+      ExtendedKey = code == 0;
+      if (ExtendedKey) code = PlatformReadKey();
+      if (!ExtendedKey || code != Keys::Resize) break;
+      // The screen's new size, for the next screen that lays itself out.
+      resizeSeen_ = true;
+      if (resizeWanted_) return LastKey = code;
+    }
     if (refusalListener_) refusalListener_->KeyRead();
   }
   if (!ExtendedKey && (code == Keys::CtrlQ || code == Keys::CtrlC)) {
@@ -77,6 +86,20 @@ uint8_t GetKey() {
     code = Keys::Esc;
   }
   LastKey = code;
+  return code;
+}
+
+uint8_t GetKeyOrResize() {
+  if (resizeSeen_ && !pending_ && !QuitRequested) {
+    resizeSeen_ = false;
+    quitKey_ = false;
+    ExtendedKey = true;
+    return LastKey = Keys::Resize;
+  }
+  resizeWanted_ = true;
+  const uint8_t code = GetKey();
+  resizeWanted_ = false;
+  if (ExtendedKey && code == Keys::Resize) resizeSeen_ = false;
   return code;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Platform.h"
+
 extern bool EscapePressed;
 extern bool ExtendedKey;
 extern bool InsertMode;
@@ -45,6 +47,12 @@ bool TellRefusal(char32_t Typed);
 
 void KeyboardStart();  // clears the flags
 uint8_t GetKey();
+// GetKey for a screen that lays itself out again at a new size: a change of
+// the screen's size, now or while another screen read the keys, is answered
+// as the extended key Keys::Resize. GetKey itself passes the change over.
+uint8_t GetKeyOrResize();
+// The key just read is that change of size.
+inline bool ResizeRead() { return ExtendedKey && LastKey == ResizeScanCode; }
 // The next GetKey returns this key instead of reading one: a key read by one
 // part of the program and handed on to the part that acts on it (a Ctrl-Q
 // or Ctrl-C handed on leaves the program as one typed does).
@@ -64,4 +72,6 @@ constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F9 = 67, F10 = 68, Home = 71,
 // Ctrl-Down extended.
 constexpr uint8_t CtrlT = 20, CtrlU = 21;
 constexpr uint8_t CtrlUp = 141, CtrlDown = 145;
+// Not a key: the screen's size changed (GetKeyOrResize).
+constexpr uint8_t Resize = ResizeScanCode;
 }  // namespace Keys

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,18 @@ Backend& DefaultBackend() {
 }  // namespace
 
 Screen& TheScreen() { return screen_; }
+
+void SetScreenSize(int Columns, int Rows) {
+  Columns = std::clamp(Columns, ScreenColumns, MostScreenColumns);
+  Rows = std::clamp(Rows, ScreenRows, MostScreenRows);
+  if (Columns == screen_.Columns && Rows == screen_.Rows) return;
+  for (int y = 1; y <= Rows; ++y)
+    for (int x = y > screen_.Rows ? 1 : screen_.Columns + 1; x <= Columns; ++x) screen_.Cell(x, y) = MakeCell(' ', 7);
+  screen_.Columns = Columns;
+  screen_.Rows = Rows;
+  screen_.CursorX = std::min(screen_.CursorX, Columns);
+  screen_.CursorY = std::min(screen_.CursorY, Rows);
+}
 
 Backend& TheBackend() { return backend_ ? *backend_ : DefaultBackend(); }
 

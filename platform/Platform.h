@@ -10,8 +10,12 @@
 
 #include "platform/Cp437.h"
 
+// The least screen, the PC's 80 x 25, and the most a terminal's size makes
+// of it. The screen is the terminal's size between the two.
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
+constexpr int MostScreenColumns = 300;
+constexpr int MostScreenRows = 120;
 
 // One cell: the CP437 character in bits 0-7, the attribute in bits 8-15 and,
 // in bits 16-31, a character shown instead of the CP437 one (0 for none):
@@ -25,10 +29,13 @@ inline ScreenCell MakeCell(uint8_t Char, uint8_t Attr, char32_t Glyph = 0) {
 // The character a cell shows.
 inline char32_t CellGlyph(ScreenCell C) { return C >> 16 ? C >> 16 : Cp437ToUnicode(static_cast<uint8_t>(C)); }
 
-// The 80 x 25 array of cells and the hardware cursor. The single source of
-// truth for what is shown; a Display presents it.
+// The array of cells and the hardware cursor. The single source of truth for
+// what is shown; a Display presents its first Columns x Rows cells. The cells
+// beyond are kept (a window closed after the screen shrank restores into them).
 struct Screen {
-  ScreenCell Cells[ScreenRows][ScreenColumns];
+  ScreenCell Cells[MostScreenRows][MostScreenColumns];
+  int Columns = ScreenColumns;
+  int Rows = ScreenRows;
   uint8_t Mode = 3;            // 3 colour, 7 monochrome
   int CursorX = 1;             // 1-based screen column of the hardware cursor
   int CursorY = 1;             // 1-based screen row
@@ -68,6 +75,13 @@ class Backend {
 };
 
 Screen& TheScreen();
+// The screen's size, within 80 x 25 to 300 x 120; cells it uncovers are
+// blank. The backend of a terminal sets it from the terminal's size; tests
+// set it, and the headless machine puts 80 x 25 back.
+void SetScreenSize(int Columns, int Rows);
+// After a change of the screen's size a backend's next key is 0 then this
+// scan code, which no key has: the screen up is laid out again.
+constexpr uint8_t ResizeScanCode = 0xFE;
 // The machine in use; never null (a headless one until another is installed).
 Backend& TheBackend();
 void InstallBackend(Backend* backend);  // not owned; null restores the default

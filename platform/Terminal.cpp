@@ -69,6 +69,7 @@ class TerminalBackend::Input : public ByteSource {
       // Checked before the wait too: a present may have emptied the self-pipe
       // of a signal it was not allowed to act on.
       if (TerminalMode::Pending()) owner_.Service(true);
+      if (TimeoutMs < 0 && owner_.ResizeWaiting()) return Wake;
       pollfd fds[2] = {{fd_, POLLIN, 0}, {TerminalMode::WakeFd(), POLLIN, 0}};
       const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
       const int r = poll(fds, count, TimeoutMs < 0 ? -1 : Remaining(end));
@@ -78,6 +79,9 @@ class TerminalBackend::Input : public ByteSource {
       }
       if (TerminalMode::Pending() || (count == 2 && (fds[1].revents & POLLIN))) {
         owner_.Service(true);
+        // A new size breaks off the wait for a key, so that the screen is
+        // laid out again at once.
+        if (TimeoutMs < 0 && owner_.ResizeWaiting()) return Wake;
         continue;
       }
       if (r == 0) return Timeout;
@@ -137,8 +141,19 @@ void TerminalBackend::Send(const std::string& Bytes) {
 
 void TerminalBackend::LearnSize() {
   winsize ws{};
-  if (ioctl(out_, TIOCGWINSZ, &ws) == 0) display_.Resize(ws.ws_col, ws.ws_row);
-  else display_.Resize(0, 0);
+  if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return display_.Resize(0, 0);
+  display_.Resize(ws.ws_col, ws.ws_row);
+  if (!follow_ || display_.TooSmall()) return;  // too small: the screen keeps its size behind the notice
+  Screen& screen = TheScreen();
+  const int columns = screen.Columns, rows = screen.Rows;
+  SetScreenSize(ws.ws_col, ws.ws_row);
+  if (screen.Columns != columns || screen.Rows != rows) resized_ = true;
+}
+
+void TerminalBackend::FollowSize() {
+  follow_ = true;
+  LearnSize();
+  resized_ = false;  // the first size is the screen's from the start
 }
 
 void TerminalBackend::Service(bool AllowTermination) {
@@ -166,13 +181,23 @@ void TerminalBackend::Present(const Screen& screen) {
 
 uint8_t TerminalBackend::ReadKey() {
   if (terminating_) return static_cast<uint8_t>(decoder_.ScanCodePending() ? decoder_.ReadKey({}) : 27);
+  if (resizeScan_) {
+    resizeScan_ = false;
+    return ResizeScanCode;
+  }
   for (;;) {
+    if (resized_ && !decoder_.ScanCodePending() && !display_.TooSmall()) {
+      resized_ = false;
+      resizeScan_ = true;
+      return 0;
+    }
     // A refused character is named on the screen first (when a screen that
     // takes text listens), then the beep.
     const int b = decoder_.ReadKey([this](char32_t Typed) {
       if (TellRefusal(Typed)) Present(TheScreen());
       Tone(600, 200);
     });
+    if (b == KeyDecoder::Woken) continue;
     if (b < 0) break;
     // While the terminal is too small, the size notice stands and the keys
     // are not the program's (each is answered with the beep): it waits for a
@@ -222,6 +247,7 @@ bool TerminalStart(bool AlternateScreen) {
   traits.AlternateScreen = AlternateScreen;
   if (!TerminalMode::Enter(STDIN_FILENO, STDOUT_FILENO, EmergencyFarewell(traits))) return false;
   started_ = std::make_unique<TerminalBackend>(traits, STDIN_FILENO, STDOUT_FILENO);
+  started_->FollowSize();
   active_ = true;
   terminating_ = false;
   InstallBackend(started_.get());

@@ -63,6 +63,11 @@ class TerminalBackend : public Backend {
   // Deals with the signals that came: a new size or a resumption redraws;
   // with AllowTermination, a termination signal ends the program here.
   void Service(bool AllowTermination);
+  // The screen takes the terminal's size (SetScreenSize), now and at each
+  // change; after a change the next key read is 0 then ResizeScanCode.
+  void FollowSize();
+  // A change of the screen's size is waiting to be told by the key read.
+  bool ResizeWaiting() const { return resized_ && !display_.TooSmall(); }
 
  private:
   class Input;
@@ -77,6 +82,9 @@ class TerminalBackend : public Backend {
   std::unique_ptr<Input> input_;
   KeyDecoder decoder_;
   const Screen* last_ = nullptr;
+  bool follow_ = false;      // the screen takes the terminal's size
+  bool resized_ = false;     // the screen's size changed since the last key
+  bool resizeScan_ = false;  // the resize's scan code is the next byte
 };
 
 // The farewell a signal handler writes when it must put the terminal right on

@@ -91,7 +91,7 @@ void TerminalDisplay::SetCursor(std::string& Out, const Screen& S) {
     else Out += S.CursorTall ? "\x1b[1 q" : "\x1b[3 q";
     tall_ = S.CursorTall;
   }
-  MoveTo(Out, std::clamp(S.CursorX, 1, ScreenColumns), std::clamp(S.CursorY, 1, ScreenRows));
+  MoveTo(Out, std::clamp(S.CursorX, 1, S.Columns), std::clamp(S.CursorY, 1, S.Rows));
   if (visible_ != 1) Out += "\x1b[?25h";
   visible_ = 1;
 }
@@ -101,8 +101,8 @@ namespace {
 // Fewer rows moved by one are cheaper sent again than scrolled.
 constexpr int MinScrolledRows = 3;
 
-bool SameRow(const ScreenCell* A, const ScreenCell* B) {
-  return std::equal(A, A + ScreenColumns, B);
+bool SameRow(const ScreenCell* A, const ScreenCell* B, int Columns) {
+  return std::equal(A, A + Columns, B);
 }
 
 }  // namespace
@@ -115,10 +115,11 @@ void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
   int bestFirst = 0, bestLast = -1, bestShift = 0;
   for (const int shift : {1, -1}) {
     int first = 0;
-    for (int y = 1; y <= ScreenRows + 1; ++y) {
+    for (int y = 1; y <= S.Rows + 1; ++y) {
       const int from = y + shift;
-      const bool moved = y <= ScreenRows && from >= 1 && from <= ScreenRows &&
-                         !SameRow(S.Cells[y - 1], sent_[y - 1]) && SameRow(S.Cells[y - 1], sent_[from - 1]);
+      const bool moved = y <= S.Rows && from >= 1 && from <= S.Rows &&
+                         !SameRow(S.Cells[y - 1], sent_[y - 1], S.Columns) &&
+                         SameRow(S.Cells[y - 1], sent_[from - 1], S.Columns);
       if (moved) {
         if (first == 0) first = y;
         continue;
@@ -146,12 +147,12 @@ void TerminalDisplay::ScrollBand(std::string& Out, const Screen& S) {
   atX_ = atY_ = 0;
   const int uncovered = bestShift > 0 ? bottom : top;
   if (bestShift > 0) {
-    for (int y = top; y < bottom; ++y) std::copy(sent_[y], sent_[y] + ScreenColumns, sent_[y - 1]);
+    for (int y = top; y < bottom; ++y) std::copy(sent_[y], sent_[y] + S.Columns, sent_[y - 1]);
   } else {
-    for (int y = bottom; y > top; --y) std::copy(sent_[y - 2], sent_[y - 2] + ScreenColumns, sent_[y - 1]);
+    for (int y = bottom; y > top; --y) std::copy(sent_[y - 2], sent_[y - 2] + S.Columns, sent_[y - 1]);
   }
   // Whatever the terminal filled the new row with, it is sent in full.
-  for (int x = 0; x < ScreenColumns; ++x) sent_[uncovered - 1][x] = ~S.Cells[uncovered - 1][x];
+  for (int x = 0; x < S.Columns; ++x) sent_[uncovered - 1][x] = ~S.Cells[uncovered - 1][x];
 }
 
 // The alternate screen is entered with what is first shown.
@@ -175,8 +176,10 @@ void TerminalDisplay::Present(const Screen& S) {
     out_(out);
     return;
   }
-  const bool all = redraw_ || S.Mode != mode_;
+  const bool all = redraw_ || S.Mode != mode_ || S.Columns != sentColumns_ || S.Rows != sentRows_;
   if (all) {
+    sentColumns_ = S.Columns;
+    sentRows_ = S.Rows;
     out += "\x1b[0m\x1b[H\x1b[2J";
     attr_ = -1;
     atX_ = atY_ = 1;
@@ -185,8 +188,8 @@ void TerminalDisplay::Present(const Screen& S) {
   } else {
     ScrollBand(out, S);
   }
-  for (int y = 1; y <= ScreenRows; ++y) {
-    for (int x = 1; x <= ScreenColumns; ++x) {
+  for (int y = 1; y <= S.Rows; ++y) {
+    for (int x = 1; x <= S.Columns; ++x) {
       const ScreenCell cell = S.Cells[y - 1][x - 1];
       ScreenCell& sent = sent_[y - 1][x - 1];
       if (!all && cell == sent) continue;
@@ -196,7 +199,7 @@ void TerminalDisplay::Present(const Screen& S) {
       else out += glyphs_[cell & 0xFF];
       sent = cell;
       // Past the last column the terminal waits to wrap: position unknown.
-      atX_ = x < ScreenColumns ? x + 1 : 0;
+      atX_ = x < columns_ ? x + 1 : 0;
     }
   }
   SetCursor(out, S);
@@ -215,7 +218,7 @@ void TerminalDisplay::Leave() {
     out += "\x1b[?1049l";  // the shell's screen and its cursor as they were
     alternate_ = false;
   } else {
-    MoveTo(out, 1, notice_ ? 1 : ScreenRows);
+    MoveTo(out, 1, notice_ ? 1 : sentRows_);
     out += "\r\n";  // below the last row; on a 25-row terminal this scrolls one line
   }
   out_(out);

@@ -6,8 +6,8 @@
 // as wholes (a list or grid scrolled by one line) are moved by the
 // terminal's scrolling region instead of being sent again; it remembers the attribute in force
 // and the terminal's cursor so that no sequence is sent twice. A Present with
-// no change sends nothing. The screen sits at the terminal's top-left corner;
-// a terminal smaller than 80 x 25 gets a one-line notice instead until it is
+// no change sends nothing. The screen sits at the terminal's top-left corner
+// (it is the terminal's size up to 300 x 120); a terminal smaller than 80 x 25 gets a one-line notice instead until it is
 // enlarged, and then the whole screen again.
 #pragma once
 #include <array>
@@ -51,7 +51,8 @@ class TerminalDisplay {
   TerminalTraits traits_;
   Sink out_;
   std::array<std::string, 256> glyphs_;  // what each CP437 byte is sent as
-  ScreenCell sent_[ScreenRows][ScreenColumns] = {};
+  ScreenCell sent_[MostScreenRows][MostScreenColumns] = {};
+  int sentColumns_ = ScreenColumns, sentRows_ = ScreenRows;  // the size of the screen sent
   int columns_ = ScreenColumns;
   int rows_ = ScreenRows;
   bool redraw_ = true;     // the terminal's content is unknown

@@ -8,7 +8,7 @@
 
 namespace {
 
-OutputArea area_{1, 1, ScreenColumns, ScreenRows};
+OutputArea area_{1, 1, ScreenColumns, ScreenRows};  // the least screen until it is set
 int cursorX_ = 1;  // relative to the area
 int cursorY_ = 1;
 uint8_t attr_ = 0x07;
@@ -169,7 +169,7 @@ void EndLine() {
 
 void SetTextMode(int Mode) {
   TheScreen().Mode = static_cast<uint8_t>(Mode == 7 ? 7 : 3);
-  area_ = {1, 1, ScreenColumns, ScreenRows};
+  area_ = {1, 1, TheScreen().Columns, TheScreen().Rows};
   ClearArea();
 }
 

@@ -69,6 +69,7 @@ bool FitsErrorWindow(int16_t Code, const std::string& Text) {
 void ErrorReportStart() {
   // Interior 64 x 5: yellow on black, the frame in yellow, highlight inverse.
   DefineWindow(8, 10, 73, 16, 14, 0, 14, 0, 14, true, "[ ERROR ]", true, ErrorWindow);
+  ErrorWindow.Centred = true;
   defined_ = true;
 }
 

@@ -112,13 +112,14 @@ void ShowKeyHelp(const ScreenKeys& Keys) {
   // row and "Press any Key". Rows that do not fit go on further pages.
   std::size_t textWidth = std::max(PressForMore.size(), Keys.Title.size() + 2);
   for (const std::string& r : rows) textWidth = std::max(textWidth, r.size());
-  const int width = std::min(ScreenColumns, static_cast<int>(textWidth) + 4);
-  const int mostRows = ScreenRows - 2;
+  const Screen& screen = TheScreen();
+  const int width = std::min(screen.Columns, static_cast<int>(textWidth) + 4);
+  const int mostRows = screen.Rows - 2;
   const int count = static_cast<int>(rows.size());
   const bool blankRow = count + 2 <= mostRows;
   const int pageRows = std::max(1, std::min(count, mostRows - 1));
   const int height = pageRows + (blankRow ? 2 : 1) + 2;
-  const int x1 = (ScreenColumns - width) / 2 + 1, y1 = (ScreenRows - height) / 2 + 1;
+  const int x1 = (screen.Columns - width) / 2 + 1, y1 = (screen.Rows - height) / 2 + 1;
   DefineWindow(x1, y1, x1 + width - 1, y1 + height - 1, 14, 0, 14, 0, 7, true, Keys.Title, true, helpWindow_);
 
   for (int first = 0;; first += pageRows) {

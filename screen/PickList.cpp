@@ -11,6 +11,7 @@
 #include "screen/KeyHelp.h"
 #include "screen/ScreenServices.h"
 #include "screen/Windows.h"
+#include "screen/Windows.h"
 #include "util/Compare.h"
 #include "util/Strings.h"
 
@@ -112,6 +113,13 @@ struct ListState {
 void PickListStart() { ItemOrder = CompareOrder(true); }
 
 namespace {
+int followers_ = 0;  // ListFollowsSize alive
+}  // namespace
+
+ListFollowsSize::ListFollowsSize() { ++followers_; }
+ListFollowsSize::~ListFollowsSize() { --followers_; }
+
+namespace {
 
 int32_t PickFrom(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, ItemTexts Texts) {
   ExtendedKey = false;  // the first pass places the bar from Start
@@ -136,10 +144,24 @@ int32_t PickFrom(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start, I
     }
     const bool barShown = Count > 0;
     if (barShown) ColourCells(1, s.Row, s.Width, s.Row, colours.Highlight, colours.HighlightBackground);
-    const uint8_t key = GetKey();
+    const uint8_t key = followers_ > 0 ? GetKeyOrResize() : GetKey();
     if (barShown) ColourCells(1, s.Row, s.Width, s.Row, colours.Text, colours.Background);
     if (ExtendedKey) {
       switch (key) {
+        case Keys::Resize: {
+          // The window's new rows, the bar on the same item.
+          const int32_t at = s.Top + s.Row - 1;
+          LayOutWindowsAgain();
+          HideCursor();
+          const OutputArea a = CurrentOutputArea();
+          s.Width = a.X2 - a.X1 + 1;
+          s.PageRows = std::max(1, a.Y2 - a.Y1);
+          if (at - s.Top + 1 > s.PageRows) s.Top = at - s.PageRows + 1;
+          s.Top = std::max(1, std::min(s.Top, Count - s.PageRows + 1));
+          s.Row = std::max(1, at - s.Top + 1);
+          drawn = INT32_MIN;
+          break;
+        }
         case Keys::Home:
           s.Top = 1;
           s.Row = 1;
@@ -234,10 +256,14 @@ int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start
       Write(text);
     }
     ColourCells(col, 1, col + size - 1, 1, colours.Highlight, colours.HighlightBackground);
-    key = GetKey();
+    key = GetKeyOrResize();
     ColourCells(col, 1, col + size - 1, 1, colours.Text, colours.Background);
     if (ExtendedKey) {
       switch (key) {
+        case Keys::Resize:  // the bar is drawn again on the status line at its new place
+          LayOutWindowsAgain();
+          HideCursor();
+          break;
         case Keys::Home:
           col = 1;
           break;

@@ -13,4 +13,15 @@ int32_t PickFromList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Star
 // first name that begins with it.
 int32_t PickFromNameList(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
 int32_t PickFromBar(void* Items, uint16_t ItemSize, int32_t Count, int32_t Start);
+// While one is alive, a list picked from (PickFromList) is laid out again at
+// once when the screen's size changes (LayOutWindowsAgain): for a list whose
+// open windows are all placed by the program and hold nothing but what is
+// drawn again.
+class ListFollowsSize {
+ public:
+  ListFollowsSize();
+  ~ListFollowsSize();
+  ListFollowsSize(const ListFollowsSize&) = delete;
+  ListFollowsSize& operator=(const ListFollowsSize&) = delete;
+};
 void SortItems(void* Items, uint16_t ItemSize, int32_t Count, bool Ascending);

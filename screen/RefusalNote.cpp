@@ -90,9 +90,9 @@ void RefusalNote::Show(char32_t Typed) {
   // line), the row below it: a framed window's bottom line.
   if (CursorRow() == area.Y2 - area.Y1 + 1) ++row;
   if (!inWindow_) left = spanX1_, right = spanX2_, row = spanY_;
-  right = std::min(right, ScreenColumns - 1);
+  right = std::min(right, TheScreen().Columns - 1);
   left = std::max(left, 1);
-  if (right < left || row < 1 || row > ScreenRows) return;
+  if (right < left || row < 1 || row > TheScreen().Rows) return;
   const std::string text = " " + RefusalText(Typed, TextCodePage());
   const int cells = std::min<int>(right - left + 1, static_cast<int>(Utf8CodePage().CharCount(text)));
   ShownMessage& m = shown_;
@@ -107,7 +107,7 @@ void RefusalNote::Show(char32_t Typed) {
   const int cursorX = CursorColumn(), cursorY = CursorRow();
   const uint8_t attribute = TextAttribute();
   UseHighlightColours();
-  SetOutputArea(m.X1, m.Y, ScreenColumns, m.Y);
+  SetOutputArea(m.X1, m.Y, TheScreen().Columns, m.Y);
   WriteTextIn(text, Utf8CodePage(), cells);
   SetOutputArea(area.X1, area.Y1, area.X2, area.Y2);
   SetTextAttribute(attribute);

@@ -1,5 +1,7 @@
 #include "screen/Windows.h"
 
+#include <vector>
+
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
 #include "screen/Console.h"
@@ -65,7 +67,7 @@ void DrawFrame(ScreenWindow& w) {
   const int cy = CursorRow();
 
   SetTextColour(w.FrameColour);
-  SetOutputArea(1, 1, ScreenColumns, ScreenRows);
+  SetOutputArea(1, 1, TheScreen().Columns, TheScreen().Rows);
 
   const int width = w.X2 - w.X1 + 1;
   const std::string top = TopLeft + std::string(width - 2, Horizontal) + TopRight;
@@ -95,10 +97,21 @@ void DrawFrame(ScreenWindow& w) {
   MoveCursor(cx, cy);
 }
 
+std::function<void()> place_;
+std::function<void(ScreenWindow&)> refill_;
+std::function<void(ScreenWindow&)> opening_;
+
+void FitRootToScreen() {
+  const Screen& s = TheScreen();
+  root_.X2 = root_.DefinedX2 = static_cast<int16_t>(s.Columns);
+  root_.Y2 = root_.DefinedY2 = static_cast<int16_t>(s.Rows);
+}
+
 }  // namespace
 
 void WindowsStart() {
   root_ = ScreenWindow{};
+  FitRootToScreen();
   root_.Previous = &root_;
   current_ = &root_;
   OpenWindow(root_);
@@ -135,6 +148,11 @@ void DefineWindow(int X1, int Y1, int X2, int Y2, int TextColour, int TextBackgr
 }
 
 void OpenWindow(ScreenWindow& Window) {
+  if (opening_) opening_(Window);
+  if (Window.Centred) {
+    const int dx = (TheScreen().Columns - ScreenColumns) / 2, dy = (TheScreen().Rows - ScreenRows) / 2;
+    StoreBox(Window, Window.DefinedX1 + dx, Window.DefinedY1 + dy, Window.DefinedX2 + dx, Window.DefinedY2 + dy);
+  }
   Window.Previous = current_;
   current_ = &Window;
   Window.Previous->CursorX = static_cast<int16_t>(CursorColumn());
@@ -192,3 +210,34 @@ void GetWindowCoords(int& X1, int& Y1, int& X2, int& Y2) {
 
 ScreenWindow* CurrentWindow() { return current_; }
 ScreenWindow* BaseWindow() { return &root_; }
+
+void PlaceWindow(ScreenWindow& Window, int X1, int Y1, int X2, int Y2) {
+  if (Window.X1 == X1 && Window.Y1 == Y1 && Window.X2 == X2 && Window.Y2 == Y2) return;
+  const std::string title = Window.Title;
+  DefineWindow(X1, Y1, X2, Y2, Window.DefinedTextColour, Window.DefinedTextBackground, Window.DefinedFrameColour,
+               Window.DefinedHighlightColour, Window.DefinedHighlightBackground, Window.Framed, title,
+               Window.SaveScreen, Window);
+}
+
+void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill,
+                      std::function<void(ScreenWindow&)> Opening) {
+  place_ = std::move(Place);
+  refill_ = std::move(Refill);
+  opening_ = std::move(Opening);
+}
+
+void LayOutWindowsAgain() {
+  std::vector<ScreenWindow*> open;
+  for (ScreenWindow* w = current_; w && w != &root_; w = w->Previous) open.push_back(w);
+  for (ScreenWindow* w : open) CloseWindow(*w);
+  FitRootToScreen();
+  UseWindowArea(root_);
+  SetTextColour(root_.TextColour);
+  SetTextBackground(root_.TextBackground);
+  ClearArea();
+  if (place_) place_();
+  for (auto w = open.rbegin(); w != open.rend(); ++w) {
+    OpenWindow(**w);
+    if (refill_) refill_(**w);
+  }
+}

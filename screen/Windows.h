@@ -3,6 +3,7 @@
 // (cells restored, the window below current again) as often as needed.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ struct ScreenWindow {
   bool Framed = false;
   std::string Title;  // at most 80 characters
   bool SaveScreen = false;
+  // Opened in the middle of a screen larger than 80 x 25: its defined box
+  // (an 80 x 25 place) moved by half the columns and rows gained.
+  bool Centred = false;
   std::unique_ptr<ScreenCell[]> SavedCells;
   ScreenWindow* Previous = nullptr;
   int16_t DefinedX1 = 1, DefinedY1 = 1, DefinedX2 = 80, DefinedY2 = 25;
@@ -41,3 +45,19 @@ void UseHighlightColours();
 void GetWindowCoords(int& X1, int& Y1, int& X2, int& Y2);
 ScreenWindow* CurrentWindow();
 ScreenWindow* BaseWindow();
+
+// A defined window moved to another box, its colours, frame, title and
+// saving kept. It must not be open.
+void PlaceWindow(ScreenWindow& Window, int X1, int Y1, int X2, int Y2);
+
+// The screen's size changed: the open windows are closed (the current one
+// first), the root window takes the whole screen, which is cleared, Place
+// (see SetWindowPlacing) puts the program's windows at their places for the
+// size, and the windows are opened again in their order, each then handed to
+// Refill for the content that is not the screen's own to redraw (a key line).
+// The screen that called it then draws its content anew.
+void LayOutWindowsAgain();
+// Opening is handed each window about to be opened, to place it for the
+// screen's size then.
+void SetWindowPlacing(std::function<void()> Place, std::function<void(ScreenWindow&)> Refill,
+                      std::function<void(ScreenWindow&)> Opening);

@@ -27,7 +27,9 @@ inline void FeedKeys(HeadlessBackend& Machine, const std::string& Script) {
       {"CtrlUp", -Keys::CtrlUp}, {"CtrlDown", -Keys::CtrlDown},
       // the grid's ways to records
       {"CtrlG", 7}, {"F3", -61}, {"F4", -62}, {"F5", -63}, {"F6", -64}, {"F7", -65}, {"F8", -66},
-      {"ShiftF4", -87}, {"ShiftF6", -89}};
+      {"ShiftF4", -87}, {"ShiftF6", -89},
+      // not a key: the screen's size changed (the test sets the size first)
+      {"Resize", -Keys::Resize}};
   for (std::size_t i = 0; i < Script.size(); ++i) {
     if (Script[i] != '{') {
       Machine.Key(static_cast<uint8_t>(Script[i]));
