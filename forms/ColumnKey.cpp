@@ -91,6 +91,22 @@ uint64_t ColumnKey::Prefix(const uint8_t* Record) {
   return w;
 }
 
+uint8_t ColumnKey::ByteVarying(std::size_t K, uint8_t Any, uint8_t All) const {
+  if (K >= Length()) return 0;
+  if (!BytesMapped()) return 0xFF;
+  const auto varying = static_cast<uint8_t>(Any ^ All);
+  if (varying == 0 || !Folded()) return varying;  // inverted or not, the same bits differ
+  // Upper case can move bits that were alike: every byte the varying bits
+  // allow, in upper case (a superset of the bytes the records hold).
+  uint8_t any = 0, all = 0xFF;
+  for (int v = 0; v < 256; ++v)
+    if ((static_cast<uint8_t>(v) & ~varying) == (All & ~varying)) {
+      any |= upper_[static_cast<std::size_t>(v)];
+      all &= upper_[static_cast<std::size_t>(v)];
+    }
+  return static_cast<uint8_t>(any ^ all);
+}
+
 uint64_t ColumnKey::Word(const uint8_t* Record, int Index) {
   const std::size_t at = WordAt(Index);
   if (Folded()) return FoldedWord(Record, at);

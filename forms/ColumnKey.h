@@ -40,6 +40,12 @@ class ColumnKey {
   // byte there, the keys agree there too); false for keys made otherwise.
   bool BytesMapped() const { return !binary_ && !(text_ && utf8_); }
   std::size_t RawAt(std::size_t K) const { return number_ ? K - NumberBytes : K; }
+  // The bits of key byte K (past the prefix) that may differ between
+  // records, given the bits every record's field byte RawAt(K) has set in
+  // some record (Any) and in all of them (All): every byte those bits allow
+  // taken as the key takes it (all eight bits where the key is not made of
+  // the field's bytes; none past the key's end).
+  uint8_t ByteVarying(std::size_t K, uint8_t Any, uint8_t All) const;
   // The field's bytes in a record: from, length.
   std::size_t From() const { return from_; }
   std::size_t FieldLength() const { return place_; }

@@ -65,6 +65,71 @@ class Gather {
   std::vector<Byte> bytes_;
 };
 
+// The highest Count set bits of Mask.
+uint64_t HighestBits(uint64_t Mask, int Count) {
+  uint64_t out = 0;
+  for (; Count > 0 && Mask != 0; --Count) {
+    const uint64_t bit = uint64_t{1} << (63 - std::countl_zero(Mask));
+    out |= bit;
+    Mask &= ~bit;
+  }
+  return out;
+}
+
+// The key's bits that differ between records, all its words' in order,
+// cut into 64-bit pieces: pieces order as the keys do, one after the other,
+// and hold fewer words than the key where most of its bits are alike
+// (the prefix's and the next word's together, say).
+class KeyPieces {
+ public:
+  // Varying: for each word of the key (the prefix first), its bits that
+  // may differ.
+  explicit KeyPieces(const std::vector<uint64_t>& Varying) {
+    pieces_.emplace_back();
+    for (std::size_t w = 0; w < Varying.size(); ++w) {
+      uint64_t left = Varying[w];
+      while (left != 0) {
+        if (pieces_.back().Bits == 64) pieces_.emplace_back();
+        Piece& p = pieces_.back();
+        const uint64_t part = HighestBits(left, 64 - p.Bits);
+        left &= ~part;
+        p.Parts.push_back({static_cast<int>(w), Gather(part)});
+        p.Bits += std::popcount(part);
+      }
+    }
+  }
+  std::size_t Count() const { return pieces_.size(); }
+  int Bits(std::size_t I) const { return pieces_[I].Bits; }
+  // Piece I of the record's key.
+  uint64_t Of(ColumnKey& Key, const uint8_t* Record, std::size_t I) const {
+    uint64_t out = 0;
+    for (const Part& part : pieces_[I].Parts) {
+      const uint64_t word = part.Word == 0 ? Key.Prefix(Record) : Key.Word(Record, part.Word);
+      out = part.Bits.Bits() == 64 ? part.Bits.Of(word) : (out << part.Bits.Bits()) | part.Bits.Of(word);
+    }
+    return out;
+  }
+  // The first piece's first part, when it is the prefix's bits.
+  const Gather* PrefixPart() const {
+    const Piece& p = pieces_[0];
+    return !p.Parts.empty() && p.Parts[0].Word == 0 ? &p.Parts[0].Bits : nullptr;
+  }
+
+ private:
+  struct Part {
+    int Word;
+    Gather Bits;
+  };
+  struct Piece {
+    std::vector<Part> Parts;
+    int Bits = 0;
+  };
+  std::vector<Piece> pieces_;
+};
+
+// The top Digit of a piece's Bits bits.
+inline uint64_t TopOf(uint64_t Piece, int Bits, int Digit) { return Digit == 0 ? 0 : Piece >> (Bits - Digit); }
+
 void InsertionSort(Item* At, std::size_t N) {
   for (std::size_t i = 1; i < N; ++i) {
     const Item v = At[i];
@@ -334,25 +399,35 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       allWord[i] &= s.AllWord[i];
     }
   }
-  // Whether every record holds the same byte at the field's byte I.
-  const auto alike = [&](std::size_t I) { return (((anyWord[I / 8] ^ allWord[I / 8]) >> (8 * (I % 8))) & 0xFF) == 0; };
 
-  // The words after the prefix that some records differ in: where the
-  // key's bytes are the field's (or their upper case), a word over bytes
-  // that every record holds alike is the same in every key.
-  std::vector<int> words;
-  for (int w = 1; w < shape.Words(); ++w) {
-    bool differ = !mapped;
-    for (std::size_t k = shape.WordAt(w); k < std::min(shape.WordAt(w) + 8, shape.Length()) && !differ; ++k) {
-      const std::size_t raw = shape.RawAt(k);
-      differ = raw < length && !alike(raw);
+  // The bits of each word of the key that differ between records: the
+  // prefix's as seen; past it, where the key's bytes are the field's (or
+  // their upper case), those the field's bytes allow.
+  std::vector<uint64_t> varying(static_cast<std::size_t>(shape.Words()), 0);
+  varying[0] = any ^ all;
+  for (int w = 1; w < shape.Words(); ++w)
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::size_t k = shape.WordAt(w) + j;
+      uint8_t bits = 0xFF;
+      if (k >= shape.Length()) {
+        bits = 0;
+      } else if (mapped) {
+        const std::size_t raw = shape.RawAt(k);
+        const auto byteOf = [raw](uint64_t W) { return static_cast<uint8_t>(W >> (8 * (raw % 8))); };
+        bits = raw < length ? shape.ByteVarying(k, byteOf(anyWord[raw / 8]), byteOf(allWord[raw / 8])) : 0;
+      }
+      varying[static_cast<std::size_t>(w)] |= static_cast<uint64_t>(bits) << (8 * (7 - j));
     }
-    if (differ) words.push_back(w);
-  }
-
-  const Gather gather(any ^ all);
-  const int bits = gather.Bits();
-  const int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  const KeyPieces pieces(varying);
+  const int bits = pieces.Bits(0);
+  const Gather* prefixBits = pieces.PrefixPart();
+  int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  // Where the prefix's top 16 bits, counted in the first pass, hold a few
+  // differing bits less than that, the records are put in place by those:
+  // larger places, but one pass less over the table.
+  const int counts = std::popcount((any ^ all) >> 48);
+  const bool fromCounts = counted && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
+  if (fromCounts) digit = std::min(digit, counts);
   const std::size_t buckets = std::size_t{1} << digit;
   // The prefixes and the record numbers side by side, in the order's own
   // room (made ready on a worker while the table is read).
@@ -367,9 +442,11 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   const auto touch = [&](std::size_t From, std::size_t Count) {
     for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
   };
-  if (counted && std::popcount((any ^ all) >> 48) >= digit) {
+  if (fromCounts) {
+    // The piece's top bits are the prefix's top bits that differ.
     std::vector<uint32_t> digitOf(TopValues);
-    for (std::size_t v = 0; v < TopValues; ++v) digitOf[v] = static_cast<uint32_t>(gather.Of(static_cast<uint64_t>(v) << 48) >> (bits - digit));
+    for (std::size_t v = 0; v < TopValues; ++v)
+      digitOf[v] = static_cast<uint32_t>(TopOf(prefixBits->Of(static_cast<uint64_t>(v) << 48), prefixBits->Bits(), digit));
     EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
       const uint32_t* row = top.get() + S * TopValues;
       uint32_t* count = places.data() + S * buckets;
@@ -382,7 +459,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         uint32_t* count = places.data() + S.Index * buckets;
         touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         for (int32_t k = 0; k < S.Count; ++k)
-          ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
+          ++count[TopOf(pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, 0), bits, digit)];
         return true;
       }, done))
     return false;
@@ -407,8 +484,8 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         ColumnKey& key = keys[S.Worker];
         uint32_t* place = places.data() + S.Index * buckets;
         for (int32_t k = 0; k < S.Count; ++k) {
-          const uint64_t g = gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1));
-          const uint32_t at = place[g >> (bits - digit)]++;
+          const uint64_t g = pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, 0);
+          const uint32_t at = place[TopOf(g, bits, digit)]++;
           prefix[at] = g;
           order[at] = S.From + k;
         }
@@ -439,7 +516,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     if (any) tied.store(true);
   });
 
-  if (tied.load() && !words.empty()) {
+  if (tied.load() && pieces.Count() > 1) {
     // The ties finished word by word: the tied records' next word, by
     // record number (in the prefixes' room), then each group of equal
     // keys so far sorted by it, record order kept among equal words.
@@ -452,13 +529,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         open[static_cast<std::size_t>(Order[p] - 1)] = alone ? 0 : 1;
       }
     });
-    for (const int w : words) {
+    for (std::size_t w = 1; w < pieces.Count(); ++w) {
       ++pass;
       if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
             ColumnKey& key = keys[S.Worker];
             for (int32_t k = 0; k < S.Count; ++k) {
               const auto r = static_cast<std::size_t>(S.From + k - 1);
-              if (open[r] != 0) word[r] = key.Word(S.Bytes + static_cast<std::size_t>(k) * length1, w);
+              if (open[r] != 0) word[r] = pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, w);
             }
             return true;
           }, done))
