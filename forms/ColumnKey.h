@@ -46,6 +46,12 @@ class ColumnKey {
   // taken as the key takes it (all eight bits where the key is not made of
   // the field's bytes; none past the key's end).
   uint8_t ByteVarying(std::size_t K, uint8_t Any, uint8_t All) const;
+  // Whether key byte K is made of the field's byte K alone (text in a
+  // single-byte page), and then that key byte for the field byte Raw.
+  bool ByteWise() const { return Folded(); }
+  uint8_t KeyByte(std::size_t K, uint8_t Raw) const {
+    return K >= length_ ? 0 : static_cast<uint8_t>(upper_[Raw] ^ (descending_ ? 0xFF : 0));
+  }
   // The field's bytes in a record: from, length.
   std::size_t From() const { return from_; }
   std::size_t FieldLength() const { return place_; }

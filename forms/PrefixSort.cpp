@@ -32,7 +32,7 @@ constexpr std::size_t MostStretches = 128;
 // time through tables.
 class Gather {
  public:
-  explicit Gather(uint64_t Varying) : bits_(std::popcount(Varying)) {
+  explicit Gather(uint64_t Varying) : mask_(Varying), bits_(std::popcount(Varying)) {
     int shift = 0;
     for (int byte = 0; byte < 8; ++byte) {
       const auto mask = static_cast<uint8_t>(Varying >> (8 * byte));
@@ -55,12 +55,14 @@ class Gather {
     return out;
   }
   int Bits() const { return bits_; }
+  uint64_t Mask() const { return mask_; }
 
  private:
   struct Byte {
     int Shift;
     uint64_t Table[256];
   };
+  uint64_t mask_;
   int bits_;
   std::vector<Byte> bytes_;
 };
@@ -84,7 +86,7 @@ class KeyPieces {
  public:
   // Varying: for each word of the key (the prefix first), its bits that
   // may differ.
-  explicit KeyPieces(const std::vector<uint64_t>& Varying) {
+  KeyPieces(const std::vector<uint64_t>& Varying, const ColumnKey& Shape) {
     pieces_.emplace_back();
     for (std::size_t w = 0; w < Varying.size(); ++w) {
       uint64_t left = Varying[w];
@@ -97,12 +99,38 @@ class KeyPieces {
         p.Bits += std::popcount(part);
       }
     }
+    if (!Shape.ByteWise()) return;
+    // Where each key byte is the field's byte folded, a piece is the OR of
+    // a table per field byte: the byte folded and its bits gathered at once.
+    from_ = Shape.From();
+    for (Piece& p : pieces_) {
+      int below = p.Bits;
+      for (const Part& part : p.Parts) {
+        below -= part.Bits.Bits();
+        for (std::size_t j = 0; j < 8; ++j) {
+          const std::size_t k = 8 * static_cast<std::size_t>(part.Word) + j;
+          const int at = 8 * (7 - static_cast<int>(j));
+          if (((part.Bits.Mask() >> at) & 0xFF) == 0) continue;
+          FieldByte& f = p.Bytes.emplace_back();
+          f.At = k;
+          for (int v = 0; v < 256; ++v)
+            f.Table[static_cast<std::size_t>(v)] =
+                part.Bits.Of(static_cast<uint64_t>(Shape.KeyByte(k, static_cast<uint8_t>(v))) << at) << below;
+        }
+      }
+    }
+    byteWise_ = true;
   }
   std::size_t Count() const { return pieces_.size(); }
   int Bits(std::size_t I) const { return pieces_[I].Bits; }
   // Piece I of the record's key.
   uint64_t Of(ColumnKey& Key, const uint8_t* Record, std::size_t I) const {
     uint64_t out = 0;
+    if (byteWise_) {
+      const uint8_t* field = Record + from_;
+      for (const FieldByte& f : pieces_[I].Bytes) out |= f.Table[field[f.At]];
+      return out;
+    }
     for (const Part& part : pieces_[I].Parts) {
       const uint64_t word = part.Word == 0 ? Key.Prefix(Record) : Key.Word(Record, part.Word);
       out = part.Bits.Bits() == 64 ? part.Bits.Of(word) : (out << part.Bits.Bits()) | part.Bits.Of(word);
@@ -120,11 +148,18 @@ class KeyPieces {
     int Word;
     Gather Bits;
   };
+  struct FieldByte {
+    std::size_t At;  // in the field
+    uint64_t Table[256];
+  };
   struct Piece {
     std::vector<Part> Parts;
     int Bits = 0;
+    std::vector<FieldByte> Bytes;
   };
   std::vector<Piece> pieces_;
+  bool byteWise_ = false;
+  std::size_t from_ = 0;
 };
 
 // The top Digit of a piece's Bits bits.
@@ -418,7 +453,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       }
       varying[static_cast<std::size_t>(w)] |= static_cast<uint64_t>(bits) << (8 * (7 - j));
     }
-  const KeyPieces pieces(varying);
+  const KeyPieces pieces(varying, shape);
   const int bits = pieces.Bits(0);
   const Gather* prefixBits = pieces.PrefixPart();
   int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
