@@ -376,6 +376,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     std::vector<uint64_t> AnyWord, AllWord;
   };
   std::vector<Seen> seen(threads);
+  // Text in a single-byte page: the prefix's differing bits follow from the
+  // field's bytes', and its top 16 bits from the field's first two bytes,
+  // so no key is made in this pass.
+  const bool byteWise = shape.ByteWise();
   // And each stretch's count of records per top 16 bits of the prefix:
   // where the bits that put the records in place lie in them, the pass
   // that counts those bits has nothing to read.
@@ -398,12 +402,16 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         if (counted && static_cast<std::size_t>(S.From - 1) == S.Index * static_cast<std::size_t>(per)) std::fill(row, row + TopValues, 0);
         for (int32_t k = 0; k < S.Count; ++k) {
           const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
-          const uint64_t p = key.Prefix(record);
-          any |= p;
-          all &= p;
-          if (counted) ++row[p >> 48];
+          const uint8_t* field = record + from;
+          if (!byteWise) {
+            const uint64_t p = key.Prefix(record);
+            any |= p;
+            all &= p;
+            if (counted) ++row[p >> 48];
+          } else if (counted) {
+            ++row[static_cast<std::size_t>(field[0]) << 8 | (length > 1 ? field[1] : 0)];
+          }
           if (mapped) {
-            const uint8_t* field = record + from;
             std::size_t i = 0;
             for (; 8 * i + 8 <= length; ++i) {
               uint64_t w;
@@ -413,7 +421,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
             }
             if (i < fieldWords) {
               uint64_t w = 0;
-              for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              if (length >= 8) {
+                // The field's last eight bytes, the ones before this word's shifted out.
+                std::memcpy(&w, field + length - 8, 8);
+                w >>= 8 * (8 * i + 8 - length);
+              } else {
+                for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              }
               anyWord[i] |= w;
               allWord[i] &= w;
             }
@@ -439,10 +453,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // prefix's as seen; past it, where the key's bytes are the field's (or
   // their upper case), those the field's bytes allow.
   std::vector<uint64_t> varying(static_cast<std::size_t>(shape.Words()), 0);
-  varying[0] = any ^ all;
-  for (int w = 1; w < shape.Words(); ++w)
+  varying[0] = byteWise ? 0 : any ^ all;
+  for (int w = byteWise ? 0 : 1; w < shape.Words(); ++w)
     for (std::size_t j = 0; j < 8; ++j) {
-      const std::size_t k = shape.WordAt(w) + j;
+      const std::size_t k = (w == 0 ? 0 : shape.WordAt(w)) + j;
       uint8_t bits = 0xFF;
       if (k >= shape.Length()) {
         bits = 0;
@@ -460,7 +474,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // Where the prefix's top 16 bits, counted in the first pass, hold a few
   // differing bits less than that, the records are put in place by those:
   // larger places, but one pass less over the table.
-  const int counts = std::popcount((any ^ all) >> 48);
+  const int counts = std::popcount(varying[0] >> 48);
   const bool fromCounts = counted && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
   if (fromCounts) digit = std::min(digit, counts);
   const std::size_t buckets = std::size_t{1} << digit;
@@ -480,8 +494,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   if (fromCounts) {
     // The piece's top bits are the prefix's top bits that differ.
     std::vector<uint32_t> digitOf(TopValues);
-    for (std::size_t v = 0; v < TopValues; ++v)
-      digitOf[v] = static_cast<uint32_t>(TopOf(prefixBits->Of(static_cast<uint64_t>(v) << 48), prefixBits->Bits(), digit));
+    for (std::size_t v = 0; v < TopValues; ++v) {
+      // (Counted by the field's first two bytes where the key was not made.)
+      const uint64_t high = byteWise ? static_cast<uint64_t>(shape.KeyByte(0, static_cast<uint8_t>(v >> 8))) << 56 |
+                                           static_cast<uint64_t>(shape.KeyByte(1, static_cast<uint8_t>(v))) << 48
+                                     : static_cast<uint64_t>(v) << 48;
+      digitOf[v] = static_cast<uint32_t>(TopOf(prefixBits->Of(high), prefixBits->Bits(), digit));
+    }
     EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
       const uint32_t* row = top.get() + S * TopValues;
       uint32_t* count = places.data() + S * buckets;
