@@ -380,14 +380,21 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // field's bytes', and its top 16 bits from the field's first two bytes,
   // so no key is made in this pass.
   const bool byteWise = shape.ByteWise();
-  // And each stretch's count of records per top 16 bits of the prefix:
-  // where the bits that put the records in place lie in them, the pass
-  // that counts those bits has nothing to read.
-  // (Only where the counts are small beside the table: a small table
-  // reads faster than their room is made.)
+  // And each stretch's count of records per top 16 bits of the prefix,
+  // kept as the values met and their counts (a worker counts in a table of
+  // its own and lists the values it met): where the bits that put the
+  // records in place lie in them, the pass that counts those bits has
+  // nothing to read. A stretch that meets too many values stops the lists.
   constexpr std::size_t TopValues = std::size_t{1} << 16;
-  const bool counted = stretches * TopValues * sizeof(uint32_t) * 16 <= n * length1;
-  LargeArray<uint32_t> top(counted ? stretches * TopValues : 0);
+  struct TopCount {
+    uint16_t Value;
+    uint32_t Count;
+  };
+  std::vector<std::vector<TopCount>> tops(stretches);
+  std::vector<std::vector<uint32_t>> topRow(threads);
+  std::vector<std::vector<uint16_t>> topMet(threads);
+  const std::size_t mostMet = std::max<std::size_t>(256, static_cast<std::size_t>(per) / 8);
+  std::atomic<bool> counted{true};
   for (Seen& s : seen) {
     s.AnyWord.assign(fieldWords, 0);
     s.AllWord.assign(fieldWords, ~uint64_t{0});
@@ -398,8 +405,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         uint64_t any = s.Any, all = s.All;
         uint64_t* anyWord = s.AnyWord.data();
         uint64_t* allWord = s.AllWord.data();
-        uint32_t* row = counted ? top.get() + S.Index * TopValues : nullptr;
-        if (counted && static_cast<std::size_t>(S.From - 1) == S.Index * static_cast<std::size_t>(per)) std::fill(row, row + TopValues, 0);
+        std::vector<uint32_t>& row = topRow[S.Worker];
+        std::vector<uint16_t>& met = topMet[S.Worker];
+        const bool counting = counted.load(std::memory_order_relaxed);
+        if (counting && row.empty()) row.assign(TopValues, 0);
+        const auto count = [&](std::size_t V) {
+          if (row[V]++ == 0) met.push_back(static_cast<uint16_t>(V));
+        };
         for (int32_t k = 0; k < S.Count; ++k) {
           const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
           const uint8_t* field = record + from;
@@ -407,9 +419,9 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
             const uint64_t p = key.Prefix(record);
             any |= p;
             all &= p;
-            if (counted) ++row[p >> 48];
-          } else if (counted) {
-            ++row[static_cast<std::size_t>(field[0]) << 8 | (length > 1 ? field[1] : 0)];
+            if (counting) count(p >> 48);
+          } else if (counting) {
+            count(static_cast<std::size_t>(field[0]) << 8 | (length > 1 ? field[1] : 0));
           }
           if (mapped) {
             std::size_t i = 0;
@@ -435,6 +447,15 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         }
         s.Any = any;
         s.All = all;
+        if (counting && (met.size() > mostMet ||
+                         static_cast<std::size_t>(S.From - 1 + S.Count) == std::min(n, (S.Index + 1) * static_cast<std::size_t>(per)))) {
+          // The stretch's end (or too many values): its list made, the table cleared.
+          if (met.size() > mostMet) counted.store(false);
+          else
+            for (const uint16_t v : met) tops[S.Index].push_back({v, row[v]});
+          for (const uint16_t v : met) row[v] = 0;
+          met.clear();
+        }
         return true;
       }, done))
     return false;
@@ -475,7 +496,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // differing bits less than that, the records are put in place by those:
   // larger places, but one pass less over the table.
   const int counts = std::popcount(varying[0] >> 48);
-  const bool fromCounts = counted && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
+  const bool fromCounts = counted.load() && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
   if (fromCounts) digit = std::min(digit, counts);
   const std::size_t buckets = std::size_t{1} << digit;
   // The prefixes and the record numbers side by side, in the order's own
@@ -502,10 +523,8 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       digitOf[v] = static_cast<uint32_t>(TopOf(prefixBits->Of(high), prefixBits->Bits(), digit));
     }
     EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
-      const uint32_t* row = top.get() + S * TopValues;
       uint32_t* count = places.data() + S * buckets;
-      for (std::size_t v = 0; v < TopValues; ++v)
-        if (row[v] != 0) count[digitOf[v]] += row[v];
+      for (const TopCount& t : tops[S]) count[digitOf[t.Value]] += t.Count;
       touch(S * static_cast<std::size_t>(per), std::min<std::size_t>(static_cast<std::size_t>(per), n - S * static_cast<std::size_t>(per)));
     });
   } else if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
@@ -517,7 +536,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         return true;
       }, done))
     return false;
-  top = LargeArray<uint32_t>();  // its room given back
+  std::vector<std::vector<TopCount>>().swap(tops);  // their room given back
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   {
     std::size_t run = 0;
