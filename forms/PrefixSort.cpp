@@ -25,6 +25,7 @@ struct Item {
 static_assert(sizeof(Item) == 12);
 
 constexpr std::size_t SmallRange = 48;   // sorted by insertion
+constexpr int MostDigit = 12;            // bits of a radix sort's digit
 constexpr std::size_t MostStretches = 128;
 
 // The bits of a word where the records differ, gathered to the low end in
@@ -195,17 +196,24 @@ void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
     return;
   }
   if (Scratch.size() < N) Scratch.resize(N);
-  const int shift = std::max(0, 63 - std::countl_zero(varying) - 7);
-  std::size_t start[257] = {};
-  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & 0xFF) + 1];
-  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-  std::size_t place[256];
-  std::copy(start, start + 256, place);
+  // A digit wide enough that its parts are small (a few records each).
+  const int width = std::clamp(static_cast<int>(std::bit_width(N / 8)), 8, MostDigit);
+  const std::size_t values = std::size_t{1} << width;
+  const uint64_t mask = values - 1;
+  const int shift = std::max(0, 63 - std::countl_zero(varying) - (width - 1));
+  uint32_t start[(std::size_t{1} << MostDigit) + 1];
+  std::fill(start, start + values + 1, 0);
+  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & mask) + 1];
+  for (std::size_t b = 0; b < values; ++b) start[b + 1] += start[b];
   Item* to = Scratch.data();
-  for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & 0xFF]++] = At[i];
+  {
+    uint32_t place[std::size_t{1} << MostDigit];
+    std::copy(start, start + values, place);
+    for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & mask]++] = At[i];
+  }
   std::memcpy(At, to, N * sizeof(Item));
   if (shift == 0) return;  // the whole key taken
-  for (int b = 0; b < 256; ++b)
+  for (std::size_t b = 0; b < values; ++b)
     if (start[b + 1] - start[b] > 1) SortRange(At + start[b], start[b + 1] - start[b], Scratch);
 }
 
