@@ -407,8 +407,19 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     s.AnyWord.assign(fieldWords, 0);
     s.AllWord.assign(fieldWords, ~uint64_t{0});
   }
+  // The prefixes and the record numbers side by side, in the order's own
+  // room, made ready while the table is read: the order on one worker (the
+  // others begin the pass), each stretch's share of the prefixes' room
+  // touched by the worker that reads it (so that the system maps it side
+  // by side).
+  LargeArray<uint64_t> prefix(n);
+  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
+  const auto touch = [&](std::size_t From, std::size_t Count) {
+    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+  };
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         Seen& s = seen[S.Worker];
+        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         ColumnKey& key = keys[S.Worker];
         uint64_t any = s.Any, all = s.All;
         uint64_t* anyWord = s.AnyWord.data();
@@ -465,8 +476,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
           met.clear();
         }
         return true;
-      }, done))
+      }, done)) {
+    sized.wait();
     return false;
+  }
   uint64_t any = 0, all = ~uint64_t{0};
   std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
   for (const Seen& s : seen) {
@@ -507,19 +520,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   const bool fromCounts = counted.load() && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
   if (fromCounts) digit = std::min(digit, counts);
   const std::size_t buckets = std::size_t{1} << digit;
-  // The prefixes and the record numbers side by side, in the order's own
-  // room (made ready on a worker while the table is read).
-  LargeArray<uint64_t> prefix(n);
-  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
 
   // Each stretch's count of records per top bits, then their places.
   std::vector<uint32_t> places(stretches * buckets, 0);
   ++pass;
-  // The stretch's share of the prefixes' room touched on the workers, so
-  // that the system maps it side by side.
-  const auto touch = [&](std::size_t From, std::size_t Count) {
-    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
-  };
   if (fromCounts) {
     // The piece's top bits are the prefix's top bits that differ.
     std::vector<uint32_t> digitOf(TopValues);
@@ -533,12 +537,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
       uint32_t* count = places.data() + S * buckets;
       for (const TopCount& t : tops[S]) count[digitOf[t.Value]] += t.Count;
-      touch(S * static_cast<std::size_t>(per), std::min<std::size_t>(static_cast<std::size_t>(per), n - S * static_cast<std::size_t>(per)));
     });
   } else if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         ColumnKey& key = keys[S.Worker];
         uint32_t* count = places.data() + S.Index * buckets;
-        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         for (int32_t k = 0; k < S.Count; ++k)
           ++count[TopOf(pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, 0), bits, digit)];
         return true;
@@ -640,6 +642,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
           at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
         }
         bool left = false;
+        const bool last = w + 1 == pieces.Count();  // no group left open to mark
         for (std::size_t p = first; p < end;) {
           const std::size_t q = NextSet(was, p + 1, end);
           Item* group = at + (p - first);
@@ -651,6 +654,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
               const bool starts1 = i == 0 || group[i].Key != group[i - 1].Key;
               const bool ends = i + 1 == size || group[i + 1].Key != group[i].Key;
               if (i > 0 && starts1) SetBit(starts, p + i);
+              if (last) continue;
               if (starts1 && ends) open[static_cast<std::size_t>(group[i].Record - 1)] = 0;
               else left = true;
             }
