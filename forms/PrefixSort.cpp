@@ -600,9 +600,9 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   });
 
   if (tied.load() && pieces.Count() > 1) {
-    // The ties finished word by word: the tied records' next word, by
+    // The ties finished piece by piece: the tied records' next piece, by
     // record number (in the prefixes' room), then each group of equal
-    // keys so far sorted by it, record order kept among equal words.
+    // keys so far sorted by it, record order kept among equal pieces.
     uint64_t* word = prefix.get();
     LargeArray<uint8_t> open(n);  // by record: 1 while in a group of two or more
     EachTask(pool, spans, [&](std::size_t, std::size_t S) {
@@ -630,7 +630,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       const std::vector<uint64_t> was = starts;  // the groups as they were: new starts go to starts
       EachTask(pool, groupSpans, [&](std::size_t W, std::size_t S) {
         // The groups that begin in this span (the last one may end beyond
-        // it), their words gathered first, reading ahead.
+        // it), their pieces gathered first, reading ahead.
         const std::size_t first = NextSet(was, S * GroupSpan, std::min(n, (S + 1) * GroupSpan));
         const std::size_t end = NextSet(was, std::min(n, (S + 1) * GroupSpan), n);
         if (first >= end) return;
