@@ -32,6 +32,9 @@ class ColumnKey {
   uint64_t Prefix(const uint8_t* Record);
   // Words 1 to Words() - 1 of the key, after the prefix (zeros past its end).
   uint64_t Word(const uint8_t* Record, int Index);
+  // Words 0 (the prefix) to Count - 1 of the record's key into Out, the
+  // key made once.
+  void WordsOf(const uint8_t* Record, uint64_t* Out, int Count);
   int Words() const;
   // The key byte word Index (from 1) begins at.
   std::size_t WordAt(int Index) const { return RestFrom() + 8 * static_cast<std::size_t>(Index - 1); }
@@ -65,6 +68,9 @@ class ColumnKey {
   bool Folded() const { return text_ && !utf8_ && !binary_ && length_ > 0; }
   // Key bytes At to At + 7 of such a key as a word.
   uint64_t FoldedWord(const uint8_t* Record, std::size_t At) const;
+  // The prefix and word Index of a key made by Of.
+  uint64_t PrefixOfKey(const uint8_t* Key) const;
+  uint64_t WordOfKey(const uint8_t* Key, int Index) const;
 
   // Digits with an optional sign and point, at most 18 of them: the digits
   // as a whole number over a power of ten (both exact, the quotient rounded

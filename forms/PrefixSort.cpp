@@ -84,6 +84,8 @@ uint64_t HighestBits(uint64_t Mask, int Count) {
 // and hold fewer words than the key where most of its bits are alike
 // (the prefix's and the next word's together, say).
 class KeyPieces {
+  static constexpr int MostWords = 8;
+
  public:
   // Varying: for each word of the key (the prefix first), its bits that
   // may differ.
@@ -132,8 +134,14 @@ class KeyPieces {
       for (const FieldByte& f : pieces_[I].Bytes) out |= f.Table[field[f.At]];
       return out;
     }
-    for (const Part& part : pieces_[I].Parts) {
-      const uint64_t word = part.Word == 0 ? Key.Prefix(Record) : Key.Word(Record, part.Word);
+    const Piece& piece = pieces_[I];
+    // The words the piece takes, the key made once (a few words' room
+    // here; a longer key's words each made on their own).
+    uint64_t words[MostWords];
+    const bool once = !piece.Parts.empty() && piece.Parts.back().Word < MostWords;
+    if (once) Key.WordsOf(Record, words, piece.Parts.back().Word + 1);
+    for (const Part& part : piece.Parts) {
+      const uint64_t word = once ? words[part.Word] : part.Word == 0 ? Key.Prefix(Record) : Key.Word(Record, part.Word);
       out = part.Bits.Bits() == 64 ? part.Bits.Of(word) : (out << part.Bits.Bits()) | part.Bits.Of(word);
     }
     return out;
