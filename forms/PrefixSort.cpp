@@ -534,8 +534,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   ++pass;
   if (fromCounts) {
     // The piece's top bits are the prefix's top bits that differ.
+    // (Only for the values some stretch met.)
     std::vector<uint32_t> digitOf(TopValues);
+    std::vector<uint8_t> met(TopValues, 0);
+    for (const std::vector<TopCount>& list : tops)
+      for (const TopCount& t : list) met[t.Value] = 1;
     for (std::size_t v = 0; v < TopValues; ++v) {
+      if (met[v] == 0) continue;
       // (Counted by the field's first two bytes where the key was not made.)
       const uint64_t high = byteWise ? static_cast<uint64_t>(shape.KeyByte(0, static_cast<uint8_t>(v >> 8))) << 56 |
                                            static_cast<uint64_t>(shape.KeyByte(1, static_cast<uint8_t>(v))) << 48
