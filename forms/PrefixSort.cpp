@@ -378,7 +378,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // The progress over all passes: the table's passes one after the other.
   BrowseProgress progress(Table);
   int pass = 0;
-  const int passes = 2 + shape.Words();
+  int passes = 2 + shape.Words();  // at most; made exact once the pieces are known
   const auto done = [&](int32_t Records) {
     progress.Record(static_cast<int32_t>((static_cast<int64_t>(pass) * static_cast<int64_t>(n) + Records) / passes));
   };
@@ -518,6 +518,8 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       varying[static_cast<std::size_t>(w)] |= static_cast<uint64_t>(bits) << (8 * (7 - j));
     }
   const KeyPieces pieces(varying, shape);
+  // The first, the counting (perhaps not made), the placing and a pass a further piece.
+  passes = 3 + static_cast<int>(pieces.Count()) - 1;
   const int bits = pieces.Bits(0);
   const Gather* prefixBits = pieces.PrefixPart();
   int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
