@@ -80,22 +80,58 @@ uint64_t ColumnKey::FoldedWord(const uint8_t* Record, std::size_t At) const {
 uint64_t ColumnKey::Prefix(const uint8_t* Record) {
   // Text in a single-byte page: the bytes wanted alone, without the whole key.
   if (Folded()) return FoldedWord(Record, 0);
-  const uint8_t* key = Of(Record);
-  if (!number_) return BigEndianWord(key, std::min<std::size_t>(Length(), 8));
+  return PrefixOfKey(Of(Record));
+}
+
+uint64_t ColumnKey::PrefixOfKey(const uint8_t* Key) const {
+  if (!number_) return BigEndianWord(Key, std::min<std::size_t>(Length(), 8));
   // The mark and the value's eight bytes as one integer: a blank is 0, a
   // text that is no number all ones, a number its bits (never either).
-  uint8_t mark = key[0];
+  uint8_t mark = Key[0];
   if (descending_) mark = static_cast<uint8_t>(~mark);
-  uint64_t w = mark == 0 ? 0 : mark == 2 ? ~uint64_t{0} : BigEndianWord(key + 1, 8) ^ (descending_ ? ~uint64_t{0} : 0);
+  uint64_t w = mark == 0 ? 0 : mark == 2 ? ~uint64_t{0} : BigEndianWord(Key + 1, 8) ^ (descending_ ? ~uint64_t{0} : 0);
   if (descending_) w = ~w;
   return w;
 }
 
 uint64_t ColumnKey::Word(const uint8_t* Record, int Index) {
+  if (Folded()) return FoldedWord(Record, WordAt(Index));
+  if (WordAt(Index) >= Length()) return 0;
+  return WordOfKey(Of(Record), Index);
+}
+
+uint64_t ColumnKey::WordOfKey(const uint8_t* Key, int Index) const {
   const std::size_t at = WordAt(Index);
-  if (Folded()) return FoldedWord(Record, at);
   if (at >= Length()) return 0;
-  return BigEndianWord(Of(Record) + at, Length() - at);
+  return BigEndianWord(Key + at, Length() - at);
+}
+
+void ColumnKey::WordsOf(const uint8_t* Record, uint64_t* Out, int Count) {
+  if (Count <= 0) return;
+  if (Folded()) {
+    Out[0] = FoldedWord(Record, 0);
+    for (int i = 1; i < Count; ++i) Out[i] = FoldedWord(Record, WordAt(i));
+    return;
+  }
+  const uint8_t* key = Of(Record);
+  Out[0] = PrefixOfKey(key);
+  for (int i = 1; i < Count; ++i) Out[i] = WordOfKey(key, i);
+}
+
+uint8_t ColumnKey::ByteVarying(std::size_t K, uint8_t Any, uint8_t All) const {
+  if (K >= Length()) return 0;
+  if (!BytesMapped()) return 0xFF;
+  const auto varying = static_cast<uint8_t>(Any ^ All);
+  if (varying == 0 || !Folded()) return varying;  // inverted or not, the same bits differ
+  // Upper case can move bits that were alike: every byte the varying bits
+  // allow, in upper case (a superset of the bytes the records hold).
+  uint8_t any = 0, all = 0xFF;
+  for (int v = 0; v < 256; ++v)
+    if ((static_cast<uint8_t>(v) & ~varying) == (All & ~varying)) {
+      any |= upper_[static_cast<std::size_t>(v)];
+      all &= upper_[static_cast<std::size_t>(v)];
+    }
+  return static_cast<uint8_t>(any ^ all);
 }
 
 bool ColumnKey::PlainDecimal(const char* T, std::size_t N, double& Value) {

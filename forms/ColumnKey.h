@@ -32,6 +32,9 @@ class ColumnKey {
   uint64_t Prefix(const uint8_t* Record);
   // Words 1 to Words() - 1 of the key, after the prefix (zeros past its end).
   uint64_t Word(const uint8_t* Record, int Index);
+  // Words 0 (the prefix) to Count - 1 of the record's key into Out, the
+  // key made once.
+  void WordsOf(const uint8_t* Record, uint64_t* Out, int Count);
   int Words() const;
   // The key byte word Index (from 1) begins at.
   std::size_t WordAt(int Index) const { return RestFrom() + 8 * static_cast<std::size_t>(Index - 1); }
@@ -40,6 +43,18 @@ class ColumnKey {
   // byte there, the keys agree there too); false for keys made otherwise.
   bool BytesMapped() const { return !binary_ && !(text_ && utf8_); }
   std::size_t RawAt(std::size_t K) const { return number_ ? K - NumberBytes : K; }
+  // The bits of key byte K (past the prefix) that may differ between
+  // records, given the bits every record's field byte RawAt(K) has set in
+  // some record (Any) and in all of them (All): every byte those bits allow
+  // taken as the key takes it (all eight bits where the key is not made of
+  // the field's bytes; none past the key's end).
+  uint8_t ByteVarying(std::size_t K, uint8_t Any, uint8_t All) const;
+  // Whether key byte K is made of the field's byte K alone (text in a
+  // single-byte page), and then that key byte for the field byte Raw.
+  bool ByteWise() const { return Folded(); }
+  uint8_t KeyByte(std::size_t K, uint8_t Raw) const {
+    return K >= length_ ? 0 : static_cast<uint8_t>(upper_[Raw] ^ (descending_ ? 0xFF : 0));
+  }
   // The field's bytes in a record: from, length.
   std::size_t From() const { return from_; }
   std::size_t FieldLength() const { return place_; }
@@ -53,6 +68,9 @@ class ColumnKey {
   bool Folded() const { return text_ && !utf8_ && !binary_ && length_ > 0; }
   // Key bytes At to At + 7 of such a key as a word.
   uint64_t FoldedWord(const uint8_t* Record, std::size_t At) const;
+  // The prefix and word Index of a key made by Of.
+  uint64_t PrefixOfKey(const uint8_t* Key) const;
+  uint64_t WordOfKey(const uint8_t* Key, int Index) const;
 
   // Digits with an optional sign and point, at most 18 of them: the digits
   // as a whole number over a power of ten (both exact, the quotient rounded

@@ -25,6 +25,7 @@ struct Item {
 static_assert(sizeof(Item) == 12);
 
 constexpr std::size_t SmallRange = 48;   // sorted by insertion
+constexpr int MostDigit = 12;            // bits of a radix sort's digit
 constexpr std::size_t MostStretches = 128;
 
 // The bits of a word where the records differ, gathered to the low end in
@@ -32,7 +33,7 @@ constexpr std::size_t MostStretches = 128;
 // time through tables.
 class Gather {
  public:
-  explicit Gather(uint64_t Varying) : bits_(std::popcount(Varying)) {
+  explicit Gather(uint64_t Varying) : mask_(Varying), bits_(std::popcount(Varying)) {
     int shift = 0;
     for (int byte = 0; byte < 8; ++byte) {
       const auto mask = static_cast<uint8_t>(Varying >> (8 * byte));
@@ -55,15 +56,123 @@ class Gather {
     return out;
   }
   int Bits() const { return bits_; }
+  uint64_t Mask() const { return mask_; }
 
  private:
   struct Byte {
     int Shift;
     uint64_t Table[256];
   };
+  uint64_t mask_;
   int bits_;
   std::vector<Byte> bytes_;
 };
+
+// The highest Count set bits of Mask.
+uint64_t HighestBits(uint64_t Mask, int Count) {
+  uint64_t out = 0;
+  for (; Count > 0 && Mask != 0; --Count) {
+    const uint64_t bit = uint64_t{1} << (63 - std::countl_zero(Mask));
+    out |= bit;
+    Mask &= ~bit;
+  }
+  return out;
+}
+
+// The key's bits that differ between records, all its words' in order,
+// cut into 64-bit pieces: pieces order as the keys do, one after the other,
+// and hold fewer words than the key where most of its bits are alike
+// (the prefix's and the next word's together, say).
+class KeyPieces {
+  static constexpr int MostWords = 8;
+
+ public:
+  // Varying: for each word of the key (the prefix first), its bits that
+  // may differ.
+  KeyPieces(const std::vector<uint64_t>& Varying, const ColumnKey& Shape) {
+    pieces_.emplace_back();
+    for (std::size_t w = 0; w < Varying.size(); ++w) {
+      uint64_t left = Varying[w];
+      while (left != 0) {
+        if (pieces_.back().Bits == 64) pieces_.emplace_back();
+        Piece& p = pieces_.back();
+        const uint64_t part = HighestBits(left, 64 - p.Bits);
+        left &= ~part;
+        p.Parts.push_back({static_cast<int>(w), Gather(part)});
+        p.Bits += std::popcount(part);
+      }
+    }
+    if (!Shape.ByteWise()) return;
+    // Where each key byte is the field's byte folded, a piece is the OR of
+    // a table per field byte: the byte folded and its bits gathered at once.
+    from_ = Shape.From();
+    for (Piece& p : pieces_) {
+      int below = p.Bits;
+      for (const Part& part : p.Parts) {
+        below -= part.Bits.Bits();
+        for (std::size_t j = 0; j < 8; ++j) {
+          const std::size_t k = 8 * static_cast<std::size_t>(part.Word) + j;
+          const int at = 8 * (7 - static_cast<int>(j));
+          if (((part.Bits.Mask() >> at) & 0xFF) == 0) continue;
+          FieldByte& f = p.Bytes.emplace_back();
+          f.At = k;
+          for (int v = 0; v < 256; ++v)
+            f.Table[static_cast<std::size_t>(v)] =
+                part.Bits.Of(static_cast<uint64_t>(Shape.KeyByte(k, static_cast<uint8_t>(v))) << at) << below;
+        }
+      }
+    }
+    byteWise_ = true;
+  }
+  std::size_t Count() const { return pieces_.size(); }
+  int Bits(std::size_t I) const { return pieces_[I].Bits; }
+  // Piece I of the record's key.
+  uint64_t Of(ColumnKey& Key, const uint8_t* Record, std::size_t I) const {
+    uint64_t out = 0;
+    if (byteWise_) {
+      const uint8_t* field = Record + from_;
+      for (const FieldByte& f : pieces_[I].Bytes) out |= f.Table[field[f.At]];
+      return out;
+    }
+    const Piece& piece = pieces_[I];
+    // The words the piece takes, the key made once (a few words' room
+    // here; a longer key's words each made on their own).
+    uint64_t words[MostWords];
+    const bool once = !piece.Parts.empty() && piece.Parts.back().Word < MostWords;
+    if (once) Key.WordsOf(Record, words, piece.Parts.back().Word + 1);
+    for (const Part& part : piece.Parts) {
+      const uint64_t word = once ? words[part.Word] : part.Word == 0 ? Key.Prefix(Record) : Key.Word(Record, part.Word);
+      out = part.Bits.Bits() == 64 ? part.Bits.Of(word) : (out << part.Bits.Bits()) | part.Bits.Of(word);
+    }
+    return out;
+  }
+  // The first piece's first part, when it is the prefix's bits.
+  const Gather* PrefixPart() const {
+    const Piece& p = pieces_[0];
+    return !p.Parts.empty() && p.Parts[0].Word == 0 ? &p.Parts[0].Bits : nullptr;
+  }
+
+ private:
+  struct Part {
+    int Word;
+    Gather Bits;
+  };
+  struct FieldByte {
+    std::size_t At;  // in the field
+    uint64_t Table[256];
+  };
+  struct Piece {
+    std::vector<Part> Parts;
+    int Bits = 0;
+    std::vector<FieldByte> Bytes;
+  };
+  std::vector<Piece> pieces_;
+  bool byteWise_ = false;
+  std::size_t from_ = 0;
+};
+
+// The top Digit of a piece's Bits bits.
+inline uint64_t TopOf(uint64_t Piece, int Bits, int Digit) { return Digit == 0 ? 0 : Piece >> (Bits - Digit); }
 
 void InsertionSort(Item* At, std::size_t N) {
   for (std::size_t i = 1; i < N; ++i) {
@@ -95,17 +204,24 @@ void SortRange(Item* At, std::size_t N, std::vector<Item>& Scratch) {
     return;
   }
   if (Scratch.size() < N) Scratch.resize(N);
-  const int shift = std::max(0, 63 - std::countl_zero(varying) - 7);
-  std::size_t start[257] = {};
-  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & 0xFF) + 1];
-  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-  std::size_t place[256];
-  std::copy(start, start + 256, place);
+  // A digit wide enough that its parts are small (a few records each).
+  const int width = std::clamp(static_cast<int>(std::bit_width(N / 8)), 8, MostDigit);
+  const std::size_t values = std::size_t{1} << width;
+  const uint64_t mask = values - 1;
+  const int shift = std::max(0, 63 - std::countl_zero(varying) - (width - 1));
+  uint32_t start[(std::size_t{1} << MostDigit) + 1];
+  std::fill(start, start + values + 1, 0);
+  for (std::size_t i = 0; i < N; ++i) ++start[((At[i].Key >> shift) & mask) + 1];
+  for (std::size_t b = 0; b < values; ++b) start[b + 1] += start[b];
   Item* to = Scratch.data();
-  for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & 0xFF]++] = At[i];
+  {
+    uint32_t place[std::size_t{1} << MostDigit];
+    std::copy(start, start + values, place);
+    for (std::size_t i = 0; i < N; ++i) to[place[(At[i].Key >> shift) & mask]++] = At[i];
+  }
   std::memcpy(At, to, N * sizeof(Item));
   if (shift == 0) return;  // the whole key taken
-  for (int b = 0; b < 256; ++b)
+  for (std::size_t b = 0; b < values; ++b)
     if (start[b + 1] - start[b] > 1) SortRange(At + start[b], start[b + 1] - start[b], Scratch);
 }
 
@@ -262,7 +378,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   // The progress over all passes: the table's passes one after the other.
   BrowseProgress progress(Table);
   int pass = 0;
-  const int passes = 2 + shape.Words();
+  int passes = 2 + shape.Words();  // at most; made exact once the pieces are known
   const auto done = [&](int32_t Records) {
     progress.Record(static_cast<int32_t>((static_cast<int64_t>(pass) * static_cast<int64_t>(n) + Records) / passes));
   };
@@ -276,34 +392,65 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     std::vector<uint64_t> AnyWord, AllWord;
   };
   std::vector<Seen> seen(threads);
-  // And each stretch's count of records per top 16 bits of the prefix:
-  // where the bits that put the records in place lie in them, the pass
-  // that counts those bits has nothing to read.
-  // (Only where the counts are small beside the table: a small table
-  // reads faster than their room is made.)
+  // Text in a single-byte page: the prefix's differing bits follow from the
+  // field's bytes', and its top 16 bits from the field's first two bytes,
+  // so no key is made in this pass.
+  const bool byteWise = shape.ByteWise();
+  // And each stretch's count of records per top 16 bits of the prefix,
+  // kept as the values met and their counts (a worker counts in a table of
+  // its own and lists the values it met): where the bits that put the
+  // records in place lie in them, the pass that counts those bits has
+  // nothing to read. A stretch that meets too many values stops the lists.
   constexpr std::size_t TopValues = std::size_t{1} << 16;
-  const bool counted = stretches * TopValues * sizeof(uint32_t) * 16 <= n * length1;
-  LargeArray<uint32_t> top(counted ? stretches * TopValues : 0);
+  struct TopCount {
+    uint16_t Value;
+    uint32_t Count;
+  };
+  std::vector<std::vector<TopCount>> tops(stretches);
+  std::vector<std::vector<uint32_t>> topRow(threads);
+  std::vector<std::vector<uint16_t>> topMet(threads);
+  const std::size_t mostMet = std::max<std::size_t>(256, static_cast<std::size_t>(per) / 8);
+  std::atomic<bool> counted{true};
   for (Seen& s : seen) {
     s.AnyWord.assign(fieldWords, 0);
     s.AllWord.assign(fieldWords, ~uint64_t{0});
   }
+  // The prefixes and the record numbers side by side, in the order's own
+  // room, made ready while the table is read: the order on one worker (the
+  // others begin the pass), each stretch's share of the prefixes' room
+  // touched by the worker that reads it (so that the system maps it side
+  // by side).
+  LargeArray<uint64_t> prefix(n);
+  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
+  const auto touch = [&](std::size_t From, std::size_t Count) {
+    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+  };
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         Seen& s = seen[S.Worker];
+        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         ColumnKey& key = keys[S.Worker];
         uint64_t any = s.Any, all = s.All;
         uint64_t* anyWord = s.AnyWord.data();
         uint64_t* allWord = s.AllWord.data();
-        uint32_t* row = counted ? top.get() + S.Index * TopValues : nullptr;
-        if (counted && static_cast<std::size_t>(S.From - 1) == S.Index * static_cast<std::size_t>(per)) std::fill(row, row + TopValues, 0);
+        std::vector<uint32_t>& row = topRow[S.Worker];
+        std::vector<uint16_t>& met = topMet[S.Worker];
+        const bool counting = counted.load(std::memory_order_relaxed);
+        if (counting && row.empty()) row.assign(TopValues, 0);
+        const auto count = [&](std::size_t V) {
+          if (row[V]++ == 0) met.push_back(static_cast<uint16_t>(V));
+        };
         for (int32_t k = 0; k < S.Count; ++k) {
           const uint8_t* record = S.Bytes + static_cast<std::size_t>(k) * length1;
-          const uint64_t p = key.Prefix(record);
-          any |= p;
-          all &= p;
-          if (counted) ++row[p >> 48];
+          const uint8_t* field = record + from;
+          if (!byteWise) {
+            const uint64_t p = key.Prefix(record);
+            any |= p;
+            all &= p;
+            if (counting) count(p >> 48);
+          } else if (counting) {
+            count(static_cast<std::size_t>(field[0]) << 8 | (length > 1 ? field[1] : 0));
+          }
           if (mapped) {
-            const uint8_t* field = record + from;
             std::size_t i = 0;
             for (; 8 * i + 8 <= length; ++i) {
               uint64_t w;
@@ -313,7 +460,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
             }
             if (i < fieldWords) {
               uint64_t w = 0;
-              for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              if (length >= 8) {
+                // The field's last eight bytes, the ones before this word's shifted out.
+                std::memcpy(&w, field + length - 8, 8);
+                w >>= 8 * (8 * i + 8 - length);
+              } else {
+                for (std::size_t b = 8 * i; b < length; ++b) w |= static_cast<uint64_t>(field[b]) << (8 * (b - 8 * i));
+              }
               anyWord[i] |= w;
               allWord[i] &= w;
             }
@@ -321,9 +474,20 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         }
         s.Any = any;
         s.All = all;
+        if (counting && (met.size() > mostMet ||
+                         static_cast<std::size_t>(S.From - 1 + S.Count) == std::min(n, (S.Index + 1) * static_cast<std::size_t>(per)))) {
+          // The stretch's end (or too many values): its list made, the table cleared.
+          if (met.size() > mostMet) counted.store(false);
+          else
+            for (const uint16_t v : met) tops[S.Index].push_back({v, row[v]});
+          for (const uint16_t v : met) row[v] = 0;
+          met.clear();
+        }
         return true;
-      }, done))
+      }, done)) {
+    sized.wait();
     return false;
+  }
   uint64_t any = 0, all = ~uint64_t{0};
   std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
   for (const Seen& s : seen) {
@@ -334,59 +498,70 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       allWord[i] &= s.AllWord[i];
     }
   }
-  // Whether every record holds the same byte at the field's byte I.
-  const auto alike = [&](std::size_t I) { return (((anyWord[I / 8] ^ allWord[I / 8]) >> (8 * (I % 8))) & 0xFF) == 0; };
 
-  // The words after the prefix that some records differ in: where the
-  // key's bytes are the field's (or their upper case), a word over bytes
-  // that every record holds alike is the same in every key.
-  std::vector<int> words;
-  for (int w = 1; w < shape.Words(); ++w) {
-    bool differ = !mapped;
-    for (std::size_t k = shape.WordAt(w); k < std::min(shape.WordAt(w) + 8, shape.Length()) && !differ; ++k) {
-      const std::size_t raw = shape.RawAt(k);
-      differ = raw < length && !alike(raw);
+  // The bits of each word of the key that differ between records: the
+  // prefix's as seen; past it, where the key's bytes are the field's (or
+  // their upper case), those the field's bytes allow.
+  std::vector<uint64_t> varying(static_cast<std::size_t>(shape.Words()), 0);
+  varying[0] = byteWise ? 0 : any ^ all;
+  for (int w = byteWise ? 0 : 1; w < shape.Words(); ++w)
+    for (std::size_t j = 0; j < 8; ++j) {
+      const std::size_t k = (w == 0 ? 0 : shape.WordAt(w)) + j;
+      uint8_t bits = 0xFF;
+      if (k >= shape.Length()) {
+        bits = 0;
+      } else if (mapped) {
+        const std::size_t raw = shape.RawAt(k);
+        const auto byteOf = [raw](uint64_t W) { return static_cast<uint8_t>(W >> (8 * (raw % 8))); };
+        bits = raw < length ? shape.ByteVarying(k, byteOf(anyWord[raw / 8]), byteOf(allWord[raw / 8])) : 0;
+      }
+      varying[static_cast<std::size_t>(w)] |= static_cast<uint64_t>(bits) << (8 * (7 - j));
     }
-    if (differ) words.push_back(w);
-  }
-
-  const Gather gather(any ^ all);
-  const int bits = gather.Bits();
-  const int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  const KeyPieces pieces(varying, shape);
+  // The first, the counting (perhaps not made), the placing and a pass a further piece.
+  passes = 3 + static_cast<int>(pieces.Count()) - 1;
+  const int bits = pieces.Bits(0);
+  const Gather* prefixBits = pieces.PrefixPart();
+  int digit = std::clamp(limits.TopBits, 0, std::min(bits, 16));
+  // Where the prefix's top 16 bits, counted in the first pass, hold a few
+  // differing bits less than that, the records are put in place by those:
+  // larger places, but one pass less over the table.
+  const int counts = std::popcount(varying[0] >> 48);
+  const bool fromCounts = counted.load() && prefixBits != nullptr && counts >= std::min(digit, std::max(digit - 3, 8));
+  if (fromCounts) digit = std::min(digit, counts);
   const std::size_t buckets = std::size_t{1} << digit;
-  // The prefixes and the record numbers side by side, in the order's own
-  // room (made ready on a worker while the table is read).
-  LargeArray<uint64_t> prefix(n);
-  std::future<void> sized = pool.Submit([&] { Order.resize(n); });
 
   // Each stretch's count of records per top bits, then their places.
   std::vector<uint32_t> places(stretches * buckets, 0);
   ++pass;
-  // The stretch's share of the prefixes' room touched on the workers, so
-  // that the system maps it side by side.
-  const auto touch = [&](std::size_t From, std::size_t Count) {
-    for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
-  };
-  if (counted && std::popcount((any ^ all) >> 48) >= digit) {
+  if (fromCounts) {
+    // The piece's top bits are the prefix's top bits that differ.
+    // (Only for the values some stretch met.)
     std::vector<uint32_t> digitOf(TopValues);
-    for (std::size_t v = 0; v < TopValues; ++v) digitOf[v] = static_cast<uint32_t>(gather.Of(static_cast<uint64_t>(v) << 48) >> (bits - digit));
+    std::vector<uint8_t> met(TopValues, 0);
+    for (const std::vector<TopCount>& list : tops)
+      for (const TopCount& t : list) met[t.Value] = 1;
+    for (std::size_t v = 0; v < TopValues; ++v) {
+      if (met[v] == 0) continue;
+      // (Counted by the field's first two bytes where the key was not made.)
+      const uint64_t high = byteWise ? static_cast<uint64_t>(shape.KeyByte(0, static_cast<uint8_t>(v >> 8))) << 56 |
+                                           static_cast<uint64_t>(shape.KeyByte(1, static_cast<uint8_t>(v))) << 48
+                                     : static_cast<uint64_t>(v) << 48;
+      digitOf[v] = static_cast<uint32_t>(TopOf(prefixBits->Of(high), prefixBits->Bits(), digit));
+    }
     EachTask(pool, stretches, [&](std::size_t, std::size_t S) {
-      const uint32_t* row = top.get() + S * TopValues;
       uint32_t* count = places.data() + S * buckets;
-      for (std::size_t v = 0; v < TopValues; ++v)
-        if (row[v] != 0) count[digitOf[v]] += row[v];
-      touch(S * static_cast<std::size_t>(per), std::min<std::size_t>(static_cast<std::size_t>(per), n - S * static_cast<std::size_t>(per)));
+      for (const TopCount& t : tops[S]) count[digitOf[t.Value]] += t.Count;
     });
   } else if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         ColumnKey& key = keys[S.Worker];
         uint32_t* count = places.data() + S.Index * buckets;
-        touch(static_cast<std::size_t>(S.From - 1), static_cast<std::size_t>(S.Count));
         for (int32_t k = 0; k < S.Count; ++k)
-          ++count[gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1)) >> (bits - digit)];
+          ++count[TopOf(pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, 0), bits, digit)];
         return true;
       }, done))
     return false;
-  top = LargeArray<uint32_t>();  // its room given back
+  std::vector<std::vector<TopCount>>().swap(tops);  // their room given back
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   {
     std::size_t run = 0;
@@ -407,8 +582,8 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         ColumnKey& key = keys[S.Worker];
         uint32_t* place = places.data() + S.Index * buckets;
         for (int32_t k = 0; k < S.Count; ++k) {
-          const uint64_t g = gather.Of(key.Prefix(S.Bytes + static_cast<std::size_t>(k) * length1));
-          const uint32_t at = place[g >> (bits - digit)]++;
+          const uint64_t g = pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, 0);
+          const uint32_t at = place[TopOf(g, bits, digit)]++;
           prefix[at] = g;
           order[at] = S.From + k;
         }
@@ -439,10 +614,10 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     if (any) tied.store(true);
   });
 
-  if (tied.load() && !words.empty()) {
-    // The ties finished word by word: the tied records' next word, by
+  if (tied.load() && pieces.Count() > 1) {
+    // The ties finished piece by piece: the tied records' next piece, by
     // record number (in the prefixes' room), then each group of equal
-    // keys so far sorted by it, record order kept among equal words.
+    // keys so far sorted by it, record order kept among equal pieces.
     uint64_t* word = prefix.get();
     LargeArray<uint8_t> open(n);  // by record: 1 while in a group of two or more
     EachTask(pool, spans, [&](std::size_t, std::size_t S) {
@@ -452,13 +627,13 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
         open[static_cast<std::size_t>(Order[p] - 1)] = alone ? 0 : 1;
       }
     });
-    for (const int w : words) {
+    for (std::size_t w = 1; w < pieces.Count(); ++w) {
       ++pass;
       if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
             ColumnKey& key = keys[S.Worker];
             for (int32_t k = 0; k < S.Count; ++k) {
               const auto r = static_cast<std::size_t>(S.From + k - 1);
-              if (open[r] != 0) word[r] = key.Word(S.Bytes + static_cast<std::size_t>(k) * length1, w);
+              if (open[r] != 0) word[r] = pieces.Of(key, S.Bytes + static_cast<std::size_t>(k) * length1, w);
             }
             return true;
           }, done))
@@ -470,7 +645,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       const std::vector<uint64_t> was = starts;  // the groups as they were: new starts go to starts
       EachTask(pool, groupSpans, [&](std::size_t W, std::size_t S) {
         // The groups that begin in this span (the last one may end beyond
-        // it), their words gathered first, reading ahead.
+        // it), their pieces gathered first, reading ahead.
         const std::size_t first = NextSet(was, S * GroupSpan, std::min(n, (S + 1) * GroupSpan));
         const std::size_t end = NextSet(was, std::min(n, (S + 1) * GroupSpan), n);
         if (first >= end) return;
@@ -482,6 +657,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
           at[i - first] = {word[static_cast<std::size_t>(order[i] - 1)], order[i]};
         }
         bool left = false;
+        const bool last = w + 1 == pieces.Count();  // no group left open to mark
         for (std::size_t p = first; p < end;) {
           const std::size_t q = NextSet(was, p + 1, end);
           Item* group = at + (p - first);
@@ -493,6 +669,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
               const bool starts1 = i == 0 || group[i].Key != group[i - 1].Key;
               const bool ends = i + 1 == size || group[i + 1].Key != group[i].Key;
               if (i > 0 && starts1) SetBit(starts, p + i);
+              if (last) continue;
               if (starts1 && ends) open[static_cast<std::size_t>(group[i].Record - 1)] = 0;
               else left = true;
             }

@@ -1,17 +1,23 @@
 // The grid's sort of every record by one column, in memory, on worker
-// threads: the records' key prefixes (ColumnKey::Prefix) sorted by a
-// parallel radix sort, the ties among equal prefixes then finished word by
-// word of the key (ColumnKey::Word), each word read for the tied records
-// alone in a further pass over the table. Equal keys stay in record order;
-// descending keys are inverted, so that equal values still keep it.
+// threads. The first pass over the table finds the bits of the key that
+// differ between records (the prefix's, and past it those the field's
+// bytes allow); the key's differing bits, all its words' in order, are cut
+// into 64-bit pieces that order as the keys do (NAME C(30): its first ten
+// bytes in the first piece, the rest in the second). The records are
+// sorted by the first piece with a parallel radix sort, the ties among
+// equal pieces then finished piece by piece, each read for the tied
+// records alone in a further pass over the table. Equal keys stay in
+// record order; descending keys are inverted, so that equal values still
+// keep it. Text in a single-byte page makes a piece from a table per field
+// byte (the byte folded and its bits gathered in one look-up).
 //
-// The passes read the table on the workers (table/RecordStretches.h): one
-// for the bits where the prefixes differ (gathered into a shorter prefix,
-// as every other bit is the same in every record), one counting the top
-// bits of each stretch, one putting each record in its place; the words
-// of the key where every record holds the same bytes are never read.
-// Memory: 12 bytes a record (prefix and number; then 8 a record for the
-// words) beside the order itself.
+// The passes read the table on the workers (table/RecordStretches.h): the
+// first also counts each stretch's records by the prefix's top 16 bits,
+// which put the records in place when they hold enough differing bits
+// (else a pass of its own counts); one pass puts each record in its place;
+// one a further piece.
+// Memory: 12 bytes a record (piece and number; then 8 a record for the
+// further pieces and one for the records still tied) beside the order itself.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -285,6 +285,65 @@ TEST(ColumnPassLarge, ALargeSkewedRangeSortsAsAPlainSort) {
   table.TableClose();
 }
 
+// Keys whose differing bits run over several words (a text's first ten
+// bytes and more in one piece), in upper and lower case and with bytes of
+// the page's upper half, whose first two bytes take too many values for
+// the first pass's counts (the records then put in place by a pass of
+// their own), and numbers written long: the same order as a plain sort.
+TEST(ColumnPassLarge, KeysOverSeveralWordsSortAsAPlainSort) {
+  TempDir dir;
+  DbfFixture fixture;
+  fixture.Fields = {{"NAME", 'C', 24}, {"AMOUNT", 'N', 16, 3}};
+  const std::string lead = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ,.-\x81\x84\x8E\x94\x99\x9A\xA4\xA5";
+  const std::vector<std::string> stems = {"Smithsonian", "SMITHSONIAN", "smithsoniaN", "Smith", ""};
+  uint64_t state = 777;
+  const auto next = [&](uint64_t Below) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>((state >> 33) % Below);
+  };
+  for (int32_t i = 0; i < 30000; ++i) {
+    std::string name;
+    name += lead[next(lead.size())];
+    name += lead[next(lead.size())];
+    name += stems[next(stems.size())];
+    for (std::size_t k = next(8); k > 0; --k) name += lead[next(lead.size())];
+    std::string amount = next(10) == 0 ? "" : std::to_string(static_cast<int64_t>(next(2000000)) - 1000000);
+    if (!amount.empty()) amount += "." + std::to_string(next(1000));
+    fixture.Add({name, amount});
+  }
+  fixture.Write(dir.Path("W.DBF"));
+  dBaseFile table(dir.Path("W"));
+  table.TableOpen();
+  const ColumnPassLimits saved = ColumnPassBounds();
+  for (int16_t field = 1; field <= 2; ++field)
+    for (const bool descending : {false, true}) {
+      std::vector<std::string> keys;
+      ColumnKey key(table, field, descending);
+      table.EachRecordInPlace([&](int32_t, const uint8_t* Record) {
+        keys.emplace_back(reinterpret_cast<const char*>(key.Of(Record)), key.Length());
+        return true;
+      });
+      std::vector<int32_t> plain(keys.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<int32_t>(i + 1);
+      std::stable_sort(plain.begin(), plain.end(), [&](int32_t A, int32_t B) {
+        return keys[static_cast<std::size_t>(A - 1)] < keys[static_cast<std::size_t>(B - 1)];
+      });
+      // Stretches of the table's size (too many values for the counts)
+      // and of 50 records (counted).
+      for (const int32_t stretch : {0, 50})
+        for (const int bits : {0, 11}) {
+          ColumnPassBounds().StretchRecords = stretch;
+          ColumnPassBounds().TopBits = bits;
+          RecordList order;
+          ASSERT_TRUE(SortRecords(table, field, descending, order));
+          EXPECT_TRUE(std::vector<int32_t>(order.begin(), order.end()) == plain)
+              << "field " << field << " descending " << descending << " stretch " << stretch << " bits " << bits;
+        }
+    }
+  ColumnPassBounds() = saved;
+  table.TableClose();
+}
+
 // A table past the progress window's threshold: the sort and the counts
 // open the window (kind 3, the record count), report rising numbers within
 // it, and close it.
