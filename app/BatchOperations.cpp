@@ -86,6 +86,17 @@ bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
 
 int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   checkLines_ = 0;
+  {
+    // A pack, switch or import of this table that was interrupted is
+    // completed or undone by an open that may do so (no writer beside it):
+    // done first, so that the stamps below are of the files as they stay.
+    // Only a refusal, which ends the program, is said here; the open below
+    // says the rest.
+    BatchReports settling([](int16_t Code, const std::string& Line) {
+      if (Code == RefusedTable) CheckLine(Code, Line);
+    });
+    BatchTable settle(Name);
+  }
   BatchReports reports(CheckLine);
   // The data file's stamp before its header is read; the others' once the
   // table has named them.

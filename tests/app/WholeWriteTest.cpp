@@ -142,6 +142,43 @@ TEST_F(WholeWriteTest, AnImportIsAllOrNothing) {
   EachFault([this] { return Import(); }, 2 + Rows, SIGINT);
 }
 
+// --check as the first open after a crash: the open takes back or completes
+// what was left before the check looks, so the check finds the table sound
+// (and does not take its own open's work for a writer's).
+TEST_F(WholeWriteTest, ACheckRightAfterACrashedImportFindsTheTableSound) {
+  MakeTable();
+  int changes = 0;
+  {
+    FaultFileEnv counting;
+    ASSERT_EQ(Import(), 0);
+    changes = counting.Mutations;
+  }
+  InstallFileEnv(&env);
+  for (const int k : {changes / 3, changes / 2, changes - 2}) {
+    SCOPED_TRACE("crash at change " + std::to_string(k));
+    MakeTable();
+    testing::internal::CaptureStderr();
+    {
+      FaultFileEnv faulty;
+      faulty.CrashAt(k);
+      Import();
+    }
+    testing::internal::GetCapturedStderr();
+    InstallFileEnv(&env);
+    BatchCommand c;
+    c.What = BatchCommand::Kind::Check;
+    c.Table = Base();
+    c.Indexes = {Base("byname")};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunBatchCommand(c);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_EQ(err.find("changed while it was checked"), std::string::npos) << err;
+  }
+}
+
 TEST_F(WholeWriteTest, APackStoppedBySigtermLeavesTheOldTable) {
   EachFault([this] { return Pack(); }, 1, SIGTERM);
 }
