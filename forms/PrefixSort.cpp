@@ -416,11 +416,15 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     s.AllWord.assign(fieldWords, ~uint64_t{0});
   }
   // The prefixes and the record numbers side by side, in the order's own
-  // room, made ready while the table is read: the order on one worker (the
-  // others begin the pass), each stretch's share of the prefixes' room
-  // touched by the worker that reads it (so that the system maps it side
-  // by side).
+  // room, made ready while the table is read: each stretch's share of the
+  // prefixes' room and of the order's pages by the worker that reads it
+  // (so that the system maps them side by side, and no one worker meets
+  // the page faults of 40 MB of new memory at ten million records, which
+  // took longer than the pass), the order's zeros written on a worker
+  // meanwhile.
   LargeArray<uint64_t> prefix(n);
+  Order.reserve(n);
+  int32_t* room = Order.data();
   std::future<void> sized = pool.Submit([&] { Order.resize(n); });
   // The order's room is the caller's: whichever way this ends, it is
   // not left to a worker still making it.
@@ -430,6 +434,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
   } sizedAtEnd{sized};
   const auto touch = [&](std::size_t From, std::size_t Count) {
     for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+    LargeMemoryPrepare(room + From, Count * sizeof(int32_t));
   };
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         Seen& s = seen[S.Worker];
