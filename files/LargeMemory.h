@@ -10,6 +10,11 @@
 
 void* LargeMemoryMap(std::size_t Bytes);  // throws std::bad_alloc when refused
 void LargeMemoryUnmap(void* At, std::size_t Bytes);
+// Has the system map the pages of At to At + Bytes now, zero-filled and
+// writable, where it offers that (a hint: else nothing), so that the first
+// writes there meet no page faults. Several threads may each prepare a
+// part of one block at once.
+void LargeMemoryPrepare(void* At, std::size_t Bytes);
 
 template <class T>
 class LargeArray {

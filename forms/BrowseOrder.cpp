@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
+#include "util/WorkerPool.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ void BrowseProgress::Report(int32_t N) {
 ColumnPassLimits& ColumnPassBounds() {
   static ColumnPassLimits limits;
   return limits;
+}
+
+WorkerPool& ColumnWorkers() {
+  static WorkerPool pool(WorkerPool::Spare(7));
+  return pool;
 }
 
 bool SortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordList& Order) {

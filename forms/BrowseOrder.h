@@ -14,6 +14,7 @@
 #include "files/LargeMemory.h"
 
 class dBaseFile;
+class WorkerPool;
 
 using RecordList = LargeVector<int32_t>;
 // Whether the record whose bytes are given, numbered N, belongs to the work.
@@ -50,6 +51,13 @@ struct ColumnPassLimits {
   int TopBits = 11;                   // of the prefixes, by which the sort's pass puts the records in place
 };
 ColumnPassLimits& ColumnPassBounds();
+
+// The workers of those passes (the sort's and the count's), made for the
+// first and kept from one to the next: at a million records a sort takes
+// about a dozen milliseconds, and making and joining seven threads for
+// each cost nearly one of them. The passes are made on the program's
+// thread only, never on a worker.
+WorkerPool& ColumnWorkers();
 
 // Every record's number in the order of field Field (from 1): letters
 // without regard to case, numbers by value, dates by day; blanks first,

@@ -361,7 +361,7 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     if (Starts) Starts->swap(starts);
     return true;
   }
-  WorkerPool pool(Workers());
+  WorkerPool& pool = ColumnWorkers();
   const std::size_t threads = std::max<std::size_t>(pool.Threads(), 1);
   std::vector<ColumnKey> keys;
   for (std::size_t w = 0; w < threads; ++w) keys.emplace_back(Table, Field, Descending);
@@ -416,14 +416,25 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
     s.AllWord.assign(fieldWords, ~uint64_t{0});
   }
   // The prefixes and the record numbers side by side, in the order's own
-  // room, made ready while the table is read: the order on one worker (the
-  // others begin the pass), each stretch's share of the prefixes' room
-  // touched by the worker that reads it (so that the system maps it side
-  // by side).
+  // room, made ready while the table is read: each stretch's share of the
+  // prefixes' room and of the order's pages by the worker that reads it
+  // (so that the system maps them side by side, and no one worker meets
+  // the page faults of 40 MB of new memory at ten million records, which
+  // took longer than the pass), the order's zeros written on a worker
+  // meanwhile.
   LargeArray<uint64_t> prefix(n);
+  Order.reserve(n);
+  int32_t* room = Order.data();
   std::future<void> sized = pool.Submit([&] { Order.resize(n); });
+  // The order's room is the caller's: whichever way this ends, it is
+  // not left to a worker still making it.
+  struct Sized {
+    std::future<void>& Made;
+    ~Sized() { Made.wait(); }
+  } sizedAtEnd{sized};
   const auto touch = [&](std::size_t From, std::size_t Count) {
     for (std::size_t i = From; i < From + Count; i += 512) prefix[i] = 0;
+    LargeMemoryPrepare(room + From, Count * sizeof(int32_t));
   };
   if (!EachRecordStretch(Table, pool, per, [&](const RecordStretch& S) {
         Seen& s = seen[S.Worker];
@@ -484,10 +495,8 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
           met.clear();
         }
         return true;
-      }, done)) {
-    sized.wait();
+      }, done))
     return false;
-  }
   uint64_t any = 0, all = ~uint64_t{0};
   std::vector<uint64_t> anyWord(fieldWords, 0), allWord(fieldWords, ~uint64_t{0});
   for (const Seen& s : seen) {
@@ -562,18 +571,21 @@ bool PrefixSortRecords(dBaseFile& Table, int16_t Field, bool Descending, RecordL
       }, done))
     return false;
   std::vector<std::vector<TopCount>>().swap(tops);  // their room given back
+  // A stretch's place in a bucket: the bucket's start and the counts of
+  // the stretches before it there (worked out stretch by stretch, so that
+  // the counts are read in the order they lie in memory).
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   {
-    std::size_t run = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-      bucketStart[b] = run;
-      for (std::size_t s = 0; s < stretches; ++s) {
+    for (std::size_t s = 0; s < stretches; ++s)
+      for (std::size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += places[s * buckets + b];
+    for (std::size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+    std::vector<std::size_t> run(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t s = 0; s < stretches; ++s)
+      for (std::size_t b = 0; b < buckets; ++b) {
         const uint32_t c = places[s * buckets + b];
-        places[s * buckets + b] = static_cast<uint32_t>(run);
-        run += c;
+        places[s * buckets + b] = static_cast<uint32_t>(run[b]);
+        run[b] += c;
       }
-    }
-    bucketStart[buckets] = run;
   }
   ++pass;
   sized.wait();

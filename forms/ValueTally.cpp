@@ -87,7 +87,7 @@ class Tally {
 }  // namespace
 
 TallyResult TallyValues(dBaseFile& Table, int16_t Field, const std::vector<uint64_t>* Passing, ValueCounts& Values) {
-  WorkerPool pool(WorkerPool::Spare(7));
+  WorkerPool& pool = ColumnWorkers();
   const std::size_t threads = std::max<std::size_t>(pool.Threads(), 1);
   std::vector<ColumnKey> keys;
   for (std::size_t w = 0; w < threads; ++w) keys.emplace_back(Table, Field, false);
