@@ -5,6 +5,7 @@ every test_ function of a script and prints the closing count."""
 import datetime
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import traceback
@@ -35,6 +36,23 @@ def python_dbf_table(directory, name, fields, rows, kind):
         f.seek(1)
         f.write(bytes([91, 1, 1]))
     return path
+
+
+def one_field_table(path, name, kind, width, records):
+    """A dBase III table of one field (NAME, of type kind and width) written
+    byte by byte: records are (deleted, value bytes) pairs, each value
+    exactly width bytes."""
+    header = bytearray(32)
+    header[0] = 3
+    header[1:4] = bytes([126, 12, 20])
+    struct.pack_into("<IHH", header, 4, len(records), 65, width + 1)
+    field = bytearray(32)
+    field[0:len(name)] = name.encode("ascii")
+    field[11] = ord(kind)
+    field[16] = width
+    body = b"".join((b"*" if deleted else b" ") + value for deleted, value in records)
+    with open(path, "wb") as f:
+        f.write(bytes(header) + bytes(field) + b"\r" + body + b"\x1a")
 
 
 def make_people(directory, name="people", rows=PEOPLE):

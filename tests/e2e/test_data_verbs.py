@@ -13,13 +13,12 @@ import hashlib
 import io
 import json
 import os
-import struct
 import subprocess
 
 import dbf
 import dbfread
 
-from program_tests import exit_from_menu, make_people, past_banner, run_tests
+from program_tests import exit_from_menu, make_people, one_field_table, past_banner, run_tests
 from rovana_pty import Terminal, run_without_terminal
 
 FIELDS = "name C(24); qty N(4,0); price N(9,2); born D; ok L; notes M"
@@ -398,17 +397,8 @@ def test_export_json_array(program, directory):
     many records without memos, in several pieces) or one by one (memos);
     .jsonl and --format jsonl stay JSON Lines."""
     count = 20000
-    header = bytearray(32)
-    header[0] = 3
-    header[1:4] = bytes([126, 12, 20])
-    struct.pack_into("<IHH", header, 4, count, 65, 7)
-    field = bytearray(32)
-    field[0:4] = b"CODE"
-    field[11] = ord("N")
-    field[16] = 6
-    body = b"".join(b" %6d" % i for i in range(1, count + 1))
-    with open(os.path.join(directory, "codes.dbf"), "wb") as f:
-        f.write(bytes(header) + bytes(field) + b"\r" + body + b"\x1a")
+    one_field_table(os.path.join(directory, "codes.dbf"), "CODE", "N", 6,
+                    [(False, b"%6d" % i) for i in range(1, count + 1)])
     for args, out_name in ((["codes.json"], "codes.json"), (["-", "--format", "json"], None)):
         code, out, err = run(program, directory, "--export", "codes", *args)
         assert code == 0, err
@@ -424,9 +414,7 @@ def test_export_json_array(program, directory):
     code, out, err = run(program, directory, "--export", "codes", "--format", "json", "--fields", "CODE",
                          "--index", "nothing")
     assert code == 1
-    with open(os.path.join(directory, "empty.dbf"), "wb") as f:
-        struct.pack_into("<IHH", header, 4, 0, 65, 7)
-        f.write(bytes(header) + bytes(field) + b"\r\x1a")
+    one_field_table(os.path.join(directory, "empty.dbf"), "CODE", "N", 6, [])
     code, out, err = run(program, directory, "--export", "empty", "--format", "json")
     assert (code, json.loads(out)) == (0, []), (code, out, err)
 

@@ -8,13 +8,12 @@ it with the same keys in the same order."""
 
 import os
 import re
-import struct
 import subprocess
 import sys
 
 import pyte
 
-from program_tests import MENU, exit_from_menu, past_banner, run_tests
+from program_tests import MENU, exit_from_menu, one_field_table, past_banner, run_tests
 from rovana_pty import KEYS, Terminal, run_without_terminal
 
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ndx_outside_reader.pl")
@@ -23,18 +22,8 @@ READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support
 def make_codes(path, count, deleted_every=10):
     """A table of one field CODE C(8); record i holds count - i as eight
     digits (the index has work to do), every deleted_every-th is deleted."""
-    header = bytearray(32)
-    header[0] = 3
-    header[1:4] = bytes([126, 12, 20])
-    struct.pack_into("<IHH", header, 4, count, 65, 9)
-    field = bytearray(32)
-    field[0:4] = b"CODE"
-    field[11] = ord("C")
-    field[16] = 8
-    body = b"".join((b"*" if deleted_every and i % deleted_every == 0 else b" ") + b"%08d" % (count - i)
-                    for i in range(1, count + 1))
-    with open(path + ".DBF", "wb") as f:
-        f.write(bytes(header) + bytes(field) + b"\r" + body + b"\x1a")
+    one_field_table(path + ".DBF", "CODE", "C", 8,
+                    [(bool(deleted_every) and i % deleted_every == 0, b"%08d" % (count - i)) for i in range(1, count + 1)])
 
 
 RECORD = re.compile(r"Record Number (\d+)")
