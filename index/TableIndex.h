@@ -47,6 +47,10 @@ class TableIndex {
   // Inserts (Given < 0, or Given 0 with no repositioning wanted), or
   // replaces the current entry's key (Given = Record) with KeyText.
   virtual void KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given) = 0;
+  // Removes the current entry (a record that no longer passes a tag's FOR
+  // condition, a unique tag's record giving way); false, reported, when the
+  // format cannot or nothing is current.
+  virtual bool RemoveCurrent() { return false; }
   // The key text of a value of type letter Type as evaluated (the field's
   // text, a date as YYYYMMDD) made into the text this format keys on.
   virtual void KeyOfValue(char Type, std::string& Key) const = 0;

@@ -1,0 +1,52 @@
+// One file holding several named indexes (tags) of one table: FoxPro's
+// compound CDX and dBase IV's production MDX. Each tag is opened as a
+// TableIndex of its own; the tags of one file share its open file. The
+// table decides which records a tag holds (its FOR condition, a unique
+// tag's first record of each key) and gives each tag its keys as that
+// tag's KeyOfValue makes them; the file keeps pages, directory and header.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/IndexBuilder.h"
+#include "index/TableIndex.h"
+
+struct TagInfo {
+  std::string Name;        // as the file holds it (upper case)
+  std::string Expression;  // the key expression
+  std::string Condition;   // the FOR condition; empty when there is none
+  bool Descending = false;
+  bool Unique = false;     // only the first record of each key value is held
+  bool Candidate = false;  // a second record with a key already held is refused
+  // The type letter of the key as stored (C, N, D, L) and its length in bytes.
+  char KeyType = 'C';
+  int16_t KeyLength = 0;
+  // Why the tag cannot be kept by this program (a collation other than the
+  // code page's byte order, a key form not known); empty when it can.
+  std::string Unusable;
+};
+
+class TagFile {
+ public:
+  virtual ~TagFile() = default;
+  // The name the file was opened or made under, with its extension, and
+  // the path of the open file.
+  virtual const std::string& FileName() const = 0;
+  virtual const std::string& FilePath() const = 0;
+  // Every tag, in the order the file lists them.
+  virtual const std::vector<TagInfo>& Tags() const = 0;
+  // Tag Name (any case) as an index with no position; null, reported, when
+  // there is no such tag or its pages cannot be used.
+  virtual std::unique_ptr<TableIndex> OpenTag(const std::string& Name) = 0;
+  // A builder of tag Info: the keys go in in any order (as the tag's
+  // KeyOfValue makes them); Finish writes the tag's pages after the end of
+  // the file and only then points the file's directory at them, so that a
+  // stop before that leaves every tag as it was. A tag of that name is
+  // replaced; any other is added. Tags opened before are closed by Finish.
+  virtual std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t Expected) = 0;
+  // Removes tag Name from the directory (its pages are left unreferenced).
+  virtual bool DropTag(const std::string& Name) = 0;
+  virtual void Close() = 0;
+};
