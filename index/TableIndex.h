@@ -51,6 +51,12 @@ class TableIndex {
   // condition, a unique tag's record giving way); false, reported, when the
   // format cannot or nothing is current.
   virtual bool RemoveCurrent() { return false; }
+  // The current entry's key as stored; false when nothing is current or the
+  // format does not tell it.
+  virtual bool CurrentEntryKey(std::string& Key) const {
+    Key.clear();
+    return false;
+  }
   // The key text of a value of type letter Type as evaluated (the field's
   // text, a date as YYYYMMDD) made into the text this format keys on.
   virtual void KeyOfValue(char Type, std::string& Key) const = 0;

@@ -48,5 +48,10 @@ class TagFile {
   virtual std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t Expected) = 0;
   // Removes tag Name from the directory (its pages are left unreferenced).
   virtual bool DropTag(const std::string& Name) = 0;
+  // The pages of every tag checked against themselves (order, counts,
+  // pointers inside the file, free space): one line for each fault found,
+  // naming the tag and the page. The table checks the keys against its
+  // records by walking each tag.
+  virtual void CheckPages(std::vector<std::string>& Faults) = 0;
   virtual void Close() = 0;
 };
