@@ -91,9 +91,11 @@ void CdxTag::SetValueType(char Type) {
 void CdxTag::GuessValueType() {
   SetValueType('C');
   if (KeyLength != 8 && KeyLength != IntegerKeyLength) return;
-  // The first key's first byte: a text starts with a printable character; a
-  // number's ordered form starts with 80h or more for 0 and above, and below
-  // 20h for most numbers below 0 (of the 4-byte integer form likewise).
+  // The first key's first two bytes: a text starts with printable
+  // characters; a number's ordered form starts with 80h or more for 0 and
+  // above, and a number below 0 has a byte of 80h or more or below 20h among
+  // its first two (all but a few fractions between -2 and 0); the 4-byte
+  // integer form likewise.
   quiet_ = true;
   const int32_t first = Ends(false);
   std::string key;
@@ -105,12 +107,18 @@ void CdxTag::GuessValueType() {
     path_.clear();
     return;
   }
-  const auto lead = static_cast<uint8_t>(key[0]);
-  if (lead >= 0x20 && lead < 0x80) return;
-  if (KeyLength == IntegerKeyLength) {
-    SetValueType('N');
-    return;
-  }
-  const double value = CdxKeyDouble(key);
-  SetValueType(value == std::floor(value) && value >= FirstDay && value <= LastDay ? 'D' : 'N');
+  const auto printable = [](char C) { return static_cast<uint8_t>(C) >= 0x20 && static_cast<uint8_t>(C) < 0x80; };
+  if (printable(key[0]) && printable(key[1])) return;
+  SetValueType('N');
+  if (KeyLength == IntegerKeyLength) return;
+  // The first key read again with the binary fill; an empty date (0) sorts
+  // first, so the last key tells a date then.
+  quiet_ = true;
+  double value = Ends(false) != 0 && CurrentEntryKey(key) ? CdxKeyDouble(key) : 0;
+  if (value == 0 && !Damaged && Ends(true) != 0 && CurrentEntryKey(key)) value = CdxKeyDouble(key);
+  quiet_ = false;
+  Damaged = false;
+  AtBoundary = false;
+  path_.clear();
+  if (value == std::floor(value) && value >= FirstDay && value <= LastDay) SetValueType('D');
 }

@@ -132,6 +132,9 @@ class CdxTag : public TableIndex {
   int32_t NewNode(uint16_t Attributes);
   void Insert(const std::string& Key, int32_t Record);
   void Remove();  // the current entry
+  // The current entry's key replaced where it stands; false when the new
+  // key belongs elsewhere.
+  bool ReplaceInPlace(const std::string& Key, int32_t Record);
   void Settle(std::size_t Level);  // fits, splits or merges the node at path level
   void Split(std::size_t Level);
   void Merge(std::size_t Level);

@@ -31,6 +31,10 @@ void CdxTag::KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given
     }
     if (on) {
       if (held == key) return;
+      if (ReplaceInPlace(key, Record)) {
+        if (Commit() && Given >= 0) Seek(key, Record);
+        return;
+      }
       Remove();
     }
   }
@@ -42,6 +46,26 @@ void CdxTag::KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given
     path_.clear();
     CurrentRecord = 0;
   }
+}
+
+bool CdxTag::ReplaceInPlace(const std::string& Key, int32_t Record) {
+  CdxNode* n = Node(path_.back().Offset);
+  if (!n) return false;
+  const auto i = static_cast<std::size_t>(path_.back().Index);
+  CdxEntry& e = n->Entries[i];
+  // The new key belongs where the old one stands when it stays above the
+  // entry before and below the one after (the old key being between the
+  // neighbouring leaves' entries).
+  const bool up = Compare(e, Key, Record) < 0;
+  if (up ? i + 1 >= n->Entries.size() || Compare(n->Entries[i + 1], Key, Record) <= 0
+         : i == 0 || Compare(n->Entries[i - 1], Key, Record) >= 0)
+    return false;
+  e.Key = Key;
+  e.Packed = false;
+  n->Dirty = true;
+  if (i + 1 == n->Entries.size()) LastChanged(path_.size() - 1);
+  Settle(path_.size() - 1);
+  return true;
 }
 
 bool CdxTag::RemoveCurrent() {
