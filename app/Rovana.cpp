@@ -114,9 +114,9 @@ int RovanaMain(int argc, const char* const* argv) {
 
   AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
-  ReportOpenNotice(table);  // a table opened read-only says why
   UseTableCodePage(line.CodePage, table);
-  table.TableOpen();
+  table.TableOpen();  // the structural index with it
+  ReportOpenNotice(table);  // a table opened read-only says why
   // A header that disagrees with the files: said once; the table is read-only.
   if (!table.Disagreements.empty()) ReportError(DisagreementCode, DisagreementMessage(table));
   running_ = &table;
