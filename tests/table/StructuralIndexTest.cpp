@@ -13,6 +13,7 @@
 #include "support/TestTagFile.h"
 #include "table/Dialect.h"
 #include "table/RecordBatch.h"
+#include "table/StructuralCheck.h"
 #include "table/StructuralIndex.h"
 #include "table/TableCheck.h"
 #include "table/TableDialect.h"
@@ -341,6 +342,38 @@ TEST_F(StructuralIndexTest, IndexTagMakesTheFileAndFlagsTheHeader) {
   // A FOR that is not a condition is refused.
   EXPECT_FALSE(StructuralTagOn(*t, "BAD", "NAME", "AGE + 1"));
   EXPECT_TRUE(errors.Has(601)) << errors.Describe();
+}
+
+TEST_F(StructuralIndexTest, CheckHoldsEveryTagAgainstTheRecords) {
+  MakeTable(Five, {Tag("NAME", "NAME"), Tag("ADULT", "NAME", "AGE >= 18"), Tag("AGE", "AGE", "", true)});
+  EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{});
+  t.reset();
+  bool damaged = false;
+  std::vector<TagEntries> tags;
+  testtags::ReadTagFile(Cdx(), damaged, tags);
+  tags[0].Entries.pop_back();                       // NAME: record 1 (Olsen) lost
+  tags[1].Entries.emplace_back("Aaa       ", 2);    // ADULT: a minor held, out of order
+  tags[2].Entries[0].second = 5;                    // AGE: 12 said to be record 5's
+  testtags::WriteTagFile(Cdx(), false, tags);
+  t = Open();
+  ASSERT_TRUE(t->Structural) << t->StructuralProblem;
+  const std::vector<std::string> lines = StructuralCheck(*t);
+  const auto said = [&](const std::string& Text) {
+    for (const std::string& line : lines)
+      if (line.find(Text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("tag NAME: record 1 has no entry"));
+  EXPECT_TRUE(said("tag ADULT page 1: entry 5 out of order"));
+  EXPECT_TRUE(said("tag ADULT: record 2 has an entry, but its FOR condition leaves it out"));
+  EXPECT_TRUE(said("tag AGE: record 2 has no entry"));
+  EXPECT_TRUE(said("tag AGE: record 5 has an entry, but its FOR condition or an earlier record"));
+  EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  // A structural index that cannot be opened is one line.
+  t.reset();
+  std::remove(Cdx().c_str());
+  t = Open();
+  EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{"its structural index people.CDX is missing; rovana --repair builds it anew"});
 }
 
 }  // namespace
