@@ -29,6 +29,15 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") c.Help = true;
+    // --index: --tag NAME and --for CONDITION, each with its value.
+    if (c.What == BatchCommand::Kind::Index && (arg == "--tag" || arg == "--for")) {
+      if (i + 1 >= argc) {
+        c.Fault = std::string(arg) + (arg == "--tag" ? " needs a tag name" : " needs a condition");
+        return c;
+      }
+      (arg == "--tag" ? c.Tag : c.Condition) = argv[++i];
+      continue;
+    }
     words.emplace_back(arg);
   }
   if (c.Help) return c;
@@ -45,6 +54,14 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
     }
     if (words.size() > 3) {
       c.Fault = "one index file at most";
+      return c;
+    }
+    if (!c.Condition.empty() && c.Tag.empty()) {
+      c.Fault = "--for goes with --tag (a FOR condition is kept in a tag)";
+      return c;
+    }
+    if (!c.Tag.empty() && words.size() > 2) {
+      c.Fault = "--tag and an index file: one at most";
       return c;
     }
     c.Expression = words[1];
@@ -77,6 +94,14 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "one only once it is complete (through a link, the file it leads to). The\n"
              "table's data and memo files, read-only files, FIFOs, devices and folders\n"
              "are refused.\n"
+             "\n"
+             "       rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]\n"
+             "Makes tag NAME (up to 10 characters) in the table's structural index, or\n"
+             "builds it anew: TABLE.CDX for a FoxPro or Visual FoxPro table, TABLE.MDX\n"
+             "for a dBase IV table, made when there is none (the header then says the\n"
+             "table has it). With --for, the tag holds only the records for which\n"
+             "CONDITION (a logical expression) is true. The structural index opens with\n"
+             "the table and every tag is kept on every write.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n"
              "\n" +
@@ -124,6 +149,7 @@ int RunBatchCommand(const BatchCommand& Command) {
     case BatchCommand::Kind::Check:
       return CheckCommand(Command.Table, Command.Indexes);
     case BatchCommand::Kind::Index:
+      if (!Command.Tag.empty()) return TagCommand(Command.Table, Command.Expression, Command.Tag, Command.Condition);
       return IndexCommand(Command.Table, Command.Expression, Command.Indexes.front());
     case BatchCommand::Kind::Pack:
       return BatchPackCommand(Command.Table, Command.Indexes);

@@ -2,6 +2,8 @@
 // (and the same table opening) as the program:
 //   rovana --check TABLE [INDEX ...]       read everything, report what is wrong
 //   rovana --index TABLE EXPRESSION [INDEX] make an index
+//   rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]
+//                                          make a tag of the structural index
 //   rovana --pack TABLE [INDEX ...]        remove the deleted records, rebuild the indexes
 //   rovana --repair TABLE [INDEX ...]      mend what disagrees (exit 2 on bad arguments)
 // Exit status 0 on success, 1 on failure with a message on standard error.
@@ -15,6 +17,8 @@ struct BatchCommand {
   bool Help = false;                 // --help among the arguments
   std::string Table;                 // without a trailing ".dbf"
   std::string Expression;            // --index
+  std::string Tag;                   // --index ... --tag NAME
+  std::string Condition;             // --index ... --tag NAME --for CONDITION
   std::vector<std::string> Indexes;  // each without a trailing ".ndx"
   std::string Fault;                 // what is wrong with the arguments; empty when nothing
 };

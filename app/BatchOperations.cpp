@@ -7,7 +7,10 @@
 #include "files/PlatformFile.h"
 #include "index/IndexFiles.h"
 #include "screen/ErrorReport.h"
+#include "table/StructuralIndex.h"
+#include "table/StructuralCheck.h"
 #include "table/TableCheck.h"
+#include "table/TableDialect.h"
 #include "table/TableOwnFiles.h"
 #include "platform/StopRequest.h"
 
@@ -54,6 +57,8 @@ std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::str
   };
   add(BaseNameOf(Table.FileName), TableCheck(Table));
   for (const std::string& index : Indexes) add(IndexFileNameOf(index), IndexCheck(Table, index));
+  // The structural index, which opens with the table.
+  if (StructuralIndexFlagged(Table)) add(BaseNameOf(StructuralIndexFile(Table)), StructuralCheck(Table));
   return lines;
 }
 
@@ -131,6 +136,25 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   table.TableClose();
   if (StopRequested())
     return Stopped(IndexFileNameOf(Index) + (built ? ": built before it came" : ": not built; the index file is as it was"));
+  return built && reports.Failures() == 0 ? 0 : 1;
+}
+
+int TagCommand(const std::string& Name, const std::string& Expression, const std::string& Tag,
+               const std::string& Condition) {
+  BatchReports reports;
+  BatchTable table(Name);
+  table.TableOpen();
+  const std::string file = BaseNameOf(table.FileName);
+  // A structural index that cannot be kept (its message is the open's) is
+  // what this makes good: only other failures stop it.
+  if (reports.Failures() > 0) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
+  const bool built = StructuralTagOn(table, Tag, Expression, Condition);
+  const std::string problem = table.StructuralProblem;
+  table.TableClose();
+  if (StopRequested()) return Stopped(file + ": tag " + Tag + (built ? " built before it came" : " not built"));
+  if (!built && reports.Failures() == 0) return Fail(file + ": tag " + Tag + " not made on \"" + Expression + "\"");
+  // Another tag of the file that still cannot be kept leaves the table read-only.
+  if (built && !problem.empty()) return Fail(file + ": tag " + Tag + " made, but " + problem);
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 

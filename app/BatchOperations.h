@@ -6,6 +6,10 @@
 
 int CheckCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int IndexCommand(const std::string& Table, const std::string& Expression, const std::string& Index);
+// --index TABLE EXPRESSION --tag NAME [--for CONDITION]: tag NAME made in the
+// structural index, or built anew.
+int TagCommand(const std::string& Table, const std::string& Expression, const std::string& Tag,
+               const std::string& Condition);
 int BatchPackCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int RepairCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 

@@ -9,6 +9,8 @@
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxBuilder.h"
+#include "index/TagFiles.h"
+#include "table/StructuralIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "util/Strings.h"
@@ -29,11 +31,18 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
 }
 
 bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File) {
+  // The structural index (named with its .CDX or .MDX): every tag anew.
+  if (IsTagFileName(IndexName)) return StructuralBuildAside(*this, IndexName, File);
   return IndexBuild(IndexName, Expression, &File);
 }
 
 void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
                                 std::vector<std::string>& Work) {
+  if (IsTagFileName(IndexName)) {
+    const std::string live = FollowLinks(ResolveExisting(IndexName));
+    Files.push_back({live, SideName(live, StructuralNewSuffix)});
+    return;
+  }
   const bool ntx = IsNtxName(IndexName);
   const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName) : NdxBuilder::WorkFilesOf(IndexName);
   Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName), work.front()});

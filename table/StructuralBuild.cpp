@@ -1,0 +1,166 @@
+// Building the tags of a structural index from the table's records: one tag
+// into the file in place (--index --tag), or every tag into a new file
+// beside the old one, for the switch of a pack or a structure change.
+#include <functional>
+#include <unordered_set>
+
+#include "files/PlatformFile.h"
+#include "platform/StopRequest.h"
+#include "screen/ErrorReport.h"
+#include "table/DbfFormat.h"
+#include "table/Dialect.h"
+#include "table/KeyEngine.h"
+#include "table/KeyExpression.h"
+#include "table/StructuralIndex.h"
+#include "table/TableDialect.h"
+#include "table/TableSwitch.h"
+#include "table/dBaseFile.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr int32_t ProgressStart = -1, ProgressRecord = 1, ProgressEnd = 0;
+constexpr int32_t IndexBuildKind = 1;
+constexpr int16_t BadKeyCode = 601;
+constexpr std::size_t TagNameLength = 10;
+
+// The table's base name, as an MDX records it.
+std::string TableBaseName(const dBaseFile& T) {
+  std::string name = BaseNameOf(T.FileName);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+}  // namespace
+
+bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
+  std::string why;
+  char letter = 'C';
+  const int16_t length = KeyShape(T, Info.Expression, letter, why);
+  if (length == 0) {
+    ReportError(BadKeyCode, Capped("tag " + Info.Name + ": " + (why.empty() ? Info.Expression : why)));
+    return false;
+  }
+  if (!Info.Condition.empty()) {
+    const ParsedExpression* condition = T.Keys().Find(Info.Condition, &why);
+    if (condition == nullptr || condition->Type() != ExprType::Logical) {
+      ReportError(BadKeyCode, Capped("tag " + Info.Name + ": FOR " + Info.Condition + ": " +
+                                     (condition ? std::string("not a logical expression") : why)));
+      return false;
+    }
+  }
+  Info.KeyType = letter == 'F' ? 'N' : letter;
+  Info.KeyLength = length;
+  Info.Unusable.clear();
+  // The keys in the form the tag stores: asked of the file, or of an empty
+  // tag of that shape when the file does not tell before the tag is there.
+  std::unique_ptr<TableIndex> shape;
+  std::function<void(char, std::string&)> form;
+  if (std::string probe; File.KeyOfValue(Info, 'C', probe)) {
+    form = [&File, &Info](char Type, std::string& Key) { File.KeyOfValue(Info, Type, Key); };
+  } else {
+    std::unique_ptr<IndexBuilder> empty = File.BuildTag(Info, 0);
+    if (!empty || !empty->Finish()) return false;
+    empty.reset();
+    shape = File.OpenTag(Info.Name);
+    if (!shape) return false;
+    form = [&shape](char Type, std::string& Key) { shape->KeyOfValue(Type, Key); };
+  }
+  std::unique_ptr<IndexBuilder> builder = File.BuildTag(Info, T.RecordCount);
+  if (!builder) return false;
+  T.ReportProgress(ProgressStart, IndexBuildKind, T.RecordCount);
+  // Every record in file order, deleted ones too unless the FOR condition
+  // leaves them out; a unique tag takes the first record of each key.
+  std::unordered_set<std::string> seen;
+  ParsedExpression* condition = Info.Condition.empty() ? nullptr : T.Keys().Find(Info.Condition);
+  bool ok = true;
+  std::string key;
+  T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+    T.ReportProgress(ProgressRecord, N, 0);
+    if (condition && !condition->Evaluate(Record, N).Logical) return true;
+    {
+      const RecordAside aside(T, Record, N);
+      char type = 'C';
+      T.KeyEvaluate(Info.Expression, type, key);
+      form(type, key);
+    }
+    if (Info.Unique && !seen.insert(key).second) return true;
+    ok = builder->Add(key, N) && !StopRequested();
+    return ok;
+  });
+  if (shape) shape->Close();
+  ok = ok && !StopRequested() && builder->Finish();
+  T.ReportProgress(ProgressEnd, 0, 0);
+  return ok;
+}
+
+bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& Expression,
+                     const std::string& Condition) {
+  // A table read-only only because its structural index cannot be kept
+  // may have that index made anew; any other reason refuses the write.
+  const bool structuralOnly = T.ReadOnly && !T.StructuralProblem.empty() && T.Disagreements.empty() &&
+                              !T.BesideWriter && !T.TableDialect->ReadOnly;
+  if (!structuralOnly && T.WriteRefused()) return false;
+  // dBase III with memo (83h) knows no structural index; a table of 03h
+  // is taken as FoxPro's (a .CDX).
+  if (T.TableDialect->Memo == MemoKind::Dbt3) {
+    ReportError(DosError::AccessDenied, Capped(BaseNameOf(T.FileName) + ": a " + T.TableDialect->Name +
+                                               " table has no structural index; tags need a FoxPro or dBase IV table"));
+    return false;
+  }
+  TagInfo info;
+  info.Name = UpperCase(TrimRight(TrimLeft(Name))).substr(0, TagNameLength);
+  info.Expression = Expression;
+  info.Condition = Condition;
+  const std::string fileName = StructuralIndexFile(T);
+  std::unique_ptr<TagFile> file;
+  if (T.Structural) {
+    T.Structural->Close();
+    T.Structural.reset();
+  }
+  // The file in place when it opens; a new one when there is none (or it
+  // cannot be read at all: its tags cannot be known).
+  if (TheFileEnv().Exists(fileName)) file = StructuralFileOpen(fileName);
+  if (!file) {
+    file = StructuralFileCreate(fileName, TableBaseName(T));
+    if (!file) return false;
+  }
+  const bool built = BuildTagFrom(T, *file, info);
+  file->Close();
+  file.reset();
+  if (built && !(T.HeaderImage[TableFlags::Offset] & TableFlags::StructuralIndex)) {
+    T.HeaderImage[TableFlags::Offset] |= TableFlags::StructuralIndex;
+    FileWrite(T.DataFile, TableFlags::Offset, T.HeaderImage + TableFlags::Offset, 1);
+  }
+  // Open as any structural index is, with its problems (another tag that
+  // is damaged) said again.
+  const bool wasReadOnly = T.ReadOnly;
+  T.ReadOnly = false;
+  T.ReadOnlyReason.clear();
+  T.OpenNotice.clear();
+  OpenStructuralIndex(T);
+  if (!T.Structural && !wasReadOnly) T.ReadOnly = false;
+  return built;
+}
+
+bool StructuralBuildAside(dBaseFile& T, const std::string& Name, SwitchFile& File,
+                          std::vector<std::string>* Dropped) {
+  File.Live = FollowLinks(ResolveExisting(Name));
+  File.New = SideName(File.Live, StructuralNewSuffix);
+  if (TheFileEnv().Exists(File.New)) TheFileEnv().Remove(File.New);
+  std::unique_ptr<TagFile> file = StructuralFileCreate(File.New, TableBaseName(T));
+  if (!file) return false;
+  bool ok = true;
+  for (const TagInfo& info : T.StructuralTags) {
+    std::string why;
+    const bool fits = KeyExpressionFits(T, info.Expression, why) &&
+                      (info.Condition.empty() || T.Keys().Find(info.Condition) != nullptr);
+    if (!fits) {
+      if (Dropped) Dropped->push_back(BaseNameOf(File.Live) + " tag " + info.Name + " (" + info.Expression + ")");
+      continue;
+    }
+    ok = BuildTagFrom(T, *file, info);
+    if (!ok) break;
+  }
+  file->Close();
+  if (!ok) TheFileEnv().Remove(File.New);
+  return ok;
+}
