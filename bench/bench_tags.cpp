@@ -30,6 +30,8 @@
 #include "BenchSupport.h"
 #include "LargeTable.h"
 #include "app/BatchOperations.h"
+#include "index/TableIndex.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -41,32 +43,43 @@ BenchDirectory* dir = nullptr;
 constexpr std::array<const char*, 4> Keys = {"NAME", "CITY", "ID", "BORN"};
 constexpr int16_t NameField = 2;
 
-// The pristine tables: Plain with its four NDX files, and a copy of it with
-// a structural index of each kind.
-std::string plain, pristineCdx, pristineMdx;
-
-std::string IndexOf(const std::string& Table, const char* Key) { return Table + "_" + Key; }
-
-// The table Base's files of one variant: the DBF and its NDX files, or the
-// DBF and its structural index.
-std::vector<std::string> FilesOf(const std::string& Base, const std::string& Structural) {
-  std::vector<std::string> files{Base + ".DBF"};
-  if (Structural.empty()) {
-    for (const char* key : Keys) files.push_back(IndexOf(Base, key) + ".NDX");
-  } else {
-    files.push_back(Base + Structural);
+// One table's files: the DBF (and its DBT), and its four NDX files or its
+// structural index of extension Structural.
+struct Variant {
+  std::string Base;
+  bool Memo = false;
+  std::string Structural;
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files{Base + ".DBF"};
+    if (Memo) files.push_back(Base + ".DBT");
+    if (Structural.empty()) {
+      for (const char* key : Keys) files.push_back(IndexOf(key) + ".NDX");
+    } else {
+      files.push_back(Base + Structural);
+    }
+    return files;
   }
-  return files;
+  // The NDX file of Key, without its extension.
+  std::string IndexOf(const char* Key) const { return Base + "_" + Key; }
+  // The same files under the name Other.
+  Variant As(const std::string& Other) const { return {Other, Memo, Structural}; }
+};
+
+// A pristine table with its four NDX files (Floor) and a copy of it with a
+// structural index of four tags (Tagged): a FoxPro table with a CDX, a
+// dBase IV table with an MDX.
+struct Pair {
+  Variant Floor, Tagged;
+};
+
+void Warm(const Variant& V) {
+  for (const std::string& f : V.Files()) WarmFile(f);
 }
 
-void Warm(const std::vector<std::string>& Files) {
-  for (const std::string& f : Files) WarmFile(f);
-}
-
-// Copies the pristine files of a variant to Work's names, each put on stable
+// Copies the pristine files of V to Work's names, each put on stable
 // storage so that their write-back does not fall into the timed work.
-bool CopyVariant(const std::string& Pristine, const std::string& Work, const std::string& Structural) {
-  const std::vector<std::string> from = FilesOf(Pristine, Structural), to = FilesOf(Work, Structural);
+bool CopyVariant(const Variant& V, const std::string& Work) {
+  const std::vector<std::string> from = V.Files(), to = V.As(Work).Files();
   for (std::size_t i = 0; i < from.size(); ++i)
     if (!CopyWholeFile(from[i], to[i], true)) return false;
   return true;
@@ -90,12 +103,18 @@ struct PairTimes {
     State.counters["ratio"] = work / floor;
     State.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
   }
-  void Add(benchmark::State& State, const char* Name, double FloorSeconds, double WorkSeconds) {
+  // False, the benchmark stopped with its error, when either failed (-1).
+  bool Add(benchmark::State& State, const char* Name, double FloorSeconds, double WorkSeconds) {
+    if (FloorSeconds < 0 || WorkSeconds < 0) {
+      State.SkipWithError(FloorSeconds < 0 ? "the floor's work failed" : "the work failed");
+      return false;
+    }
     Floor.push_back(FloorSeconds);
     Work.push_back(WorkSeconds);
     State.SetIterationTime(WorkSeconds);
     std::fprintf(stderr, "%s: %.3f ms, floor %.3f ms (%.2f x)\n", Name, WorkSeconds * 1e3, FloorSeconds * 1e3,
                  WorkSeconds / FloorSeconds);
+    return true;
   }
 };
 
@@ -125,17 +144,18 @@ double OpenAndReadFirst(const std::string& Base) {
   return Since(start);
 }
 
-void BM_Open(benchmark::State& State, const std::string& Tagged, const std::string& Structural) {
-  if (!std::filesystem::exists(Tagged + Structural)) return State.SkipWithError("no structural index was made");
-  Warm({plain + ".DBF", Tagged + ".DBF", Tagged + Structural});
+void BM_Open(benchmark::State& State, const Pair& P) {
+  Warm(P.Floor);
+  Warm(P.Tagged);
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, work = 0;
     for (int i = 0; i < OpensPerIteration; ++i)
-      InTurn(round + i, [&] { floor += OpenAndReadFirst(plain); }, [&] { work += OpenAndReadFirst(Tagged); });
+      InTurn(round + i, [&] { floor += OpenAndReadFirst(P.Floor.Base); },
+             [&] { work += OpenAndReadFirst(P.Tagged.Base); });
     ++round;
-    times.Add(State, ("Open " + Structural).c_str(), floor / OpensPerIteration, work / OpensPerIteration);
+    times.Add(State, ("Open " + P.Tagged.Structural).c_str(), floor / OpensPerIteration, work / OpensPerIteration);
   }
   times.Report(State);
 }
@@ -156,30 +176,50 @@ double PutChangedName(dBaseFile& Table, int32_t Record, char Letter) {
   return Since(start);
 }
 
-void BM_F10(benchmark::State& State, const std::string& Tagged, const std::string& Structural) {
-  const std::string withNdx = dir->Path("F10NDX");
-  if (!CopyVariant(plain, withNdx, "") || !CopyVariant(Tagged, dir->Path("F10TAGS"), Structural))
+// Whether the table's structural index is still kept, no tag of it found
+// damaged.
+bool Sound(dBaseFile& Table) {
+  if (!Table.Structural || Table.ReadOnly) return false;
+  for (const StructuralIndex::Tag& tag : Table.Structural->Tags())
+    if (!tag.Index || tag.Index->Damaged) return false;
+  return true;
+}
+
+// Both tables in NAME order: the NDX file attached, the tag chosen; the
+// record read by number positions that index on it (untimed), as the form
+// shows a record before F10 stores it.
+void BM_F10(benchmark::State& State, const Pair& P) {
+  const Variant floorWork = P.Floor.As(dir->Path("F10NDX")), tagWork = P.Tagged.As(dir->Path("F10TAGS"));
+  if (!CopyVariant(P.Floor, floorWork.Base) || !CopyVariant(P.Tagged, tagWork.Base))
     return State.SkipWithError("cannot copy the tables");
-  dBaseFile floorTable(withNdx);
+  dBaseFile floorTable(floorWork.Base);
   floorTable.TableOpen();
-  floorTable.IndexAttach(IndexOf(withNdx, "NAME"));
-  dBaseFile tagTable(dir->Path("F10TAGS"));
+  floorTable.IndexAttachFile(floorWork.IndexOf("NAME"));
+  dBaseFile tagTable(tagWork.Base);
   tagTable.TableOpen();
-  Warm(FilesOf(withNdx, ""));
-  Warm(FilesOf(dir->Path("F10TAGS"), Structural));
+  if (!tagTable.OrderByTag("NAME")) return State.SkipWithError("no tag NAME");
+  Warm(floorWork);
+  Warm(tagWork);
   std::mt19937 rng(2);
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, work = 0;
     for (int i = 0; i < PutsPerIteration; ++i) {
+      // A tag found damaged is given up and the table made read-only: what
+      // follows would measure nothing.
+      if (!Sound(tagTable) || floorTable.ReadOnly) {
+        static std::string why;
+        why = "an index was given up: " + tagTable.StructuralProblem;
+        return State.SkipWithError(why.c_str());
+      }
       const int32_t record = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(records));
       const char letter = static_cast<char>('A' + rng() % 26);
       InTurn(round + i, [&] { floor += PutChangedName(floorTable, record, letter); },
              [&] { work += PutChangedName(tagTable, record, letter); });
     }
     ++round;
-    times.Add(State, ("F10 " + Structural).c_str(), floor / PutsPerIteration, work / PutsPerIteration);
+    times.Add(State, ("F10 " + P.Tagged.Structural).c_str(), floor / PutsPerIteration, work / PutsPerIteration);
   }
   floorTable.TableClose();
   tagTable.TableClose();
@@ -188,109 +228,118 @@ void BM_F10(benchmark::State& State, const std::string& Tagged, const std::strin
 
 // ---- --index ----
 
+// rovana --index TABLE NAME INDEX: the NDX file built.
 double IndexNdx(const std::string& Table, const std::string& Index) {
   const auto start = std::chrono::steady_clock::now();
-  IndexCommand(Table, "NAME", Index);
-  return Since(start);
+  const int status = IndexCommand(Table, "NAME", Index);
+  const double seconds = Since(start);
+  ReportErrorsToStandardError();  // the command's reports ended with it
+  return status == 0 ? seconds : -1;
 }
 
-// --index TABLE EXPR --tag NAME: the tag Name on its key built into the
-// table's structural index.
-double IndexTag(const std::string& Table, const char* Name) {
+// rovana --index TABLE NAME --tag NAME: the tag built anew in the table's
+// structural index.
+double IndexTag(const std::string& Table) {
   const auto start = std::chrono::steady_clock::now();
-  (void)Table;
-  (void)Name;
-  return Since(start);
+  const int status = TagCommand(Table, "NAME", "NAME", "");
+  const double seconds = Since(start);
+  ReportErrorsToStandardError();
+  return status == 0 ? seconds : -1;
 }
 
-void BM_Index(benchmark::State& State, const std::string& Tagged, const std::string& Structural) {
-  const std::string work = dir->Path("BUILD");
-  if (!CopyVariant(Tagged, work, Structural)) return State.SkipWithError("cannot copy the table");
-  Warm({plain + ".DBF", work + ".DBF"});
+void BM_Index(benchmark::State& State, const Pair& P) {
+  const Variant work = P.Tagged.As(dir->Path("BUILD"));
+  if (!CopyVariant(P.Tagged, work.Base)) return State.SkipWithError("cannot copy the table");
+  const std::string ndx = dir->Path("BUILD_NAME");
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, tag = 0;
     // The tag is rebuilt in a fresh copy of the four-tag file each time
     // (a rebuilt tag's pages go after the file's end).
-    if (!CopyWholeFile(Tagged + Structural, work + Structural, true))
+    if (!CopyWholeFile(P.Tagged.Files().back(), work.Files().back(), true))
       return State.SkipWithError("cannot copy the structural index");
-    WarmFile(work + Structural);
-    InTurn(round++, [&] { floor = IndexNdx(plain, dir->Path("BUILD_NAME")); }, [&] { tag = IndexTag(work, "NAME"); });
-    times.Add(State, ("Index " + Structural).c_str(), floor, tag);
+    Warm(P.Floor);
+    Warm(work);
+    InTurn(round++, [&] { floor = IndexNdx(P.Floor.Base, ndx); }, [&] { tag = IndexTag(work.Base); });
+    if (!times.Add(State, ("Index " + P.Tagged.Structural).c_str(), floor, tag)) return;
   }
   times.Report(State);
 }
 
 // ---- Pack ----
 
-double PackNdx(const std::string& Work) {
-  dBaseFile table(Work);
+// The pack as the Pack command does it: every attached NDX file built anew
+// from the packed records and switched with them, then attached again.
+double PackNdx(const Variant& Work) {
+  dBaseFile table(Work.Base);
   table.TableOpen();
   std::vector<IndexToBuild> indexes;
   std::vector<std::string> names;
   for (const char* key : Keys) {
-    names.push_back(IndexOf(Work, key));
+    names.push_back(Work.IndexOf(key));
     indexes.push_back({names.back(), key});
   }
   table.IndexAttachFiles(names);
   const auto start = std::chrono::steady_clock::now();
-  // What the Pack command does: every attached index built anew from the
-  // packed records and switched with them, then attached again.
-  table.TablePack(indexes);
+  const bool packed = table.TablePack(indexes);
   table.IndexCloseAll();
   table.IndexAttachFiles(names);
   const double seconds = Since(start);
   table.TableClose();
-  return seconds;
+  return packed ? seconds : -1;
 }
 
-// The pack of a table with a structural index: every tag is built anew
-// from the packed records and switched with them.
-double PackTags(const std::string& Work) {
-  dBaseFile table(Work);
+// The pack of a table with a structural index: every tag built anew from
+// the packed records, in a new file switched with them.
+double PackTags(const Variant& Work) {
+  dBaseFile table(Work.Base);
   table.TableOpen();
   const auto start = std::chrono::steady_clock::now();
-  table.TablePack();
+  const bool packed = table.TablePack() && table.Structural;
   const double seconds = Since(start);
   table.TableClose();
-  return seconds;
+  return packed ? seconds : -1;
 }
 
-void BM_Pack(benchmark::State& State, const std::string& Tagged, const std::string& Structural) {
-  const std::string ndxWork = dir->Path("PACKNDX"), tagWork = dir->Path("PACKTAGS");
+void BM_Pack(benchmark::State& State, const Pair& P) {
+  const Variant floorWork = P.Floor.As(dir->Path("PACKNDX")), tagWork = P.Tagged.As(dir->Path("PACKTAGS"));
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, work = 0;
-    if (!CopyVariant(plain, ndxWork, "") || !CopyVariant(Tagged, tagWork, Structural))
+    if (!CopyVariant(P.Floor, floorWork.Base) || !CopyVariant(P.Tagged, tagWork.Base))
       return State.SkipWithError("cannot copy the tables");
-    InTurn(round++, [&] { floor = PackNdx(ndxWork); }, [&] { work = PackTags(tagWork); });
-    times.Add(State, ("Pack " + Structural).c_str(), floor, work);
+    Warm(floorWork);
+    Warm(tagWork);
+    InTurn(round++, [&] { floor = PackNdx(floorWork); }, [&] { work = PackTags(tagWork); });
+    if (!times.Add(State, ("Pack " + P.Tagged.Structural).c_str(), floor, work)) return;
   }
   times.Report(State);
 }
 
-// The four tags built into Base's structural index of that extension.
-bool MakeTags(const std::string& Base, const std::string& Structural) {
-  (void)Base;
-  (void)Structural;
-  return true;
-}
+// ---- The tables ----
 
-bool MakeTables() {
-  plain = dir->Path("PLAIN");
-  if (!MakeBenchTable(plain, records, false, true)) return false;
-  dBaseFile table(plain);
-  table.TableOpen();
-  for (const char* key : Keys) table.IndexOn(IndexOf(plain, key), key);
-  table.TableClose();
-  pristineCdx = dir->Path("TAGSCDX");
-  pristineMdx = dir->Path("TAGSMDX");
-  std::error_code failed;
-  for (const std::string& copy : {pristineCdx, pristineMdx})
-    if (!std::filesystem::copy_file(plain + ".DBF", copy + ".DBF", failed)) return false;
-  return MakeTags(pristineCdx, ".CDX") && MakeTags(pristineMdx, ".MDX");
+// The generated table (10% deleted) at Base with its four NDX files, and a
+// copy of it at Tagged with a structural index of the four tags.
+bool MakePair(const Pair& P, bool DbaseIV) {
+  LargeTableOptions options;
+  options.Records = records;
+  options.WithDeleted = true;
+  options.DbaseIV = DbaseIV;
+  if (!WriteLargeTable(P.Floor.Base, options)) return false;
+  {
+    dBaseFile table(P.Floor.Base);
+    table.TableOpen();
+    for (const char* key : Keys) table.IndexOn(P.Floor.IndexOf(key), key);
+    table.TableClose();
+  }
+  if (!CopyWholeFile(P.Floor.Base + ".DBF", P.Tagged.Base + ".DBF", true)) return false;
+  if (P.Floor.Memo && !CopyWholeFile(P.Floor.Base + ".DBT", P.Tagged.Base + ".DBT", true)) return false;
+  bool made = true;
+  for (const char* key : Keys) made = made && TagCommand(P.Tagged.Base, key, key, "") == 0;
+  ReportErrorsToStandardError();
+  return made && std::filesystem::exists(P.Tagged.Files().back());
 }
 
 }  // namespace
@@ -299,22 +348,25 @@ int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
   ReportErrorsToStandardError();
   BenchDirectory directory("bench-tags");
-  // The pristine table three times with its indexes, and the work copies.
+  // Each of the two pristine tables twice with its indexes, and the work
+  // copies of both.
   if (!EnoughRoom(directory.Path(""), records, 12)) return 0;
   dir = &directory;
-  if (!MakeTables()) {
+  const Pair cdx{{dir->Path("FOX"), false, ""}, {dir->Path("FOXTAGS"), false, ".CDX"}};
+  const Pair mdx{{dir->Path("DB4"), true, ""}, {dir->Path("DB4TAGS"), true, ".MDX"}};
+  if (!MakePair(cdx, false) || !MakePair(mdx, true)) {
     std::fprintf(stderr, "cannot write the tables in %s\n", dir->Path("").c_str());
     return 1;
   }
-  for (const auto& [kind, pristine] : {std::pair{".CDX", pristineCdx}, std::pair{".MDX", pristineMdx}}) {
-    const std::string k = kind + 1;
-    benchmark::RegisterBenchmark(("Open/" + k).c_str(), BM_Open, pristine, std::string(kind))
+  for (const Pair* p : {&cdx, &mdx}) {
+    const std::string k = p->Tagged.Structural.substr(1);
+    benchmark::RegisterBenchmark(("Open/" + k).c_str(), BM_Open, *p)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
-    benchmark::RegisterBenchmark(("F10/" + k).c_str(), BM_F10, pristine, std::string(kind))
+    benchmark::RegisterBenchmark(("F10/" + k).c_str(), BM_F10, *p)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-    benchmark::RegisterBenchmark(("Index/" + k).c_str(), BM_Index, pristine, std::string(kind))
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark(("Pack/" + k).c_str(), BM_Pack, pristine, std::string(kind))
+    benchmark::RegisterBenchmark(("Index/" + k).c_str(), BM_Index, *p)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark(("Pack/" + k).c_str(), BM_Pack, *p)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   }
   benchmark::Initialize(&argc, argv);
