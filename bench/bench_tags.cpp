@@ -72,6 +72,18 @@ struct Pair {
   Variant Floor, Tagged;
 };
 
+// A benchmark's work copies, removed when it ends.
+struct WorkFiles {
+  std::vector<Variant> Copies;
+  std::vector<std::string> Others;
+  ~WorkFiles() {
+    std::error_code ignored;
+    for (const Variant& v : Copies)
+      for (const std::string& f : v.Files()) std::filesystem::remove(f, ignored);
+    for (const std::string& f : Others) std::filesystem::remove(f, ignored);
+  }
+};
+
 void Warm(const Variant& V) {
   for (const std::string& f : V.Files()) WarmFile(f);
 }
@@ -190,6 +202,7 @@ bool Sound(dBaseFile& Table) {
 // shows a record before F10 stores it.
 void BM_F10(benchmark::State& State, const Pair& P) {
   const Variant floorWork = P.Floor.As(dir->Path("F10NDX")), tagWork = P.Tagged.As(dir->Path("F10TAGS"));
+  const WorkFiles copies{{floorWork, tagWork}, {}};
   if (!CopyVariant(P.Floor, floorWork.Base) || !CopyVariant(P.Tagged, tagWork.Base))
     return State.SkipWithError("cannot copy the tables");
   dBaseFile floorTable(floorWork.Base);
@@ -249,8 +262,9 @@ double IndexTag(const std::string& Table) {
 
 void BM_Index(benchmark::State& State, const Pair& P) {
   const Variant work = P.Tagged.As(dir->Path("BUILD"));
-  if (!CopyVariant(P.Tagged, work.Base)) return State.SkipWithError("cannot copy the table");
   const std::string ndx = dir->Path("BUILD_NAME");
+  const WorkFiles copies{{work}, {ndx + ".NDX"}};
+  if (!CopyVariant(P.Tagged, work.Base)) return State.SkipWithError("cannot copy the table");
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
@@ -304,6 +318,7 @@ double PackTags(const Variant& Work) {
 
 void BM_Pack(benchmark::State& State, const Pair& P) {
   const Variant floorWork = P.Floor.As(dir->Path("PACKNDX")), tagWork = P.Tagged.As(dir->Path("PACKTAGS"));
+  const WorkFiles copies{{floorWork, tagWork}, {}};
   PairTimes times;
   int64_t round = 0;
   for (auto _ : State) {
@@ -348,9 +363,10 @@ int main(int argc, char** argv) {
   records = BenchRecordCount(argc, argv);
   ReportErrorsToStandardError();
   BenchDirectory directory("bench-tags");
-  // Each of the two pristine tables twice with its indexes, and the work
-  // copies of both.
-  if (!EnoughRoom(directory.Path(""), records, 12)) return 0;
+  // Each of the two pristine tables twice with its indexes (about 6 GB at
+  // 10,000,000 records), the work copies of one pair at a time and the
+  // builds' scratch files.
+  if (!EnoughRoom(directory.Path(""), records, 16)) return 0;
   dir = &directory;
   const Pair cdx{{dir->Path("FOX"), false, ""}, {dir->Path("FOXTAGS"), false, ".CDX"}};
   const Pair mdx{{dir->Path("DB4"), true, ""}, {dir->Path("DB4TAGS"), true, ".MDX"}};
