@@ -1,5 +1,6 @@
 #include "index/TagFiles.h"
 
+#include "index/CdxFile.h"
 #include "util/Strings.h"
 
 namespace {
@@ -14,12 +15,20 @@ bool IsTagFileName(const std::string& Name) {
 }
 
 std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
-  (void)FileName;
+  if (ExtensionOf(FileName) == ".CDX") {
+    auto file = std::make_unique<CdxFile>();
+    if (!file->Open(FileName)) return nullptr;
+    return file;
+  }
   return nullptr;
 }
 
 std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::string& TableName) {
-  (void)FileName;
+  if (ExtensionOf(FileName) == ".CDX") {
+    auto file = std::make_unique<CdxFile>();
+    if (!file->Create(FileName)) return nullptr;
+    return file;
+  }
   (void)TableName;
   return nullptr;
 }
