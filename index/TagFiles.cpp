@@ -1,6 +1,7 @@
 #include "index/TagFiles.h"
 
 #include "index/CdxFile.h"
+#include "index/MdxFile.h"
 #include "util/Strings.h"
 
 namespace {
@@ -20,6 +21,10 @@ std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
     if (!file->Open(FileName)) return nullptr;
     return file;
   }
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Open(FileName)) return file;
+  }
   return nullptr;
 }
 
@@ -29,6 +34,9 @@ std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::s
     if (!file->Create(FileName)) return nullptr;
     return file;
   }
-  (void)TableName;
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Create(FileName, TableName)) return file;
+  }
   return nullptr;
 }
