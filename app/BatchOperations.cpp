@@ -139,8 +139,9 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 
-int TagCommand(const std::string& Name, const std::string& Expression, const std::string& Tag,
-               const std::string& Condition) {
+int TagCommand(const std::string& Name, const TagInfo& Info) {
+  const std::string& Tag = Info.Name;
+  const std::string& Expression = Info.Expression;
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
@@ -148,7 +149,7 @@ int TagCommand(const std::string& Name, const std::string& Expression, const std
   // A structural index that cannot be kept (its message is the open's) is
   // what this makes good: only other failures stop it.
   if (reports.Failures() > 0) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
-  const bool built = StructuralTagOn(table, Tag, Expression, Condition);
+  const bool built = StructuralTagOn(table, Info);
   const std::string problem = table.StructuralProblem;
   table.TableClose();
   if (StopRequested()) return Stopped(file + ": tag " + Tag + (built ? " built before it came" : " not built"));

@@ -40,14 +40,18 @@ class StructuralTagCommands : public ::testing::Test {
   }
   int Tag(const std::string& Name, const std::string& Expression, const std::string& Condition = "") {
     testing::internal::CaptureStderr();
-    const int code = TagCommand(dir.Path("t"), Expression, Name, Condition);
+    TagInfo tag;
+    tag.Name = Name;
+    tag.Expression = Expression;
+    tag.Condition = Condition;
+    const int code = TagCommand(dir.Path("t"), tag);
     said = testing::internal::GetCapturedStderr();
     return code;
   }
   std::vector<testtags::TagEntries> Tags() const {
     bool damaged = false;
     std::vector<testtags::TagEntries> tags;
-    EXPECT_TRUE(testtags::ReadTagFile(dir.Path("t.CDX"), damaged, tags));
+    EXPECT_TRUE(testtags::ReadTagFile(dir.Path("t.cdx"), damaged, tags));
     return tags;
   }
   static std::vector<int32_t> Records(const testtags::TagEntries& T) {
@@ -80,14 +84,14 @@ TEST_F(StructuralTagCommands, TagsAreMadeCheckedRepairedAndPacked) {
   // A tag's entry lost: the check names the tag; the repair builds the
   // file anew beside itself and the check is clean again.
   tags[0].Entries.pop_back();
-  testtags::WriteTagFile(dir.Path("t.CDX"), false, tags);
+  testtags::WriteTagFile(dir.Path("t.cdx"), false, tags);
   EXPECT_EQ(Run(CheckCommand, out), 1);
-  EXPECT_NE(out.find("t.CDX: tag NAME: record 1 has no entry"), std::string::npos) << out;
+  EXPECT_NE(out.find("t.cdx: tag NAME: record 1 has no entry"), std::string::npos) << out;
   EXPECT_EQ(Run(RepairCommand, out), 0) << out;
-  EXPECT_NE(out.find("t.CDX: built anew, 2 tags"), std::string::npos) << out;
+  EXPECT_NE(out.find("t.cdx: built anew, 2 tags"), std::string::npos) << out;
   EXPECT_EQ(Run(CheckCommand, out), 0) << out;
   // A damaged file: read-only at the open, mended the same way.
-  testtags::WriteTagFile(dir.Path("t.CDX"), true, Tags());
+  testtags::WriteTagFile(dir.Path("t.cdx"), true, Tags());
   EXPECT_EQ(Run(CheckCommand, out), 1);
   EXPECT_NE(out.find("tag NAME is damaged"), std::string::npos) << out;
   EXPECT_EQ(Run(RepairCommand, out), 0) << out;
@@ -111,7 +115,7 @@ TEST_F(StructuralTagCommands, ArgumentsOfTheTagOptions) {
   const std::vector<Case> cases = {
       {{"rovana", "--index", "t", "NAME", "--tag", "N1"}, "", "N1", ""},
       {{"rovana", "--index", "t", "NAME", "--tag", "N1", "--for", "AGE > 1"}, "", "N1", "AGE > 1"},
-      {{"rovana", "--index", "t", "NAME", "--for", "AGE > 1"}, "--for goes with --tag", "", ""},
+      {{"rovana", "--index", "t", "NAME", "--for", "AGE > 1"}, "go with --tag", "", ""},
       {{"rovana", "--index", "t", "NAME", "--tag"}, "--tag needs a tag name", "", ""},
       {{"rovana", "--index", "t", "NAME", "IDX", "--tag", "N1"}, "--tag and an index file", "", ""},
   };
