@@ -48,7 +48,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
     }
   }
   Info.KeyType = letter == 'F' ? 'N' : letter;
-  Info.KeyLength = length;
+  Info.KeyLength = StoredKeyLength(letter, length);
   Info.Unusable.clear();
   // The keys in the form the tag stores: asked of the file, or of an empty
   // tag of that shape when the file does not tell before the tag is there.
@@ -62,6 +62,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
     empty.reset();
     shape = File.OpenTag(Info.Name);
     if (!shape) return false;
+    shape->SetValueType(letter);
     form = [&shape](char Type, std::string& Key) { shape->KeyOfValue(Type, Key); };
   }
   std::unique_ptr<IndexBuilder> builder = File.BuildTag(Info, T.RecordCount);

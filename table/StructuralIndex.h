@@ -103,6 +103,11 @@ class StructuralIndex {
 // written without keeping it.
 void OpenStructuralIndex(dBaseFile& T);
 
+// The bytes a CDX key of a value of type letter Type takes: 8 for numbers
+// and dates (an ordered double), 4 for an Integer field, 1 for a logical
+// value, TextLength for a text.
+int16_t StoredKeyLength(char Type, int16_t TextLength);
+
 // Whether record N (its bytes at Record) passes Condition (empty: every
 // record does), and its key for tag X when it does, as that tag stores it.
 bool TagKeyOf(dBaseFile& T, TableIndex& X, const std::string& Condition, const uint8_t* Record, int32_t N,
