@@ -122,8 +122,11 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   for (const std::string& line : lines) CheckLine(0, line);
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
-  std::printf("%s: no problems (%d records, %zu %s)\n", file.c_str(), table.RecordCount, Indexes.size(),
-              Indexes.size() == 1 ? "index" : "indexes");
+  const std::size_t tags = table.StructuralTags.size();
+  const std::string structural =
+      StructuralIndexFlagged(table) ? ", " + std::to_string(tags) + (tags == 1 ? " tag" : " tags") : std::string();
+  std::printf("%s: no problems (%d records, %zu %s%s)\n", file.c_str(), table.RecordCount, Indexes.size(),
+              Indexes.size() == 1 ? "index" : "indexes", structural.c_str());
   return 0;
 }
 
