@@ -6,6 +6,7 @@
 #include "app/BatchOperations.h"
 #include "platform/StopRequest.h"
 #include "app/CommandLine.h"
+#include "index/TagFile.h"
 #include "util/Strings.h"
 
 namespace {
@@ -38,6 +39,10 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
       (arg == "--tag" ? c.Tag : c.Condition) = argv[++i];
       continue;
     }
+    if (c.What == BatchCommand::Kind::Index && (arg == "--unique" || arg == "--descending" || arg == "--candidate")) {
+      (arg == "--unique" ? c.Unique : arg == "--descending" ? c.Descending : c.Candidate) = true;
+      continue;
+    }
     words.emplace_back(arg);
   }
   if (c.Help) return c;
@@ -56,8 +61,8 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
       c.Fault = "one index file at most";
       return c;
     }
-    if (!c.Condition.empty() && c.Tag.empty()) {
-      c.Fault = "--for goes with --tag (a FOR condition is kept in a tag)";
+    if ((!c.Condition.empty() || c.Unique || c.Descending || c.Candidate) && c.Tag.empty()) {
+      c.Fault = "--for, --unique, --descending and --candidate go with --tag (a tag keeps them)";
       return c;
     }
     if (!c.Tag.empty() && words.size() > 2) {
@@ -96,11 +101,15 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "are refused.\n"
              "\n"
              "       rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]\n"
+             "              [--unique] [--descending] [--candidate]\n"
              "Makes tag NAME (up to 10 characters) in the table's structural index, or\n"
              "builds it anew: TABLE.CDX for a FoxPro or Visual FoxPro table, TABLE.MDX\n"
              "for a dBase IV table, made when there is none (the header then says the\n"
              "table has it). With --for, the tag holds only the records for which\n"
-             "CONDITION (a logical expression) is true. The structural index opens with\n"
+             "CONDITION (a logical expression) is true. --unique: only the first record\n"
+             "of each key; --descending: the keys in reverse order; --candidate: a\n"
+             "second record with a key already held is refused (Visual FoxPro's\n"
+             "candidate key). The structural index opens with\n"
              "the table and every tag is kept on every write.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n"
@@ -149,7 +158,16 @@ int RunBatchCommand(const BatchCommand& Command) {
     case BatchCommand::Kind::Check:
       return CheckCommand(Command.Table, Command.Indexes);
     case BatchCommand::Kind::Index:
-      if (!Command.Tag.empty()) return TagCommand(Command.Table, Command.Expression, Command.Tag, Command.Condition);
+      if (!Command.Tag.empty()) {
+        TagInfo tag;
+        tag.Name = Command.Tag;
+        tag.Expression = Command.Expression;
+        tag.Condition = Command.Condition;
+        tag.Unique = Command.Unique;
+        tag.Descending = Command.Descending;
+        tag.Candidate = Command.Candidate;
+        return TagCommand(Command.Table, tag);
+      }
       return IndexCommand(Command.Table, Command.Expression, Command.Indexes.front());
     case BatchCommand::Kind::Pack:
       return BatchPackCommand(Command.Table, Command.Indexes);

@@ -122,8 +122,11 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   for (const std::string& line : lines) CheckLine(0, line);
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
-  std::printf("%s: no problems (%d records, %zu %s)\n", file.c_str(), table.RecordCount, Indexes.size(),
-              Indexes.size() == 1 ? "index" : "indexes");
+  const std::size_t tags = table.StructuralTags.size();
+  const std::string structural =
+      StructuralIndexFlagged(table) ? ", " + std::to_string(tags) + (tags == 1 ? " tag" : " tags") : std::string();
+  std::printf("%s: no problems (%d records, %zu %s%s)\n", file.c_str(), table.RecordCount, Indexes.size(),
+              Indexes.size() == 1 ? "index" : "indexes", structural.c_str());
   return 0;
 }
 
@@ -139,8 +142,9 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   return built && reports.Failures() == 0 ? 0 : 1;
 }
 
-int TagCommand(const std::string& Name, const std::string& Expression, const std::string& Tag,
-               const std::string& Condition) {
+int TagCommand(const std::string& Name, const TagInfo& Info) {
+  const std::string& Tag = Info.Name;
+  const std::string& Expression = Info.Expression;
   BatchReports reports;
   BatchTable table(Name);
   table.TableOpen();
@@ -148,7 +152,7 @@ int TagCommand(const std::string& Name, const std::string& Expression, const std
   // A structural index that cannot be kept (its message is the open's) is
   // what this makes good: only other failures stop it.
   if (reports.Failures() > 0) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
-  const bool built = StructuralTagOn(table, Tag, Expression, Condition);
+  const bool built = StructuralTagOn(table, Info);
   const std::string problem = table.StructuralProblem;
   table.TableClose();
   if (StopRequested()) return Stopped(file + ": tag " + Tag + (built ? " built before it came" : " not built"));

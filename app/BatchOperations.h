@@ -1,6 +1,7 @@
 // The three batch operations behind BatchCommands; each returns the exit
 // status. Names are without extension.
 #pragma once
+#include "index/TagFile.h"
 #include <string>
 #include <vector>
 
@@ -8,8 +9,7 @@ int CheckCommand(const std::string& Table, const std::vector<std::string>& Index
 int IndexCommand(const std::string& Table, const std::string& Expression, const std::string& Index);
 // --index TABLE EXPRESSION --tag NAME [--for CONDITION]: tag NAME made in the
 // structural index, or built anew.
-int TagCommand(const std::string& Table, const std::string& Expression, const std::string& Tag,
-               const std::string& Condition);
+int TagCommand(const std::string& Table, const TagInfo& Tag);
 int BatchPackCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int RepairCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 

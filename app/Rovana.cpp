@@ -42,7 +42,7 @@ ScreenKeys PickerKeys(bool Tables) {
   AddListKeys(e);
   e.push_back({"Enter", Tables ? "open the table chosen, or go into the folder" : "open the table with the index chosen",
                "", 0});
-  e.push_back({"ESC", Tables ? "end the program" : "open the table without an index", "", 0});
+  e.push_back({"ESC", Tables ? "end the program" : "open the table without an index (record order)", "", 0});
   AddHelpAndQuitKeys(e, "  ");
   return keys;
 }
@@ -139,6 +139,10 @@ int RovanaMain(int argc, const char* const* argv) {
     IndexFileName = line.Index;
   } else if (table.Structural) {
     // A structural index: record order first, its tags, the index files.
+    const ScreenKeys keys = PickerKeys(false);
+    const KeysInUse inUse(keys);
+    MoveCursor(1, 1);
+    Write(KeyLine(keys, TheScreen().Columns - 1));
     const OrderChoice order = ChooseOrder(table);
     IndexFileName = order.What == OrderChoice::Kind::File ? order.Name : std::string();
     if (order.What == OrderChoice::Kind::Tag) table.OrderByTag(order.Name);

@@ -61,6 +61,13 @@ int32_t MdxStore::TakeBlock(std::string& Fault) {
   const int32_t head = FreeHead();
   headerChanged_ = true;
   if (head != 0) {
+    // A block freed by this very update: its link is not on the disk yet.
+    for (auto it = freed_.begin(); it != freed_.end(); ++it)
+      if (it->first == head) {
+        PutLE32(Header.data() + MdxFreeOffset, static_cast<uint32_t>(it->second));
+        freed_.erase(it);
+        return head;
+      }
     uint8_t link[4] = {};
     if (!BlockInFile(head) || FileReadDetached(File, int64_t{head} * MdxPageSize, link, 4) != 0) {
       Fault = "the free chain leads to page " + std::to_string(head) + ", outside the file";

@@ -204,6 +204,11 @@ void MdxTag::Rebalance(std::size_t Level) {
     if (a < p->Count()) p->Items[static_cast<std::size_t>(a)].Number = leftPage;
     else p->Last = leftPage;
     FreeBlock(rightPage);
+    // An emptied right leaf left its key stale: the joined block's greatest
+    // key is named above it again.
+    path_[Level] = {leftPage, 0};
+    path_[Level - 1].Index = a;
+    if (!interior) FixSeparators(Level);
     path_.resize(Level);
     Rebalance(Level - 1);
     return;

@@ -40,7 +40,7 @@ void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<Switch
                                 std::vector<std::string>& Work) {
   if (IsTagFileName(IndexName)) {
     const std::string live = FollowLinks(ResolveExisting(IndexName));
-    Files.push_back({live, SideName(live, StructuralNewSuffix)});
+    Files.push_back({live, StructuralNewName(live)});
     return;
   }
   const bool ntx = IsNtxName(IndexName);

@@ -2,7 +2,7 @@
 // into the file in place (--index --tag), or every tag into a new file
 // beside the old one, for the switch of a pack or a structure change.
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "files/PlatformFile.h"
 #include "platform/StopRequest.h"
@@ -48,7 +48,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
     }
   }
   Info.KeyType = letter == 'F' ? 'N' : letter;
-  Info.KeyLength = length;
+  Info.KeyLength = StoredKeyLength(letter, length);
   Info.Unusable.clear();
   // The keys in the form the tag stores: asked of the file, or of an empty
   // tag of that shape when the file does not tell before the tag is there.
@@ -62,6 +62,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
     empty.reset();
     shape = File.OpenTag(Info.Name);
     if (!shape) return false;
+    shape->SetValueType(letter);
     form = [&shape](char Type, std::string& Key) { shape->KeyOfValue(Type, Key); };
   }
   std::unique_ptr<IndexBuilder> builder = File.BuildTag(Info, T.RecordCount);
@@ -69,7 +70,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   T.ReportProgress(ProgressStart, IndexBuildKind, T.RecordCount);
   // Every record in file order, deleted ones too unless the FOR condition
   // leaves them out; a unique tag takes the first record of each key.
-  std::unordered_set<std::string> seen;
+  std::unordered_map<std::string, int32_t> seen;
   ParsedExpression* condition = Info.Condition.empty() ? nullptr : T.Keys().Find(Info.Condition);
   bool ok = true;
   std::string key;
@@ -82,7 +83,16 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
       T.KeyEvaluate(Info.Expression, type, key);
       form(type, key);
     }
-    if (Info.Unique && !seen.insert(key).second) return true;
+    if (Info.Unique || Info.Candidate) {
+      const auto [at, first] = seen.emplace(key, N);
+      if (!first && Info.Candidate) {
+        ReportError(BadKeyCode, Capped("tag " + Info.Name + ": records " + std::to_string(at->second) + " and " +
+                                       std::to_string(N) + " have the same key; a candidate tag holds each key once"));
+        ok = false;
+        return false;
+      }
+      if (!first) return true;
+    }
     ok = builder->Add(key, N) && !StopRequested();
     return ok;
   });
@@ -92,8 +102,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   return ok;
 }
 
-bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& Expression,
-                     const std::string& Condition) {
+bool StructuralTagOn(dBaseFile& T, const TagInfo& Tag) {
   // A table read-only only because its structural index cannot be kept
   // may have that index made anew; any other reason refuses the write.
   const bool structuralOnly = T.ReadOnly && !T.StructuralProblem.empty() && T.Disagreements.empty() &&
@@ -106,10 +115,8 @@ bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& E
                                                " table has no structural index; tags need a FoxPro or dBase IV table"));
     return false;
   }
-  TagInfo info;
-  info.Name = UpperCase(TrimRight(TrimLeft(Name))).substr(0, TagNameLength);
-  info.Expression = Expression;
-  info.Condition = Condition;
+  TagInfo info = Tag;
+  info.Name = UpperCase(TrimRight(TrimLeft(Tag.Name))).substr(0, TagNameLength);
   const std::string fileName = StructuralIndexFile(T);
   std::unique_ptr<TagFile> file;
   if (T.Structural) {
@@ -141,10 +148,15 @@ bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& E
   return built;
 }
 
+std::string StructuralNewName(const std::string& Live) {
+  const std::size_t dot = Live.size() >= 4 ? Live.size() - 4 : 0;
+  return Live.substr(0, dot) + ".tags-new" + Live.substr(dot);
+}
+
 bool StructuralBuildAside(dBaseFile& T, const std::string& Name, SwitchFile& File,
                           std::vector<std::string>* Dropped) {
   File.Live = FollowLinks(ResolveExisting(Name));
-  File.New = SideName(File.Live, StructuralNewSuffix);
+  File.New = StructuralNewName(File.Live);
   if (TheFileEnv().Exists(File.New)) TheFileEnv().Remove(File.New);
   std::unique_ptr<TagFile> file = StructuralFileCreate(File.New, TableBaseName(T));
   if (!file) return false;

@@ -42,6 +42,15 @@ bool StoredRecord(dBaseFile& T, int32_t N, std::vector<uint8_t>& Bytes) {
 
 }  // namespace
 
+int16_t StoredKeyLength(char Type, int16_t TextLength) {
+  switch (Type) {
+    case 'N': case 'F': case 'D': case 'B': case 'Y': case 'T': return 8;
+    case 'I': return 4;
+    case 'L': return 1;
+    default: return TextLength;
+  }
+}
+
 void UseTagFileFormat(TagFileOpener Open, TagFileCreator Create) {
   opener_ = std::move(Open);
   creator_ = std::move(Create);
@@ -98,6 +107,17 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     }
     std::unique_ptr<TableIndex> index = s->file_->OpenTag(info.Name);
     if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
+    // The type of the values keyed, from the expression (a CDX does not
+    // record it); a stored key length that cannot hold it is a key this
+    // program cannot keep.
+    char letter = 'C';
+    if (KeyShape(T, info.Expression, letter, why) > 0) {
+      const int16_t length = StoredKeyLength(letter, index->KeyLength);
+      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX")
+        return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
+                      info.Expression);
+      index->SetValueType(letter);
+    }
     s->tags_.push_back({info, std::move(index)});
   }
   return s;

@@ -103,6 +103,11 @@ class StructuralIndex {
 // written without keeping it.
 void OpenStructuralIndex(dBaseFile& T);
 
+// The bytes a CDX key of a value of type letter Type takes: 8 for numbers
+// and dates (an ordered double), 4 for an Integer field, 1 for a logical
+// value, TextLength for a text.
+int16_t StoredKeyLength(char Type, int16_t TextLength);
+
 // Whether record N (its bytes at Record) passes Condition (empty: every
 // record does), and its key for tag X when it does, as that tag stores it.
 bool TagKeyOf(dBaseFile& T, TableIndex& X, const std::string& Condition, const uint8_t* Record, int32_t N,
@@ -122,16 +127,26 @@ std::unique_ptr<TagFile> StructuralFileCreate(const std::string& FileName, const
 // only. Key type and length come from the expression (KeyShape). False,
 // reported, when it cannot be built.
 bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info);
-// rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]: tag NAME
-// added to T's structural index or built anew there; the file made when
+// rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION] [--unique]
+// [--descending] [--candidate]: tag Info.Name (cut to 10 characters, upper
+// case) added to T's structural index or built anew there; the file made when
 // there is none, and header byte 28 then set. The structural index is
 // open again afterwards (T.Structural).
-bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& Expression,
-                     const std::string& Condition);
+bool StructuralTagOn(dBaseFile& T, const TagInfo& Info);
+inline bool StructuralTagOn(dBaseFile& T, const std::string& Name, const std::string& Expression,
+                            const std::string& Condition) {
+  TagInfo info;
+  info.Name = Name;
+  info.Expression = Expression;
+  info.Condition = Condition;
+  return StructuralTagOn(T, info);
+}
 // The structural file Name made anew beside itself (File: the live file and
 // the new one) with every tag of T.StructuralTags whose key the table can
 // still compute, built from the open table (the new files of a pack or a
 // structure change). Dropped tags are added to Dropped.
 bool StructuralBuildAside(dBaseFile& T, const std::string& Name, SwitchFile& File,
                           std::vector<std::string>* Dropped = nullptr);
-inline constexpr const char* StructuralNewSuffix = ".tags-new";
+// The new file beside Live: "people.CDX" gives "people.tags-new.CDX" (the
+// format is told by the extension, which it keeps).
+std::string StructuralNewName(const std::string& Live);

@@ -143,7 +143,13 @@ std::string StructuralIndexFile(const dBaseFile& T) {
   const std::string& name = T.FileName;
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot < DirectoryOf(name).size() ? name : name.substr(0, dot);
-  return ResolveExisting(stem + IndexFileKind(T));
+  // Found in any case; a new one in the case of the data file's extension.
+  const std::string found = ResolveExisting(stem + IndexFileKind(T));
+  if (TheFileEnv().Exists(found) || dot == std::string::npos || name.substr(dot) == UpperCase(name.substr(dot)))
+    return found;
+  std::string lower = IndexFileKind(T);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return stem + lower;
 }
 
 void ReportOpenNotice(const dBaseFile& T) {

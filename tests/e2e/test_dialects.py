@@ -427,7 +427,7 @@ def test_a_structural_index_that_is_missing_opens_read_only(program, directory):
         f.write(b"\x01")
     before = files(path)
     with Terminal(program, [path]) as t:
-        past_message(t, "is read-only: its structural index cdx.CDX is missing")
+        past_message(t, "is read-only: its structural index cdx.cdx is missing")
         t.press("Enter")
         t.wait_for("Update 1/3", row=23)
         t.type("Z")              # nothing is typed: the key moves on
