@@ -109,9 +109,13 @@ bool CdxFile::PlaceTag(CdxBuilder& Build, const TagInfo& Info) {
   const std::string key = NameKey(Info.Name);
   if (!directory_.Open(store_, 0, store_->FileName + " directory")) return false;
   directory_.SetValueType('C');
-  if (const int32_t old = HeaderOf(Info.Name); old != 0 && directory_.GotoRecord(old, key))
-    if (!directory_.RemoveCurrent()) return false;
-  directory_.KeyUpdate(key, static_cast<int32_t>(start), -1);
+  // A tag of that name is pointed at the new header in one write.
+  const int32_t old = HeaderOf(Info.Name);
+  if (old != 0 && directory_.GotoRecord(old, key)) {
+    if (!directory_.RenumberCurrent(static_cast<int32_t>(start))) return false;
+  } else {
+    directory_.KeyUpdate(key, static_cast<int32_t>(start), -1);
+  }
   const bool ok = !directory_.Damaged && FileSync(store_->File);
   return ReadDirectory() && ok;
 }

@@ -19,6 +19,7 @@
 #include "index/TagFiles.h"
 #include "support/CdxImage.h"
 #include "support/ErrorCapture.h"
+#include "support/FaultFileEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -460,6 +461,41 @@ TEST_F(CdxTagTest, TagsBuiltDroppedAndReplacedInAFileMadeEmpty) {
   EXPECT_TRUE(faults.empty());
   file.Close();
   EXPECT_EQ(Bytes().size() % 512, 0u);
+}
+
+TEST_F(CdxTagTest, ABuildStoppedAtAnyChangeLeavesEveryTagWholeOldOrNew) {
+  std::vector<CdxImageTag> tags = {FixtureTags()[0], FixtureTags()[5]};
+  const std::vector<uint8_t> image = CdxImage(tags);
+  CdxKeys fresh;
+  for (int i = 1; i <= 2000; ++i) fresh.emplace_back(Name(i * 3), i);
+  fresh = Sorted(fresh);
+  const auto run = [&] {
+    CdxFile file;
+    if (!file.Open(Path())) return;
+    TagInfo info;
+    info.Name = "NAME";  // replaced
+    info.Expression = "NAME";
+    info.KeyLength = 10;
+    auto b = file.BuildTag(info, 2000);
+    for (int i = 1; i <= 2000; ++i) b->Add(Name(i * 3), i);
+    b->Finish();
+    file.Close();
+  };
+  InterruptEachChange(
+      CountChanges([&] {
+        WriteFile(Path(), image);
+        run();
+      }),
+      [&] { WriteFile(Path(), image); }, run,
+      [&](int K, bool Crashed) {
+        SCOPED_TRACE(std::to_string(K) + (Crashed ? " crashed" : " failed"));
+        const std::string b = Bytes();
+        const CdxWalk name = CdxWalkNamed(b, "NAME", false);
+        EXPECT_TRUE(name.Keys == tags[0].Keys || name.Keys == fresh);
+        EXPECT_TRUE(name.Faults.empty());
+        EXPECT_EQ(CdxWalkNamed(b, "DEEP", false).Keys, tags[1].Keys);
+        EXPECT_EQ(CdxDirectory(b).size(), 2u);
+      });
 }
 
 TEST_F(CdxTagTest, HeadersThatCannotBeUsedAreRefusedOrMarked) {
