@@ -91,6 +91,12 @@ std::unique_ptr<TableIndex> CdxFile::OpenTag(const std::string& Name) {
 }
 
 std::unique_ptr<IndexBuilder> CdxFile::BuildTag(const TagInfo& Info, int64_t Expected) {
+  const std::string name = TrimLeft(TrimRight(Info.Name));
+  if (name.empty() || name.size() > CdxTagNameLength || Info.KeyLength < 1 || Info.KeyLength > CdxMaxKeyLength) {
+    ReportError(NdxDamagedCode, Capped(store_->FileName + ": a tag named \"" + name + "\" of " +
+                                       std::to_string(Info.KeyLength) + "-byte keys cannot be made"));
+    return nullptr;
+  }
   return std::make_unique<CdxBuilder>(*this, Info, Expected);
 }
 

@@ -453,6 +453,15 @@ TEST_F(CdxTagTest, TagsBuiltDroppedAndReplacedInAFileMadeEmpty) {
   EXPECT_EQ(second.Keys.size(), 40u);  // unique: the first record of each of 40 keys
   EXPECT_EQ(second.Options, 0x60 | 0x01 | 0x08);
   for (const std::string& f : second.Faults) ADD_FAILURE() << f;
+  TagInfo wrong;
+  wrong.Name = "TOOLONGANAME";
+  wrong.KeyLength = 10;
+  EXPECT_EQ(file.BuildTag(wrong, 0), nullptr);
+  wrong.Name = "LONGKEY";
+  wrong.KeyLength = 241;
+  EXPECT_EQ(file.BuildTag(wrong, 0), nullptr);
+  EXPECT_EQ(errors.Errors.size(), 2u);
+  errors.Clear();
   ASSERT_TRUE(file.DropTag("first"));
   ASSERT_EQ(file.Tags().size(), 1u);
   EXPECT_EQ(CdxDirectory(Bytes()).size(), 1u);
