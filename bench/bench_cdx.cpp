@@ -31,23 +31,17 @@ std::unique_ptr<dBaseFile> OpenTable() {
   return t;
 }
 
-double TimeNdxBuild() {
+// IndexOn NAME into File: the NDX when it has no extension, else the IDX.
+double TimeIndexOn(const std::string& File) {
   auto t = OpenTable();
   const auto start = std::chrono::steady_clock::now();
-  t->IndexOn(base + "_NAME", "NAME");
+  t->IndexOn(File, "NAME");
   const double s = Since(start);
   t->TableClose();
   return s;
 }
-
-double TimeIdxBuild() {
-  auto t = OpenTable();
-  const auto start = std::chrono::steady_clock::now();
-  t->IndexOn(base + "_NAME.IDX", "NAME");
-  const double s = Since(start);
-  t->TableClose();
-  return s;
-}
+double TimeNdxBuild() { return TimeIndexOn(base + "_NAME"); }
+double TimeIdxBuild() { return TimeIndexOn(base + "_NAME.IDX"); }
 
 // Tag Expression (a character field Width wide, or a number) of a new CDX at Path.
 bool BuildTag(dBaseFile& T, CdxFile& File, const std::string& Expression) {

@@ -71,22 +71,19 @@ std::vector<CdxImageTag> FixtureTags() {
   for (int i = 1; i <= 300; ++i) name.Keys.emplace_back(Name(i), i);
   name.Keys = Sorted(name.Keys);
   tags.push_back(name);
-  CdxImageTag age;
-  age.Name = "AGE";
-  age.Expression = "AGE";
-  age.KeyLength = 8;
-  age.Binary = true;
-  for (int i = 1; i <= 300; ++i) age.Keys.emplace_back(CdxTestDouble((i * 37 % 101) - 50.5), i);
-  age.Keys = Sorted(age.Keys);
-  tags.push_back(age);
-  CdxImageTag born;
-  born.Name = "BORN";
-  born.Expression = "BORN";
-  born.KeyLength = 8;
-  born.Binary = true;
-  for (int i = 1; i <= 300; ++i) born.Keys.emplace_back(CdxTestDouble(i % 9 == 0 ? 0 : 2451545 + i * 13 % 400), i);
-  born.Keys = Sorted(born.Keys);
-  tags.push_back(born);
+  // Numbers (some below 0) and dates (every ninth empty) as ordered doubles.
+  for (const char* tag : {"AGE", "BORN"}) {
+    CdxImageTag t;
+    t.Name = tag;
+    t.Expression = tag;
+    t.KeyLength = 8;
+    t.Binary = true;
+    const bool date = t.Name == "BORN";
+    for (int i = 1; i <= 300; ++i)
+      t.Keys.emplace_back(CdxTestDouble(date ? (i % 9 == 0 ? 0 : 2451545 + i * 13 % 400) : (i * 37 % 101) - 50.5), i);
+    t.Keys = Sorted(t.Keys);
+    tags.push_back(t);
+  }
   CdxImageTag live = name;
   live.Name = "LIVE";
   live.Condition = ".NOT.DELETED()";
