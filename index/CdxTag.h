@@ -79,6 +79,10 @@ class CdxTag : public TableIndex {
   // ordered double of their day number, logicals as T or F.
   void KeyOfValue(char Type, std::string& Key) const override;
 
+  // The current entry's record replaced, its key kept (a CDX directory
+  // pointing a tag's name at the tag's new header), in one write; false
+  // when nothing is current or the entry would leave its place.
+  bool RenumberCurrent(int32_t Record);
   // Every entry in the tag's order, as (key, record); false when damage
   // was met (reported).
   bool Walk(std::vector<std::pair<std::string, int32_t>>& Out);
