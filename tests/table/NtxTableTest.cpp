@@ -28,18 +28,7 @@ bool ReaderAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >
 
 // (record, key as the reader gives it) in the reader's order.
 std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, char Type) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(OutsideReaders::Output("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type)));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    out.emplace_back(record, key);
-  }
-  return out;
+  return OutsideReaders::IndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type));
 }
 
 std::string Hex(const std::string& Bytes) {
