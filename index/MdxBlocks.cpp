@@ -41,6 +41,7 @@ std::string MdxReadShape(const uint8_t* Bytes, int32_t BlockBytes, MdxTagShape& 
 bool MdxTag::Open(std::shared_ptr<MdxStore> Store, const std::string& Name, int32_t HeaderPage) {
   Close();
   store_ = std::move(Store);
+  detached_ = false;
   name_ = Name;
   headerPage_ = HeaderPage;
   Damaged = false;
@@ -70,6 +71,27 @@ bool MdxTag::Open(std::shared_ptr<MdxStore> Store, const std::string& Name, int3
 }
 
 MdxTag::~MdxTag() { Close(); }
+
+void MdxTag::Detach() {
+  Close();
+  detached_ = true;
+}
+
+bool MdxTag::Updatable() {
+  if (detached_ && !Damaged) {
+    ReportError(NdxDamagedCode, Capped(name_ + ": the tag was closed with its file and must be opened again"));
+    Damaged = true;
+  }
+  return !Damaged && store_;
+}
+
+void MdxTag::Trim() {
+  if (updating_ || blocks_.size() <= KeptBlocks) return;
+  std::map<int32_t, MdxBlock> kept;
+  for (const Frame& f : path_)
+    if (auto it = blocks_.find(f.Page); it != blocks_.end()) kept.insert(blocks_.extract(it));
+  blocks_.swap(kept);
+}
 
 void MdxTag::Close() {
   if (store_) {

@@ -125,5 +125,5 @@ bool MdxStore::WriteHeader(bool Whole) {
 
 void MdxStore::CloseTags() {
   const std::vector<MdxTag*> tags = OpenTags;
-  for (MdxTag* t : tags) t->Close();
+  for (MdxTag* t : tags) t->Detach();
 }

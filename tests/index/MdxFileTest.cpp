@@ -110,7 +110,7 @@ TEST_F(MdxFileTest, NumberAndDateTagsBuiltInValueOrder) {
     std::unique_ptr<IndexBuilder> b = f.BuildTag(info, 3000);
     for (const auto& [v, r] : values) {
       char date[16];
-      std::snprintf(date, sizeof date, "%04ld%02ld%02ld", 1900 + (v + 100000) % 150, 1 + (v + 100000) % 12, 1 + r % 28);
+      std::snprintf(date, sizeof date, "%04ld%02ld%02ld", 1900 + (v + 100000) % 150, 1 + (v + 100000) % 12, 1 + static_cast<long>(r % 28));
       EXPECT_TRUE(b->Add(MdxDateKey(date), r));
     }
     ASSERT_TRUE(b->Finish());
@@ -155,6 +155,11 @@ TEST_F(MdxFileTest, TagBuiltAgainReplacesItselfAndFreesItsOldBlocksDropFreesToo)
   std::unique_ptr<TableIndex> open = f.OpenTag("ALPHA");
   const MdxKeys b = Build(f, "BETA", 1500, 7);  // the tag opened before is closed
   EXPECT_EQ(open->Skip(Top), 0);
+  open->KeyUpdate(Padded("NEW", 10), 9999, 0);  // refused, said once
+  open->KeyUpdate(Padded("NEW", 10), 9999, 0);
+  EXPECT_TRUE(open->Damaged);
+  EXPECT_EQ(errors.Errors.size(), 1u);
+  errors.Clear();
   ASSERT_EQ(f.Tags().size(), 3u);
   EXPECT_EQ(f.Tags()[1].Name, "BETA");
   f.Close();
@@ -167,7 +172,7 @@ TEST_F(MdxFileTest, TagBuiltAgainReplacesItselfAndFreesItsOldBlocksDropFreesToo)
   EXPECT_EQ(after.Free.size(), betaPages.size());  // every old block, the header too
   // The other tags' blocks are as they were.
   const std::string bytesAfter = ReadFileBytes(Path());
-  for (const std::string& other : {"ALPHA", "GAMMA"})
+  for (const char* other : {"ALPHA", "GAMMA"})
     for (const int32_t p : after.Tags.at(other).Pages)
       EXPECT_EQ(bytesAfter.substr(p * 512u, 1024), bytesBefore.substr(p * 512u, 1024)) << other << " " << p;
   // A build after takes the freed blocks first.
