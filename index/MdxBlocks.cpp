@@ -149,6 +149,7 @@ bool MdxTag::Decode(int32_t Page, MdxBlock& B, std::string& Fault) const {
   B.Last = Le32(B.Bytes.data() + MdxItemsAt + n * item);
   B.Interior = B.Last != 0;
   B.Items.resize(static_cast<std::size_t>(n));
+  B.Written = n;
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* at = B.Bytes.data() + MdxItemsAt + i * item;
     MdxItem& it = B.Items[static_cast<std::size_t>(i)];
@@ -270,17 +271,35 @@ void MdxTag::SetRoot(int32_t Page) {
 
 void MdxTag::Write() {
   if (Damaged || !store_) return;
+  // Blocks that gain items go before those that lose them, the tag header
+  // (a new root) between, and of those that lose, the upper ones first (a
+  // parent names the blocks that took its children's items before those
+  // children give them up): a stop between two writes leaves every entry in
+  // the tree (some perhaps twice, which the check finds), never one lost.
+  // After a write that failed nothing more is written: the file is left
+  // as a stop there would leave it.
   bool ok = store_->BeforeBlocks();
-  for (auto& [page, b] : blocks_) {
-    if (!b.Dirty) continue;
-    Encode(b);
-    ok = store_->WriteBlock(page, b.Bytes.data()) && ok;
-    b.Dirty = false;
-  }
-  ok = store_->WriteFreed() && ok;
-  if (headerDirty_) ok = store_->WriteBlock(headerPage_, header_.data()) && ok;
+  const auto put = [&](int32_t Page, MdxBlock& B) {
+    if (!ok) return;
+    Encode(B);
+    ok = store_->WriteBlock(Page, B.Bytes.data()) && ok;
+    B.Dirty = false;
+    B.Written = B.Count();
+  };
+  const auto writeWhere = [&](const auto& Pick) {
+    for (auto& [page, b] : blocks_)
+      if (b.Dirty && Pick(b)) put(page, b);
+  };
+  writeWhere([](const MdxBlock& B) { return B.Written < 0; });
+  writeWhere([](const MdxBlock& B) { return B.Count() > B.Written; });
+  writeWhere([](const MdxBlock& B) { return B.Count() == B.Written; });
+  if (headerDirty_ && ok) ok = store_->WriteBlock(headerPage_, header_.data());
   headerDirty_ = false;
-  if (store_->HeaderChanged()) ok = store_->WriteHeader() && ok;
+  for (const Frame& f : path_)
+    if (auto it = blocks_.find(f.Page); it != blocks_.end() && it->second.Dirty) put(f.Page, it->second);
+  writeWhere([](const MdxBlock&) { return true; });
+  ok = ok && store_->WriteFreed();
+  if (store_->HeaderChanged() && ok) ok = store_->WriteHeader();
   updating_ = false;
   if (blocks_.size() > KeptBlocks) blocks_.clear();
   if (!ok) Damage("a block could not be written");

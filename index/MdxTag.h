@@ -29,6 +29,7 @@ struct MdxBlock {
   bool Interior = false;
   std::vector<uint8_t> Bytes;  // as read or last written
   bool Dirty = false;
+  int32_t Written = -1;  // items when last read or written; -1 a new block
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   int32_t Child(int32_t I) const { return I < Count() ? Items[static_cast<std::size_t>(I)].Number : Last; }
 };
