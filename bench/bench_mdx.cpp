@@ -24,6 +24,7 @@
 #include "LargeTable.h"
 #include "index/MdxFile.h"
 #include "index/MdxKey.h"
+#include "index/MdxTag.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxIndex.h"
 #include "util/Bytes.h"
@@ -108,6 +109,12 @@ void BM_TagBuild(benchmark::State& State) {
     std::fprintf(stderr, "MDX tag on NAME: %.3f s, NDX %.3f s (%.2f x)\n", s[1], s[0], s[1] / s[0]);
   }
   std::sort(ratios.begin(), ratios.end());
+  // The last tag built holds every record (not timed).
+  MdxFile f;
+  std::vector<std::pair<std::string, int32_t>> all;
+  if (f.Open(base + ".MDX"))
+    if (std::unique_ptr<TableIndex> x = f.OpenTag("NAME")) static_cast<MdxTag&>(*x).Walk(all);
+  State.counters["entries"] = static_cast<double>(all.size());
   const double n = static_cast<double>(State.iterations());
   State.counters["ndx_s"] = ndx / n;
   State.counters["ratio_to_ndx"] = mdx / ndx;
