@@ -32,8 +32,9 @@ std::string MdxReadShape(const uint8_t* Bytes, int32_t BlockBytes, MdxTagShape& 
   if (Shape.ItemLength < Shape.KeyLength + 4 || Shape.ItemLength > BlockBytes)
     return "item length " + std::to_string(Shape.ItemLength) + " for key length " + std::to_string(Shape.KeyLength);
   const int32_t room = MdxMaxKeys(BlockBytes, Shape.ItemLength);
+  // A count of 0 says nothing: the block's room decides.
   const int32_t told = GetLE16(Bytes + MdxTagMaxKeysOffset);
-  Shape.MaxKeys = std::min(room, told);
+  Shape.MaxKeys = told == 0 ? room : std::min(room, told);
   if (Shape.MaxKeys < 3) return std::to_string(told) + " keys per block";
   return {};
 }
