@@ -42,13 +42,17 @@ class MdxFileTest : public ::testing::Test {
 };
 
 TEST_F(MdxFileTest, NewProductionIndexHeader) {
+  SetMdxDateSource([] { return MdxDate{2026, 12, 31}; });
   std::unique_ptr<TagFile> f = TagFileCreate(Path(), "people");
+  SetMdxDateSource(nullptr);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->Tags().empty());
   f->Close();
   const std::string b = ReadFileBytes(Path());
   ASSERT_EQ(b.size(), 2048u);
   EXPECT_EQ(b[0], 2);
+  EXPECT_EQ(b.substr(1, 3), std::string("\x7E\x0C\x1F", 3));   // created 2026-12-31
+  EXPECT_EQ(b.substr(44, 3), std::string("\x7E\x0C\x1F", 3));  // and changed
   EXPECT_EQ(b.substr(4, 7), std::string("PEOPLE\0", 7));
   EXPECT_EQ(b[20], 2);
   EXPECT_EQ(static_cast<uint8_t>(b[22]) | (static_cast<uint8_t>(b[23]) << 8), 1024);
