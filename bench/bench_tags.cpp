@@ -254,7 +254,9 @@ double IndexNdx(const std::string& Table, const std::string& Index) {
 // structural index.
 double IndexTag(const std::string& Table) {
   const auto start = std::chrono::steady_clock::now();
-  const int status = TagCommand(Table, "NAME", "NAME", "");
+  TagInfo tag;
+  tag.Name = tag.Expression = "NAME";
+  const int status = TagCommand(Table, tag);
   const double seconds = Since(start);
   ReportErrorsToStandardError();
   return status == 0 ? seconds : -1;
@@ -352,7 +354,11 @@ bool MakePair(const Pair& P, bool DbaseIV) {
   if (!CopyWholeFile(P.Floor.Base + ".DBF", P.Tagged.Base + ".DBF", true)) return false;
   if (P.Floor.Memo && !CopyWholeFile(P.Floor.Base + ".DBT", P.Tagged.Base + ".DBT", true)) return false;
   bool made = true;
-  for (const char* key : Keys) made = made && TagCommand(P.Tagged.Base, key, key, "") == 0;
+  for (const char* key : Keys) {
+    TagInfo tag;
+    tag.Name = tag.Expression = key;
+    made = made && TagCommand(P.Tagged.Base, tag) == 0;
+  }
   ReportErrorsToStandardError();
   return made && std::filesystem::exists(P.Tagged.Files().back());
 }
