@@ -146,6 +146,9 @@ void InTurn(int64_t Round, A&& First, B&& Second) {
 // ---- Opening ----
 
 constexpr int OpensPerIteration = 200;
+// An iteration of the short works ends early once its pairs took this long
+// (a slow index would otherwise hold the benchmark for minutes).
+constexpr double IterationSeconds = 2.0;
 
 double OpenAndReadFirst(const std::string& Base) {
   const auto start = std::chrono::steady_clock::now();
@@ -163,11 +166,12 @@ void BM_Open(benchmark::State& State, const Pair& P) {
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, work = 0;
-    for (int i = 0; i < OpensPerIteration; ++i)
+    int i = 0;
+    for (; i < OpensPerIteration && floor + work < IterationSeconds; ++i)
       InTurn(round + i, [&] { floor += OpenAndReadFirst(P.Floor.Base); },
              [&] { work += OpenAndReadFirst(P.Tagged.Base); });
     ++round;
-    times.Add(State, ("Open " + P.Tagged.Structural).c_str(), floor / OpensPerIteration, work / OpensPerIteration);
+    times.Add(State, ("Open " + P.Tagged.Structural).c_str(), floor / i, work / i);
   }
   times.Report(State);
 }
@@ -218,7 +222,8 @@ void BM_F10(benchmark::State& State, const Pair& P) {
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, work = 0;
-    for (int i = 0; i < PutsPerIteration; ++i) {
+    int i = 0;
+    for (; i < PutsPerIteration && floor + work < IterationSeconds; ++i) {
       // A tag found damaged is given up and the table made read-only: what
       // follows would measure nothing.
       if (!Sound(tagTable) || floorTable.ReadOnly) {
@@ -232,7 +237,7 @@ void BM_F10(benchmark::State& State, const Pair& P) {
              [&] { work += PutChangedName(tagTable, record, letter); });
     }
     ++round;
-    times.Add(State, ("F10 " + P.Tagged.Structural).c_str(), floor / PutsPerIteration, work / PutsPerIteration);
+    times.Add(State, ("F10 " + P.Tagged.Structural).c_str(), floor / i, work / i);
   }
   floorTable.TableClose();
   tagTable.TableClose();
