@@ -150,3 +150,6 @@ bool StructuralBuildAside(dBaseFile& T, const std::string& Name, SwitchFile& Fil
 // The new file beside Live: "people.CDX" gives "people.tags-new.CDX" (the
 // format is told by the extension, which it keeps).
 std::string StructuralNewName(const std::string& Live);
+// The probe file a build may make beside Live for the form of a new tag's
+// keys ("people.tags-probe.CDX"), removed when the build ends.
+std::string StructuralProbeName(const std::string& Live);
