@@ -5,9 +5,12 @@
 // value on to its next record and are refused by the candidate tag. After
 // each step every tag, walked, equals a fresh build of it from the records
 // into a file of its own.
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "index/TagFiles.h"
+#include "support/FaultFileEnv.h"
 #include "support/TableTestBase.h"
 #include "table/Dialect.h"
 #include "table/KeyExpression.h"
@@ -139,6 +142,43 @@ TEST_P(StructuralFiles, EveryTagFollowsTheWrites) {
   ASSERT_TRUE(t->TablePack()) << errors.Describe();
   ExpectCurrent("packed");
   EXPECT_EQ(t->RecordCount, 6);
+}
+
+// A pack that dies at any of its changes leaves, at the next open, the old
+// table with its old tags or the packed one with tags built from it: never
+// a structural index that disagrees with the records.
+TEST_P(StructuralFiles, APackStoppedAtAnyChangeLeavesTheOldTagsOrTheNew) {
+  for (const TagInfo& info : {Tag("NAME", "NAME"), Tag("ADULT", "NAME", "AGE >= 18"), Tag("AGE", "AGE", "", true)})
+    ASSERT_TRUE(StructuralTagOn(*t, info)) << errors.Describe();
+  for (const int32_t n : {2, 4}) {
+    t->RecordGet(n);
+    t->RecordDelete();
+  }
+  t.reset();
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) files[e.path().string()] = ReadFileBytes(e.path());
+  int changes = 0;
+  {
+    FaultFileEnv counting;
+    ASSERT_TRUE(Open()->TablePack()) << errors.Describe();
+    changes = counting.Mutations;
+  }
+  ASSERT_GT(changes, 0);
+  for (int k = 1; k <= changes; ++k) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) std::filesystem::remove(e.path());
+    for (const auto& [path, bytes] : files) WriteFileBytes(path, bytes);
+    {
+      FaultFileEnv faulty;
+      faulty.CrashAt(k);
+      Open()->TablePack();
+    }
+    errors.Clear();
+    t = Open();
+    ASSERT_TRUE(t->Structural) << "change " << k << ": " << t->StructuralProblem;
+    EXPECT_TRUE(t->RecordCount == 6 || t->RecordCount == 4) << "change " << k << ": " << t->RecordCount;
+    EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{}) << "change " << k << " of " << changes;
+    t.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StructuralFiles,
