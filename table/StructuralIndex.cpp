@@ -144,7 +144,25 @@ std::string StructuralIndex::TagNames() const {
   return names.empty() ? "(none)" : names;
 }
 
+std::string StructuralIndex::DamageMet() const {
+  for (const Tag& tag : tags_)
+    if (tag.Index->Damaged)
+      return "its structural index " + BaseNameOf(fileName_) + " tag " + tag.Info.Name +
+             " is damaged; rovana --repair builds it anew";
+  return {};
+}
+
+void StructuralIndex::SettleDamage(dBaseFile& T) {
+  const std::string damage = DamageMet();
+  if (damage.empty() || !T.StructuralProblem.empty()) return;
+  // Damage met on the way (a page the open did not read): no further write.
+  T.StructuralProblem = damage;
+  T.ReadOnly = true;
+  if (T.ReadOnlyReason.empty()) T.ReadOnlyReason = "read-only: " + damage;
+}
+
 std::string StructuralIndex::Refusal(dBaseFile& T, int32_t N) {
+  if (const std::string damage = DamageMet(); !damage.empty()) return BaseNameOf(T.FileName) + " is read-only: " + damage;
   const int32_t number = N >= 1 && N <= T.RecordCount ? N : T.RecordCount + 1;
   std::string key;
   for (Tag& tag : tags_) {
@@ -280,4 +298,5 @@ void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
       x.KeyUpdate(key, N, 0);
     }
   }
+  SettleDamage(T);
 }

@@ -86,6 +86,11 @@ class StructuralIndex {
   // After record N (the record in hand) was written: every tag brought to
   // it, as the file's comment above says.
   void AfterWrite(dBaseFile& T, int32_t N);
+  // The message of a tag found damaged since the open; empty when none is.
+  std::string DamageMet() const;
+  // After a write: damage met makes the table read-only (StructuralProblem,
+  // ReadOnlyReason), said by the next write's refusal.
+  void SettleDamage(dBaseFile& T);
   // Positions tag Number on record N's entry when it holds one.
   bool GotoRecord(dBaseFile& T, int Number, int32_t N);
   void Close();
