@@ -129,6 +129,7 @@ class CdxTag : public TableIndex {
   int32_t Backward();
   int32_t Step(bool Ahead);  // in the tag's order
   int32_t Ends(bool Last);
+  int64_t MostEntries() const;
 
   // Updates.
   void Begin();
