@@ -46,6 +46,13 @@ bool CdxBuilder::Add(const std::string& KeyText, int32_t Record) {
 }
 
 bool CdxBuilder::AddText(const uint8_t* Text, std::size_t Length, int32_t Record) {
+  if (shape_.KeyType == 0 && shape_.ValueType() != 'L') {
+    // A text as it stands, blank-padded or cut: no key made of it.
+    const auto n = std::min(Length, key_.size());
+    std::memcpy(key_.data(), Text, n);
+    std::memset(key_.data() + n, ' ', key_.size() - n);
+    return sorter_->Add(key_.data(), Record);
+  }
   std::string key(reinterpret_cast<const char*>(Text), Length);
   shape_.KeyOfValue(shape_.ValueType(), key);
   return Add(key, Record);

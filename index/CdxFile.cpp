@@ -91,6 +91,12 @@ std::unique_ptr<TableIndex> CdxFile::OpenTag(const std::string& Name) {
 }
 
 std::unique_ptr<IndexBuilder> CdxFile::BuildTag(const TagInfo& Info, int64_t Expected) {
+  const std::string name = TrimLeft(TrimRight(Info.Name));
+  if (name.empty() || name.size() > CdxTagNameLength || Info.KeyLength < 1 || Info.KeyLength > CdxMaxKeyLength) {
+    ReportError(NdxDamagedCode, Capped(store_->FileName + ": a tag named \"" + name + "\" of " +
+                                       std::to_string(Info.KeyLength) + "-byte keys cannot be made"));
+    return nullptr;
+  }
   return std::make_unique<CdxBuilder>(*this, Info, Expected);
 }
 
@@ -109,9 +115,13 @@ bool CdxFile::PlaceTag(CdxBuilder& Build, const TagInfo& Info) {
   const std::string key = NameKey(Info.Name);
   if (!directory_.Open(store_, 0, store_->FileName + " directory")) return false;
   directory_.SetValueType('C');
-  if (const int32_t old = HeaderOf(Info.Name); old != 0 && directory_.GotoRecord(old, key))
-    if (!directory_.RemoveCurrent()) return false;
-  directory_.KeyUpdate(key, static_cast<int32_t>(start), -1);
+  // A tag of that name is pointed at the new header in one write.
+  const int32_t old = HeaderOf(Info.Name);
+  if (old != 0 && directory_.GotoRecord(old, key)) {
+    if (!directory_.RenumberCurrent(static_cast<int32_t>(start))) return false;
+  } else {
+    directory_.KeyUpdate(key, static_cast<int32_t>(start), -1);
+  }
   const bool ok = !directory_.Damaged && FileSync(store_->File);
   return ReadDirectory() && ok;
 }

@@ -26,6 +26,8 @@ class CdxFile : public TagFile {
   const std::string& FilePath() const override { return store_->File.Path; }
   const std::vector<TagInfo>& Tags() const override { return tags_; }
   std::unique_ptr<TableIndex> OpenTag(const std::string& Name) override;
+  // Null, reported, for a name empty or longer than 10 or a key length
+  // outside 1 to 240.
   std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t Expected) override;
   bool DropTag(const std::string& Name) override;
   void CheckPages(std::vector<std::string>& Faults) override;

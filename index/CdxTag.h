@@ -55,8 +55,11 @@ class CdxTag : public TableIndex {
   bool OpenFile(const std::string& FileName);
 
   // The type letter of the value the key is made of (C, N, D, L): it fixes
-  // the fill byte and what KeyOfValue does; found from the header and the
-  // first key when opened, told by the table when it knows better.
+  // the fill byte and what KeyOfValue does. The header does not say it: it
+  // is guessed from the first key when the tag is opened (an empty tag is
+  // taken for a character one), and the table, which knows the expression's
+  // type, is to tell it before keeping the tag (CdxShapeFault does).
+  // Positions are given up.
   void SetValueType(char Type);
   char ValueType() const { return valueType_; }
   const TagInfo& Info() const { return info_; }
@@ -79,6 +82,10 @@ class CdxTag : public TableIndex {
   // ordered double of their day number, logicals as T or F.
   void KeyOfValue(char Type, std::string& Key) const override;
 
+  // The current entry's record replaced, its key kept (a CDX directory
+  // pointing a tag's name at the tag's new header), in one write; false
+  // when nothing is current or the entry would leave its place.
+  bool RenumberCurrent(int32_t Record);
   // Every entry in the tag's order, as (key, record); false when damage
   // was met (reported).
   bool Walk(std::vector<std::pair<std::string, int32_t>>& Out);
@@ -125,6 +132,7 @@ class CdxTag : public TableIndex {
   int32_t Backward();
   int32_t Step(bool Ahead);  // in the tag's order
   int32_t Ends(bool Last);
+  int64_t MostEntries() const;
 
   // Updates.
   void Begin();

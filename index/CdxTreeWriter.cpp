@@ -6,7 +6,7 @@
 #include "util/Bytes.h"
 
 namespace {
-constexpr std::size_t PendingNodes = 128;  // written together
+constexpr std::size_t PendingNodes = 2048;  // written together (1 MB)
 
 void PutBE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));

@@ -68,6 +68,25 @@ bool CdxTag::ReplaceInPlace(const std::string& Key, int32_t Record) {
   return true;
 }
 
+bool CdxTag::RenumberCurrent(int32_t Record) {
+  std::string key;
+  if (Damaged || !Live() || !CurrentEntryKey(key)) return false;
+  CdxNode* n = Node(path_.back().Offset);
+  if (!n) return false;
+  const auto i = static_cast<std::size_t>(path_.back().Index);
+  if ((i > 0 && Compare(n->Entries[i - 1], key, Record) >= 0) ||
+      (i + 1 < n->Entries.size() && Compare(n->Entries[i + 1], key, Record) <= 0))
+    return false;
+  Begin();
+  n->Entries[i].Record = Record;
+  n->Dirty = true;
+  if (i + 1 == n->Entries.size()) LastChanged(path_.size() - 1);
+  Settle(path_.size() - 1);
+  const bool ok = Commit();
+  if (ok) Seek(key, Record);
+  return ok;
+}
+
 bool CdxTag::RemoveCurrent() {
   if (Damaged || !Live() || path_.empty()) return false;
   Begin();

@@ -2,6 +2,7 @@
 
 #include "files/PlatformFile.h"
 #include "index/NdxFormat.h"
+#include "index/CdxTag.h"
 #include "index/NtxIndex.h"
 #include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
@@ -58,4 +59,14 @@ std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
   if (length == X.KeyLength && (!NdxNumericKeyType(letter) || letter == 'D' || decimals == X.Decimals())) return {};
   return "key size " + std::to_string(X.KeyLength) + " with " + std::to_string(X.Decimals()) +
          " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
+}
+
+std::string CdxShapeFault(dBaseFile& T, CdxTag& X) {
+  char letter = ' ';
+  std::string why;
+  const int16_t length = CdxKeyShape(T, X.KeyExpression, letter, why);
+  if (length == 0) return why;
+  X.SetValueType(letter);
+  if (length == X.KeyLength) return {};
+  return "key length " + std::to_string(X.KeyLength) + ", the expression gives " + std::to_string(length);
 }

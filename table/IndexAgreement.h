@@ -25,3 +25,7 @@ class NtxIndex;
 // The same for an NTX index, whose key texts have the width of the value
 // (a number's field width and decimals); tells X the value's type letter.
 std::string NtxShapeFault(dBaseFile& T, NtxIndex& X);
+
+class CdxTag;
+// The same for a FoxPro compact tag; tells X the value's type letter.
+std::string CdxShapeFault(dBaseFile& T, CdxTag& X);

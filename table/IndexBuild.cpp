@@ -9,6 +9,7 @@
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxBuilder.h"
+#include "index/CdxBuilder.h"
 #include "index/TagFiles.h"
 #include "table/StructuralIndex.h"
 #include "screen/ErrorReport.h"
@@ -44,8 +45,12 @@ void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<Switch
     return;
   }
   const bool ntx = IsNtxName(IndexName);
-  const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName) : NdxBuilder::WorkFilesOf(IndexName);
-  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName), work.front()});
+  const bool idx = IsIdxName(IndexName);
+  const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName)
+                                        : idx ? CdxBuilder::WorkFilesOf(IndexName)
+                                              : NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : idx ? CdxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName),
+                   work.front()});
   Work.insert(Work.end(), work.begin() + 1, work.end());
 }
 
@@ -60,8 +65,11 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   char letter = ' ';
   std::string why;
   const bool ntx = IsNtxName(IndexName);
+  const bool idx = IsIdxName(IndexName);
   int16_t decimals = 0;
-  const int16_t length = ntx ? NtxKeyShape(*this, Expression, letter, decimals, why) : KeyShape(*this, Expression, letter, why);
+  const int16_t length = ntx   ? NtxKeyShape(*this, Expression, letter, decimals, why)
+                         : idx ? CdxKeyShape(*this, Expression, letter, why)
+                               : KeyShape(*this, Expression, letter, why);
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
@@ -80,6 +88,18 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ntxIndex->KeyLength = length;
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
     index = std::move(ntxIndex);
+  } else if (idx) {
+    // A new IDX is built in the compact form.
+    auto tag = std::make_unique<CdxTag>();
+    tag->KeyExpression = TrimLeft(TrimRight(Expression));  // the records' keys are made from it
+    tag->KeyLength = length;
+    tag->SetValueType(letter);
+    TagInfo info;
+    info.Expression = Expression;
+    info.KeyLength = length;
+    info.KeyType = letter;
+    builder = std::make_unique<CdxBuilder>(*tag, IndexName, info, RecordCount);
+    index = std::move(tag);
   } else {
     auto ndxIndex = std::make_unique<NdxIndex>();
     if (!NdxShape(*ndxIndex, Expression, length, letter)) {

@@ -22,6 +22,9 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType,
 // of its field's width and decimals (Decimals), a date's its 8 characters.
 int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,
                     std::string& Why);
+// The same for a FoxPro compact index: a number or date 8 bytes, a plain
+// Integer field 4, a logical 1, a text as wide as it is.
+int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
 // Whether an index on Expression can be kept by this table: a join of its
 // fields and quoted texts, or an expression of the language over its
 // fields; Why says why not.

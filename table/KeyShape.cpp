@@ -100,3 +100,16 @@ int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyTy
   Decimals = f.FieldDecimals;
   return f.FieldLength;
 }
+
+int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  const int16_t length = KeyShape(Table, Expression, KeyType, Why);
+  if (length == 0) return 0;
+  if (KeyType == 'L') return 1;
+  if (!NdxNumericKeyType(KeyType)) return length;
+  // A plain Integer field keys as its 4 bytes, any other number or date as 8.
+  const std::string name = TrimLeft(TrimRight(Expression));
+  const int16_t field = name.find('+') == std::string::npos ? Table.FieldNumberOf(name) : 0;
+  if (field > 0 && Table.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I')
+    return 4;
+  return 8;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/IndexFiles.h"
+#include "index/CdxTag.h"
 #include "index/NtxIndex.h"
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
@@ -351,8 +352,13 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     index->Close();
     return false;
   }
-  const std::string fault = IsNtxName(Name) ? NtxShapeFault(*this, static_cast<NtxIndex&>(*index))
-                                            : IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  std::string fault;
+  if (IsNtxName(Name))
+    fault = NtxShapeFault(*this, static_cast<NtxIndex&>(*index));
+  else if (auto* compact = dynamic_cast<CdxTag*>(index.get()))
+    fault = CdxShapeFault(*this, *compact);
+  else
+    fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
   return true;

@@ -18,31 +18,13 @@ namespace {
 
 const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/cdx_outside_reader.pl";
 
-bool ReaderAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
-
 // (record, key text) in the reader's order.
 std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, const std::string& Tag, char Type) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(
-      OutsideReaders::Output("/usr/bin/perl '" + Reader + "' '" + File + "' " + Tag + " " + std::string(1, Type)));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    if (kind == 'E') out.emplace_back(record, key);
-  }
-  return out;
+  return OutsideReaders::XBaseIndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + Tag + " " +
+                                           std::string(1, Type));
 }
 
-std::string Hex(const std::string& Bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : Bytes) h += std::string{digits[c >> 4], digits[c & 15]};
-  return h;
-}
+using OutsideReaders::Hex;
 
 std::string TextKey(int N) {
   std::string k = "P" + std::to_string(N * 7919 % 5003);
@@ -51,7 +33,7 @@ std::string TextKey(int N) {
 }
 
 TEST(CdxOutsideReader, ReadsEditedTagsAsAFreshBuildOfTheSameEntries) {
-  if (!ReaderAvailable()) GTEST_SKIP() << "XBase::Index is not installed";
+  if (!OutsideReaders::XBaseIndexAvailable()) GTEST_SKIP() << "XBase::Index is not installed";
   TempDir dir;
   ErrorCapture errors;
   const std::string path = dir.Path("EDITED.CDX");

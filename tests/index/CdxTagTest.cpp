@@ -19,6 +19,7 @@
 #include "index/TagFiles.h"
 #include "support/CdxImage.h"
 #include "support/ErrorCapture.h"
+#include "support/FaultFileEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -70,22 +71,19 @@ std::vector<CdxImageTag> FixtureTags() {
   for (int i = 1; i <= 300; ++i) name.Keys.emplace_back(Name(i), i);
   name.Keys = Sorted(name.Keys);
   tags.push_back(name);
-  CdxImageTag age;
-  age.Name = "AGE";
-  age.Expression = "AGE";
-  age.KeyLength = 8;
-  age.Binary = true;
-  for (int i = 1; i <= 300; ++i) age.Keys.emplace_back(CdxTestDouble((i * 37 % 101) - 50.5), i);
-  age.Keys = Sorted(age.Keys);
-  tags.push_back(age);
-  CdxImageTag born;
-  born.Name = "BORN";
-  born.Expression = "BORN";
-  born.KeyLength = 8;
-  born.Binary = true;
-  for (int i = 1; i <= 300; ++i) born.Keys.emplace_back(CdxTestDouble(i % 9 == 0 ? 0 : 2451545 + i * 13 % 400), i);
-  born.Keys = Sorted(born.Keys);
-  tags.push_back(born);
+  // Numbers (some below 0) and dates (every ninth empty) as ordered doubles.
+  for (const char* tag : {"AGE", "BORN"}) {
+    CdxImageTag t;
+    t.Name = tag;
+    t.Expression = tag;
+    t.KeyLength = 8;
+    t.Binary = true;
+    const bool date = t.Name == "BORN";
+    for (int i = 1; i <= 300; ++i)
+      t.Keys.emplace_back(CdxTestDouble(date ? (i % 9 == 0 ? 0 : 2451545 + i * 13 % 400) : (i * 37 % 101) - 50.5), i);
+    t.Keys = Sorted(t.Keys);
+    tags.push_back(t);
+  }
   CdxImageTag live = name;
   live.Name = "LIVE";
   live.Condition = ".NOT.DELETED()";
@@ -359,21 +357,33 @@ TEST_F(CdxTagTest, AnUpdateWritesOnlyTheNodesItChangesAndKeepsWhatItDoesNotTouch
   int changed = 0;
   for (std::size_t at = 0; at < after.size(); at += 512) changed += before.compare(at, 512, after, at, 512) != 0;
   EXPECT_EQ(changed, 1);
-  // A root leaf's bit 04h stays as found.
-  {
-    CdxFile file;
-    ASSERT_TRUE(file.Open(Path()));
-    auto x = file.OpenTag("NAME");
-    x->KeyUpdate(Name(4000), 4000, -1);
-    file.Close();
-  }
-  const CdxWalk name = CdxWalkNamed(Bytes(), "NAME", false);
-  EXPECT_TRUE(name.Faults.empty());
-  const auto directory = CdxDirectory(Bytes());
-  const std::string b = Bytes();
-  const auto header = std::find_if(directory.begin(), directory.end(), [](const auto& D) { return D.first == "NAME"; })->second;
-  const auto root = static_cast<std::size_t>(static_cast<uint8_t>(b[header]) | static_cast<uint8_t>(b[header + 1]) << 8);
-  if (name.Depth == 1) EXPECT_EQ(b[root], 7);
+  // A root leaf's bit 04h (07h as VFP writes it) stays as found, through an
+  // update and through the split that makes it an ordinary leaf (06h).
+  CdxImageTag small;
+  small.Name = "SMALL";
+  for (int i = 1; i <= 5; ++i) small.Keys.emplace_back(Name(i), i);
+  small.Keys = Sorted(small.Keys);
+  WriteFile(Path(), CdxImage({small}));
+  const auto rootAttributes = [&](int32_t& RootAt) {
+    const std::string b = Bytes();
+    const auto header = static_cast<std::size_t>(CdxDirectory(b)[0].second);
+    RootAt = static_cast<uint8_t>(b[header]) | static_cast<uint8_t>(b[header + 1]) << 8;
+    return static_cast<int>(static_cast<uint8_t>(b[static_cast<std::size_t>(RootAt)]));
+  };
+  int32_t firstRoot = 0, root = 0;
+  ASSERT_EQ(rootAttributes(firstRoot), 7);
+  CdxFile file;
+  ASSERT_TRUE(file.Open(Path()));
+  auto x = file.OpenTag("SMALL");
+  ASSERT_NE(x, nullptr);
+  x->KeyUpdate(Name(4000), 4000, -1);
+  EXPECT_EQ(rootAttributes(root), 7);
+  EXPECT_EQ(root, firstRoot);
+  for (int i = 6; i < 100; ++i) x->KeyUpdate(Name(i), i, -1);
+  EXPECT_EQ(rootAttributes(root), 1);
+  EXPECT_EQ(static_cast<uint8_t>(Bytes()[static_cast<std::size_t>(firstRoot)]), 6);
+  EXPECT_TRUE(CdxWalkNamed(Bytes(), "SMALL", false).Faults.empty());
+  file.Close();
 }
 
 TEST_F(CdxTagTest, BuildsOfEverySizeAroundNodeBoundariesAreWalkedBack) {
@@ -452,6 +462,15 @@ TEST_F(CdxTagTest, TagsBuiltDroppedAndReplacedInAFileMadeEmpty) {
   EXPECT_EQ(second.Keys.size(), 40u);  // unique: the first record of each of 40 keys
   EXPECT_EQ(second.Options, 0x60 | 0x01 | 0x08);
   for (const std::string& f : second.Faults) ADD_FAILURE() << f;
+  TagInfo wrong;
+  wrong.Name = "TOOLONGANAME";
+  wrong.KeyLength = 10;
+  EXPECT_EQ(file.BuildTag(wrong, 0), nullptr);
+  wrong.Name = "LONGKEY";
+  wrong.KeyLength = 241;
+  EXPECT_EQ(file.BuildTag(wrong, 0), nullptr);
+  EXPECT_EQ(errors.Errors.size(), 2u);
+  errors.Clear();
   ASSERT_TRUE(file.DropTag("first"));
   ASSERT_EQ(file.Tags().size(), 1u);
   EXPECT_EQ(CdxDirectory(Bytes()).size(), 1u);
@@ -460,6 +479,41 @@ TEST_F(CdxTagTest, TagsBuiltDroppedAndReplacedInAFileMadeEmpty) {
   EXPECT_TRUE(faults.empty());
   file.Close();
   EXPECT_EQ(Bytes().size() % 512, 0u);
+}
+
+TEST_F(CdxTagTest, ABuildStoppedAtAnyChangeLeavesEveryTagWholeOldOrNew) {
+  std::vector<CdxImageTag> tags = {FixtureTags()[0], FixtureTags()[5]};
+  const std::vector<uint8_t> image = CdxImage(tags);
+  CdxKeys fresh;
+  for (int i = 1; i <= 2000; ++i) fresh.emplace_back(Name(i * 3), i);
+  fresh = Sorted(fresh);
+  const auto run = [&] {
+    CdxFile file;
+    if (!file.Open(Path())) return;
+    TagInfo info;
+    info.Name = "NAME";  // replaced
+    info.Expression = "NAME";
+    info.KeyLength = 10;
+    auto b = file.BuildTag(info, 2000);
+    for (int i = 1; i <= 2000; ++i) b->Add(Name(i * 3), i);
+    b->Finish();
+    file.Close();
+  };
+  InterruptEachChange(
+      CountChanges([&] {
+        WriteFile(Path(), image);
+        run();
+      }),
+      [&] { WriteFile(Path(), image); }, run,
+      [&](int K, bool Crashed) {
+        SCOPED_TRACE(std::to_string(K) + (Crashed ? " crashed" : " failed"));
+        const std::string b = Bytes();
+        const CdxWalk name = CdxWalkNamed(b, "NAME", false);
+        EXPECT_TRUE(name.Keys == tags[0].Keys || name.Keys == fresh);
+        EXPECT_TRUE(name.Faults.empty());
+        EXPECT_EQ(CdxWalkNamed(b, "DEEP", false).Keys, tags[1].Keys);
+        EXPECT_EQ(CdxDirectory(b).size(), 2u);
+      });
 }
 
 TEST_F(CdxTagTest, HeadersThatCannotBeUsedAreRefusedOrMarked) {

@@ -39,62 +39,23 @@ struct Node {
   int32_t LastRecord = 0;
 };
 
-// One leaf of the keys [From, To).
-Node Leaf(const CdxImageTag& T, std::size_t From, std::size_t To) {
-  Node n;
-  const int L = T.KeyLength;
-  const char fill = T.Binary ? '\0' : ' ';
-  int cb = 0;
-  while ((1 << cb) - 1 < L) ++cb;
-  uint32_t most = 1;
-  for (std::size_t i = From; i < To; ++i) most = std::max(most, static_cast<uint32_t>(T.Keys[i].second));
-  const int nb = (2 * cb + BitsOf(most) + 7) / 8;
-  const int rb = 8 * nb - 2 * cb;
-  int p = 512, used = 0;
-  const std::string* previous = nullptr;
-  for (std::size_t i = From; i < To; ++i) {
-    const std::string& key = T.Keys[i].first;
-    int trail = 0;
-    while (trail < L && key[static_cast<std::size_t>(L - 1 - trail)] == fill) ++trail;
-    int dup = 0;
-    if (previous)
-      while (dup < L - trail && (*previous)[static_cast<std::size_t>(dup)] == key[static_cast<std::size_t>(dup)]) ++dup;
-    const int s = L - dup - trail;
-    p -= s;
-    std::memcpy(n.Bytes.data() + p, key.data() + dup, static_cast<std::size_t>(s));
-    const uint64_t v = static_cast<uint64_t>(T.Keys[i].second) | (static_cast<uint64_t>(dup) << rb) |
-                       (static_cast<uint64_t>(trail) << (rb + cb));
-    for (int k = 0; k < nb; ++k) n.Bytes[24 + (i - From) * nb + static_cast<std::size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
-    used += nb + s;
-    previous = &key;
-  }
-  Le16(n.Bytes, 0, 2);
-  Le16(n.Bytes, 2, static_cast<uint32_t>(To - From));
-  Le16(n.Bytes, 12, static_cast<uint32_t>(488 - used));
-  Le32(n.Bytes, 14, rb >= 32 ? 0xFFFFFFFFu : (1u << rb) - 1);
-  n.Bytes[18] = static_cast<uint8_t>((1 << cb) - 1);
-  n.Bytes[19] = static_cast<uint8_t>((1 << cb) - 1);
-  n.Bytes[20] = static_cast<uint8_t>(rb);
-  n.Bytes[21] = static_cast<uint8_t>(cb);
-  n.Bytes[22] = static_cast<uint8_t>(cb);
-  n.Bytes[23] = static_cast<uint8_t>(nb);
-  if (To > From) {
-    n.LastKey = T.Keys[To - 1].first;
-    n.LastRecord = T.Keys[To - 1].second;
-  }
-  return n;
-}
+// The widths and counts of a leaf of the keys [From, To): the bits of the
+// counts cb, bytes per entry nb, record bits rb; each key's duplicate and
+// trailing counts.
+struct LeafShape {
+  int Cb = 0, Nb = 0, Rb = 0, Used = 0;
+  std::vector<int> Dup, Trail;
+};
 
-// Whether keys [From, To) fit one leaf: entries and key bytes in 488.
-bool LeafFits(const CdxImageTag& T, std::size_t From, std::size_t To) {
+LeafShape ShapeOf(const CdxImageTag& T, std::size_t From, std::size_t To) {
+  LeafShape s;
   const int L = T.KeyLength;
   const char fill = T.Binary ? '\0' : ' ';
-  int cb = 0;
-  while ((1 << cb) - 1 < L) ++cb;
+  while ((1 << s.Cb) - 1 < L) ++s.Cb;
   uint32_t most = 1;
   for (std::size_t i = From; i < To; ++i) most = std::max(most, static_cast<uint32_t>(T.Keys[i].second));
-  const int nb = (2 * cb + BitsOf(most) + 7) / 8;
-  int used = 0;
+  s.Nb = (2 * s.Cb + BitsOf(most) + 7) / 8;
+  s.Rb = 8 * s.Nb - 2 * s.Cb;
   for (std::size_t i = From; i < To; ++i) {
     const std::string& key = T.Keys[i].first;
     int trail = 0;
@@ -102,9 +63,47 @@ bool LeafFits(const CdxImageTag& T, std::size_t From, std::size_t To) {
     int dup = 0;
     if (i > From)
       while (dup < L - trail && T.Keys[i - 1].first[static_cast<std::size_t>(dup)] == key[static_cast<std::size_t>(dup)]) ++dup;
-    used += nb + L - dup - trail;
+    s.Dup.push_back(dup);
+    s.Trail.push_back(trail);
+    s.Used += s.Nb + L - dup - trail;
   }
-  return used <= 488;
+  return s;
+}
+
+// Whether keys [From, To) fit one leaf: entries and key bytes in 488.
+bool LeafFits(const CdxImageTag& T, std::size_t From, std::size_t To) { return ShapeOf(T, From, To).Used <= 488; }
+
+// One leaf of the keys [From, To).
+Node Leaf(const CdxImageTag& T, std::size_t From, std::size_t To) {
+  Node n;
+  const int L = T.KeyLength;
+  const LeafShape s = ShapeOf(T, From, To);
+  int p = 512;
+  for (std::size_t i = From; i < To; ++i) {
+    const std::string& key = T.Keys[i].first;
+    const int dup = s.Dup[i - From], trail = s.Trail[i - From];
+    const int bytes = L - dup - trail;
+    p -= bytes;
+    std::memcpy(n.Bytes.data() + p, key.data() + dup, static_cast<std::size_t>(bytes));
+    const uint64_t v = static_cast<uint64_t>(T.Keys[i].second) | (static_cast<uint64_t>(dup) << s.Rb) |
+                       (static_cast<uint64_t>(trail) << (s.Rb + s.Cb));
+    for (int k = 0; k < s.Nb; ++k) n.Bytes[24 + (i - From) * s.Nb + static_cast<std::size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+  }
+  Le16(n.Bytes, 0, 2);
+  Le16(n.Bytes, 2, static_cast<uint32_t>(To - From));
+  Le16(n.Bytes, 12, static_cast<uint32_t>(488 - s.Used));
+  Le32(n.Bytes, 14, s.Rb >= 32 ? 0xFFFFFFFFu : (1u << s.Rb) - 1);
+  n.Bytes[18] = static_cast<uint8_t>((1 << s.Cb) - 1);
+  n.Bytes[19] = static_cast<uint8_t>((1 << s.Cb) - 1);
+  n.Bytes[20] = static_cast<uint8_t>(s.Rb);
+  n.Bytes[21] = static_cast<uint8_t>(s.Cb);
+  n.Bytes[22] = static_cast<uint8_t>(s.Cb);
+  n.Bytes[23] = static_cast<uint8_t>(s.Nb);
+  if (To > From) {
+    n.LastKey = T.Keys[To - 1].first;
+    n.LastRecord = T.Keys[To - 1].second;
+  }
+  return n;
 }
 
 std::vector<uint8_t> Header(const CdxImageTag& T, uint32_t Root, uint8_t Options) {

@@ -1,6 +1,7 @@
 // Debian's python3-dbfread and python3-dbf as outside readers (and a writer)
 // of our tables, run through tests/support/outside_readers.py.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ Contents Read(const std::string& Reader, const std::string& DbfPath);
 // {"path": ..., "fields": "NAME C(10); ...", "records": [[...]], "deleted": [i]}.
 // Returns an empty text, or what went wrong.
 std::string Make(const std::string& RequestJson, const std::string& ScratchDir);
+
+// Perl's XBase::Index (Debian's libdbd-xbase-perl) can be loaded.
+bool XBaseIndexAvailable();
+// The lines "E <record> <key>" a reader script of tests/support prints for
+// Command, as (record, key text) in its order.
+std::vector<std::pair<int32_t, std::string>> XBaseIndexEntries(const std::string& Command);
+// Bytes as lower-case hexadecimal, as those scripts print character keys.
+std::string Hex(const std::string& Bytes);
 
 // GDAL's ogr2ogr and ogrinfo (Debian's gdal-bin) are on PATH.
 bool GdalAvailable();
