@@ -32,8 +32,9 @@ std::string MdxReadShape(const uint8_t* Bytes, int32_t BlockBytes, MdxTagShape& 
   if (Shape.ItemLength < Shape.KeyLength + 4 || Shape.ItemLength > BlockBytes)
     return "item length " + std::to_string(Shape.ItemLength) + " for key length " + std::to_string(Shape.KeyLength);
   const int32_t room = MdxMaxKeys(BlockBytes, Shape.ItemLength);
+  // A count of 0 says nothing: the block's room decides.
   const int32_t told = GetLE16(Bytes + MdxTagMaxKeysOffset);
-  Shape.MaxKeys = std::min(room, told);
+  Shape.MaxKeys = told == 0 ? room : std::min(room, told);
   if (Shape.MaxKeys < 3) return std::to_string(told) + " keys per block";
   return {};
 }
@@ -41,6 +42,7 @@ std::string MdxReadShape(const uint8_t* Bytes, int32_t BlockBytes, MdxTagShape& 
 bool MdxTag::Open(std::shared_ptr<MdxStore> Store, const std::string& Name, int32_t HeaderPage) {
   Close();
   store_ = std::move(Store);
+  detached_ = false;
   name_ = Name;
   headerPage_ = HeaderPage;
   Damaged = false;
@@ -70,6 +72,27 @@ bool MdxTag::Open(std::shared_ptr<MdxStore> Store, const std::string& Name, int3
 }
 
 MdxTag::~MdxTag() { Close(); }
+
+void MdxTag::Detach() {
+  Close();
+  detached_ = true;
+}
+
+bool MdxTag::Updatable() {
+  if (detached_ && !Damaged) {
+    ReportError(NdxDamagedCode, Capped(name_ + ": the tag was closed with its file and must be opened again"));
+    Damaged = true;
+  }
+  return !Damaged && store_;
+}
+
+void MdxTag::Trim() {
+  if (updating_ || blocks_.size() <= KeptBlocks) return;
+  std::map<int32_t, MdxBlock> kept;
+  for (const Frame& f : path_)
+    if (auto it = blocks_.find(f.Page); it != blocks_.end()) kept.insert(blocks_.extract(it));
+  blocks_.swap(kept);
+}
 
 void MdxTag::Close() {
   if (store_) {
@@ -127,6 +150,7 @@ bool MdxTag::Decode(int32_t Page, MdxBlock& B, std::string& Fault) const {
   B.Last = Le32(B.Bytes.data() + MdxItemsAt + n * item);
   B.Interior = B.Last != 0;
   B.Items.resize(static_cast<std::size_t>(n));
+  B.Written = n;
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* at = B.Bytes.data() + MdxItemsAt + i * item;
     MdxItem& it = B.Items[static_cast<std::size_t>(i)];
@@ -248,17 +272,35 @@ void MdxTag::SetRoot(int32_t Page) {
 
 void MdxTag::Write() {
   if (Damaged || !store_) return;
+  // Blocks that gain items go before those that lose them, the tag header
+  // (a new root) between, and of those that lose, the upper ones first (a
+  // parent names the blocks that took its children's items before those
+  // children give them up): a stop between two writes leaves every entry in
+  // the tree (some perhaps twice, which the check finds), never one lost.
+  // After a write that failed nothing more is written: the file is left
+  // as a stop there would leave it.
   bool ok = store_->BeforeBlocks();
-  for (auto& [page, b] : blocks_) {
-    if (!b.Dirty) continue;
-    Encode(b);
-    ok = store_->WriteBlock(page, b.Bytes.data()) && ok;
-    b.Dirty = false;
-  }
-  ok = store_->WriteFreed() && ok;
-  if (headerDirty_) ok = store_->WriteBlock(headerPage_, header_.data()) && ok;
+  const auto put = [&](int32_t Page, MdxBlock& B) {
+    if (!ok) return;
+    Encode(B);
+    ok = store_->WriteBlock(Page, B.Bytes.data()) && ok;
+    B.Dirty = false;
+    B.Written = B.Count();
+  };
+  const auto writeWhere = [&](const auto& Pick) {
+    for (auto& [page, b] : blocks_)
+      if (b.Dirty && Pick(b)) put(page, b);
+  };
+  writeWhere([](const MdxBlock& B) { return B.Written < 0; });
+  writeWhere([](const MdxBlock& B) { return B.Count() > B.Written; });
+  writeWhere([](const MdxBlock& B) { return B.Count() == B.Written; });
+  if (headerDirty_ && ok) ok = store_->WriteBlock(headerPage_, header_.data());
   headerDirty_ = false;
-  if (store_->HeaderChanged()) ok = store_->WriteHeader() && ok;
+  for (const Frame& f : path_)
+    if (auto it = blocks_.find(f.Page); it != blocks_.end() && it->second.Dirty) put(f.Page, it->second);
+  writeWhere([](const MdxBlock&) { return true; });
+  ok = ok && store_->WriteFreed();
+  if (store_->HeaderChanged() && ok) ok = store_->WriteHeader();
   updating_ = false;
   if (blocks_.size() > KeptBlocks) blocks_.clear();
   if (!ok) Damage("a block could not be written");

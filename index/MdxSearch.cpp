@@ -111,6 +111,7 @@ int32_t MdxTag::Skip(int32_t Code) {
     AtBoundary = true;
     return 0;
   }
+  Trim();
   if ((Code == NextCode || Code == PrevCode) && path_.empty()) Code = TopCode;
   AtBoundary = false;
   if (Code != NextCode && Code != PrevCode) {
@@ -172,6 +173,7 @@ int32_t MdxTag::Seek(const std::string& Order, int32_t Record) {
 
 int32_t MdxTag::Find(const std::string& KeyText) {
   if (Damaged || !store_) return 0;
+  Trim();
   const std::string order = OrderOf(Prepared(KeyText));
   const int32_t r = Seek(order, 0);
   if (AtBoundary || path_.empty()) return 0;
@@ -188,6 +190,7 @@ bool MdxTag::GotoRecord(int32_t Record) {
 
 bool MdxTag::GotoRecord(int32_t Record, const std::string& KeyText) {
   if (Damaged || !store_) return false;
+  Trim();
   const std::string order = OrderOf(Prepared(KeyText));
   if (Seek(order, Record) == Record && !AtBoundary) return true;
   // Equal keys of another writer need not be in record order.

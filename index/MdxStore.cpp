@@ -106,7 +106,7 @@ bool MdxStore::WriteFreed() {
   std::vector<uint8_t> block(static_cast<std::size_t>(BlockBytes), 0);
   for (const auto& [page, next] : freed_) {
     PutLE32(block.data(), static_cast<uint32_t>(next));
-    ok = WriteBlock(page, block.data()) && ok;
+    if (!(ok = WriteBlock(page, block.data()))) break;
   }
   freed_.clear();
   return ok;
@@ -125,5 +125,5 @@ bool MdxStore::WriteHeader(bool Whole) {
 
 void MdxStore::CloseTags() {
   const std::vector<MdxTag*> tags = OpenTags;
-  for (MdxTag* t : tags) t->Close();
+  for (MdxTag* t : tags) t->Detach();
 }

@@ -29,6 +29,7 @@ struct MdxBlock {
   bool Interior = false;
   std::vector<uint8_t> Bytes;  // as read or last written
   bool Dirty = false;
+  int32_t Written = -1;  // items when last read or written; -1 a new block
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   int32_t Child(int32_t I) const { return I < Count() ? Items[static_cast<std::size_t>(I)].Number : Last; }
 };
@@ -80,6 +81,9 @@ class MdxTag : public TableIndex {
   // The pages of the tag's blocks (header, tree), for freeing them; false,
   // with nothing told, when the tree cannot be walked whole.
   bool BlockPages(std::vector<int32_t>& Pages);
+  // The file was closed under the tag (a build, a drop, the file's close):
+  // it is open no more, and an update through it is refused and reported.
+  void Detach();
   // Faults of the tree's blocks (counts, order, separators, pointers), each
   // naming the tag and the page; Seen gathers the pages reached.
   void CheckBlocks(std::vector<std::string>& Faults, std::map<int32_t, std::string>& Seen);
@@ -99,6 +103,7 @@ class MdxTag : public TableIndex {
   std::vector<Frame> path_;  // root first; empty: no position
   std::map<int32_t, MdxBlock> blocks_;
   bool updating_ = false;          // an update is under way (Begin)
+  bool detached_ = false;          // closed under the tag (Detach)
   std::vector<uint8_t> savedHeader_;  // the tag header as it was before it
   static constexpr std::size_t MaxDepth = 32;
 
@@ -112,6 +117,11 @@ class MdxTag : public TableIndex {
   void FreeBlock(int32_t Page);
   void SetRoot(int32_t Page);
   void Damage(const std::string& Detail);
+  // Between operations: blocks held beyond the cache's bound are let go,
+  // those of the position kept.
+  void Trim();
+  // An update may go ahead (reported once when the tag was detached).
+  bool Updatable();
   void Begin();  // an update starts: what it changes can be undone
   void Write();  // the update complete: blocks, links and headers written
   std::string Prepared(const std::string& KeyText) const;

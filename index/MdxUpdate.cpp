@@ -22,7 +22,8 @@ MdxItem WithNumber(MdxItem I, int32_t Number) {
 }  // namespace
 
 void MdxTag::KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given) {
-  if (Damaged || !store_) return;
+  if (!Updatable()) return;
+  Trim();
   const std::string key = Prepared(KeyText);
   const std::string order = OrderOf(key);
   Begin();
@@ -35,7 +36,10 @@ void MdxTag::KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given
     if (Damaged) return;
     if (on) {
       it = CurrentItem();
-      if (!it) return;
+      if (!it) {
+        updating_ = false;
+        return;
+      }
       if (CompareKey(it->Order, order) == 0) {
         updating_ = false;
         return;
@@ -56,7 +60,8 @@ void MdxTag::KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given
 }
 
 bool MdxTag::RemoveCurrent() {
-  if (Damaged || !store_ || !CurrentItem()) return false;
+  if (!Updatable() || !CurrentItem()) return false;
+  Trim();
   Begin();
   Remove();
   if (Damaged) return false;

@@ -239,4 +239,35 @@ TEST_F(MdxTagTest, RemovalsMergeBlocksWhoseFreedBlocksAreTakenAgain) {
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
 }
 
+TEST_F(MdxTagTest, UpdateRewritesOnlyTheBlocksItChanges) {
+  MdxImageTag a{"NAME", "NAME", 'C', 10, false, false, 5, {}};
+  MdxImageTag b{"CITY", "CITY", 'C', 10, false, false, 5, {}};
+  for (int i = 1; i <= 40; ++i) a.Entries.emplace_back(Padded("N" + std::to_string(100 + i * 2), 10), i);
+  b.Entries = a.Entries;
+  WriteImage(Path(), {a, b});
+  const std::string before = ReadFileBytes(Path());
+  MdxFile f;
+  ASSERT_TRUE(f.Open(Path()));
+  std::unique_ptr<TableIndex> x = f.OpenTag("NAME");
+  // The same key again: nothing is written.
+  ASSERT_TRUE(x->GotoRecord(7, Padded("N114", 10)));
+  x->KeyUpdate(Padded("N114", 10), 7, 7);
+  EXPECT_EQ(ReadFileBytes(Path()), before);
+  // The last key made a little lower: out of the last leaf and into it
+  // again, the leaf alone changes (no separator names the last leaf).
+  ASSERT_TRUE(x->GotoRecord(40, Padded("N180", 10)));
+  x->KeyUpdate(Padded("N179", 10), 40, 40);
+  const std::string after = ReadFileBytes(Path());
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t p = 0; p < before.size(); p += 1024)
+    if (before.compare(p, 1024, after, p, 1024) != 0) changed.push_back(p / 512);
+  ASSERT_EQ(changed.size(), 1u);
+  f.Close();
+  const MdxFileWalk w = MdxWalkFile(Path());
+  EXPECT_TRUE(w.Tags.at("NAME").Faults.empty());
+  EXPECT_EQ(w.Tags.at("CITY").Keys, b.Entries);
+  EXPECT_EQ(w.Tags.at("NAME").Keys.back(), std::make_pair(Padded("N179", 10), 40));
+}
+
 }  // namespace

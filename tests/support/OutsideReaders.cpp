@@ -22,6 +22,10 @@ std::string Output(const std::string& Command, int* Status) {
   return output;
 }
 
+std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command) {
+  return XBaseIndexEntries(Command);
+}
+
 }  // namespace OutsideReaders
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/JsonBytes.h"
@@ -12,6 +13,10 @@ namespace OutsideReaders {
 
 // What a shell command writes (standard error too); Status its exit status.
 std::string Output(const std::string& Command, int* Status = nullptr);
+
+// The lines "E <record> <key>" an index reader script prints, as (record,
+// key) in the order printed.
+std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command);
 
 // Both libraries can be imported by /usr/bin/python3.
 bool Available();
