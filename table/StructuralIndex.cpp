@@ -275,6 +275,9 @@ void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
   for (Tag& tag : tags_) {
     TableIndex& x = *tag.Index;
     const bool in = TagKeyOf(T, x, tag.Info.Condition, T.RecordBuffer.data(), N, key);
+    // Back on the record's entry, should the writes of the tags before
+    // have moved the position.
+    if (tag.Held && !(x.Positioned() && x.CurrentRecord == N)) tag.Held = x.GotoRecord(N, tag.OldKey);
     if (!tag.Info.Unique) {
       if (tag.Held && !in) x.RemoveCurrent();
       else if (tag.Held && key != tag.OldKey) x.KeyUpdate(key, N, N);
