@@ -34,9 +34,12 @@ std::string TableBaseName(const dBaseFile& T) {
 bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   std::string why;
   char letter = 'C';
-  const int16_t length = KeyShape(T, Info.Expression, letter, why);
+  const int16_t length = KeyShape(T, Info.Expression, letter, why, TagMaxKeyLength);
   if (length == 0) {
-    ReportError(BadKeyCode, Capped("tag " + Info.Name + ": " + (why.empty() ? Info.Expression : why)));
+    ReportError(BadKeyCode, Capped("tag " + Info.Name + ": " +
+                                   (why.empty() ? "the key of " + Info.Expression + " is empty or longer than " +
+                                                      std::to_string(TagMaxKeyLength) + " bytes"
+                                                : why)));
     return false;
   }
   if (!Info.Condition.empty()) {

@@ -111,11 +111,13 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     // record it); a stored key length that cannot hold it is a key this
     // program cannot keep.
     char letter = 'C';
-    if (KeyShape(T, info.Expression, letter, why) > 0) {
+    if (KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0) {
       const int16_t length = StoredKeyLength(letter, index->KeyLength);
-      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX")
+      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX") {
+        index->Close();
         return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
                       info.Expression);
+      }
       index->SetValueType(letter);
     }
     s->tags_.push_back({info, std::move(index)});

@@ -144,6 +144,18 @@ TEST_P(StructuralFiles, EveryTagFollowsTheWrites) {
   EXPECT_EQ(t->RecordCount, 6);
 }
 
+// Keys longer than an NDX's 100 bytes, as far as the format holds them.
+TEST_P(StructuralFiles, LongKeysAsFarAsTheFormatHoldsThem) {
+  const bool cdx = std::string(GetParam().Extension) == ".CDX";
+  EXPECT_EQ(StructuralTagOn(*t, Tag("LONG", "REPLICATE(NAME, 15)")), cdx) << errors.Describe();
+  if (!cdx) return;
+  ExpectCurrent("a key of 150 bytes");
+  Change(3, 1, "Aaa");
+  ExpectCurrent("record 3 renamed");
+  EXPECT_FALSE(StructuralTagOn(*t, Tag("TOOLONG", "REPLICATE(NAME, 25)")));
+  EXPECT_NE(errors.Describe().find("longer than 240 bytes"), std::string::npos) << errors.Describe();
+}
+
 // A pack that dies at any of its changes leaves, at the next open, the old
 // table with its old tags or the packed one with tags built from it: never
 // a structural index that disagrees with the records.
