@@ -50,6 +50,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
       return false;
     }
   }
+  letter = TagValueType(T, Info.Expression, letter);
   Info.KeyType = letter == 'F' ? 'N' : letter;
   Info.KeyLength = StoredKeyLength(letter, length);
   Info.Unusable.clear();

@@ -42,6 +42,13 @@ bool StoredRecord(dBaseFile& T, int32_t N, std::vector<uint8_t>& Bytes) {
 
 }  // namespace
 
+char TagValueType(dBaseFile& T, const std::string& Expression, char Letter) {
+  // A plain Integer field keys as its 4 bytes, whatever type KeyShape gives it.
+  const int16_t field = T.SingleFieldOf(Expression);
+  if (field > 0 && T.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I') return 'I';
+  return Letter;
+}
+
 int16_t StoredKeyLength(char Type, int16_t TextLength) {
   switch (Type) {
     case 'N': case 'F': case 'D': case 'B': case 'Y': case 'T': return 8;
@@ -112,6 +119,7 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     // program cannot keep.
     char letter = 'C';
     if (KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0) {
+      letter = TagValueType(T, info.Expression, letter);
       const int16_t length = StoredKeyLength(letter, index->KeyLength);
       if (length != index->KeyLength && std::string(index->Extension()) == ".CDX") {
         index->Close();

@@ -112,6 +112,9 @@ void OpenStructuralIndex(dBaseFile& T);
 // and dates (an ordered double), 4 for an Integer field, 1 for a logical
 // value, TextLength for a text.
 int16_t StoredKeyLength(char Type, int16_t TextLength);
+// The type letter a tag's keys are made from: Letter (KeyShape's), or 'I'
+// for a plain Integer field.
+char TagValueType(dBaseFile& T, const std::string& Expression, char Letter);
 
 // Whether record N (its bytes at Record) passes Condition (empty: every
 // record does), and its key for tag X when it does, as that tag stores it.
