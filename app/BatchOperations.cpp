@@ -110,6 +110,7 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   std::vector<std::string> files{table.FileName};
   if (table.HasMemo) files.push_back(table.MemoFile.Name);
   for (const std::string& index : Indexes) files.push_back(IndexFileOf(index));
+  if (StructuralIndexFlagged(table)) files.push_back(StructuralIndexFile(table));
   std::vector<FileEnv::Stamp> before = StampsOf({files.begin() + 1, files.end()});
   before.insert(before.begin(), dataBefore.front());
   table.TableOpen();

@@ -76,6 +76,14 @@ bool BuildStructuralAnew(const std::string& Name) {
   } else if (table.StructuralTags.empty()) {
     Say(file + ": not built anew: its tags cannot be read; rovana --index " + BaseNameOf(Name) +
         " EXPRESSION --tag NAME makes a tag");
+  } else if (const auto weighted = std::find_if(table.StructuralTags.begin(), table.StructuralTags.end(),
+                                                [](const TagInfo& T) { return T.Unusable.find("collation") != std::string::npos; });
+             weighted != table.StructuralTags.end()) {
+    // Its keys would be built anew in byte order, which changes the order the
+    // program that made it uses: that is the user's choice, not a mend.
+    Say(file + ": not built anew: tag " + weighted->Name + " uses a " + weighted->Unusable +
+        "; rovana --index " + BaseNameOf(Name) + " \"" + weighted->Expression + "\" --tag " + weighted->Name +
+        " builds it in byte order (MACHINE)");
   } else if (const std::string copy = BackupCopy(StructuralIndexFile(table)); !copy.empty()) {
     SayBackup(file, copy);
     SwitchFile aside;

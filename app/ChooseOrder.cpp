@@ -35,12 +35,12 @@ OrderChoice ChooseOrder(dBaseFile& Table) {
     }
   }
   const std::string directory = DirectoryOf(Table.DataFile.Path);
-  const FileListing files = ListDirectory(directory.empty() ? "." : directory, "*.NDX;*.NTX", false);
+  const FileListing files = ListDirectory(directory.empty() ? "." : directory, "*.NDX;*.NTX;*.IDX", false);
   for (int32_t i = 0; i < files.NFiles; ++i) {
     const std::string& name = files.Names[static_cast<std::size_t>(i)];
     texts.push_back(Capped(name, ItemText));
     std::string stem = directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
-    // An NDX is named without its extension, an NTX with it.
+    // An NDX is named without its extension, an NTX or IDX with it.
     if (UpperCase(name.substr(name.size() >= 4 ? name.size() - 4 : 0)) == ".NDX") stem.resize(stem.size() - 4);
     choices.push_back({OrderChoice::Kind::File, stem});
   }

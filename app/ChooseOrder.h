@@ -8,10 +8,10 @@ class dBaseFile;
 struct OrderChoice {
   enum class Kind { None, Tag, File };
   Kind What = Kind::None;
-  std::string Name;  // the tag's name, or the index file's (an NTX with its extension)
+  std::string Name;  // the tag's name, or the index file's (an NTX or IDX with its extension)
 };
 
 // The picker in FileSelectWindow: "no order (record order)" first, then each
-// tag of the structural index with its key, then the NDX and NTX files of
-// the table's directory. ESC chooses record order.
+// tag of the structural index with its key, then the NDX, NTX and IDX files
+// of the table's directory. ESC chooses record order.
 OrderChoice ChooseOrder(dBaseFile& Table);

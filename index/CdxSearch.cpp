@@ -189,10 +189,18 @@ int32_t CdxTag::Find(const std::string& KeyText) {
   return found == key ? r : 0;
 }
 
+int64_t CdxTag::MostEntries() const {
+  // A leaf entry takes at least one byte: no walk meets more than this.
+  return (store_ ? store_->Bytes : 0) / CdxNodeSize * CdxLeafRoom;
+}
+
 bool CdxTag::GotoRecord(int32_t Record) {
   if (Damaged) return false;
-  for (int32_t r = Skip(TopCode); !AtBoundary && !Damaged; r = Skip(NextCode))
+  int64_t steps = 0;
+  for (int32_t r = Skip(TopCode); !AtBoundary && !Damaged; r = Skip(NextCode)) {
     if (r == Record) return true;
+    if (++steps > MostEntries()) Damage("the walk meets more keys than the nodes hold");
+  }
   return false;
 }
 
@@ -202,15 +210,17 @@ bool CdxTag::GotoRecord(int32_t Record, const std::string& KeyText) {
   if (Seek(key, Record) == Record && !AtBoundary) return true;
   // Equal keys of another writer need not be in record order.
   std::string found;
+  int64_t steps = 0;
   for (int32_t r = Seek(key, 0); !AtBoundary && !Damaged; r = Forward()) {
     if (!CurrentEntryKey(found) || found != key) break;
     if (r == Record) return true;
+    if (++steps > MostEntries()) Damage("the walk meets more keys than the nodes hold");
   }
   return GotoRecord(Record);
 }
 
 bool CdxTag::Walk(std::vector<std::pair<std::string, int32_t>>& Out) {
-  const int64_t most = (store_ ? store_->Bytes : 0) / CdxNodeSize * CdxLeafRoom;
+  const int64_t most = MostEntries();
   std::string key;
   for (int32_t r = Skip(TopCode); !AtBoundary && !Damaged; r = Skip(NextCode)) {
     CurrentEntryKey(key);

@@ -55,8 +55,11 @@ class CdxTag : public TableIndex {
   bool OpenFile(const std::string& FileName);
 
   // The type letter of the value the key is made of (C, N, D, L): it fixes
-  // the fill byte and what KeyOfValue does; found from the header and the
-  // first key when opened, told by the table when it knows better.
+  // the fill byte and what KeyOfValue does. The header does not say it: it
+  // is guessed from the first key when the tag is opened (an empty tag is
+  // taken for a character one), and the table, which knows the expression's
+  // type, is to tell it before keeping the tag (CdxShapeFault does).
+  // Positions are given up.
   void SetValueType(char Type);
   char ValueType() const { return valueType_; }
   const TagInfo& Info() const { return info_; }
@@ -129,6 +132,7 @@ class CdxTag : public TableIndex {
   int32_t Backward();
   int32_t Step(bool Ahead);  // in the tag's order
   int32_t Ends(bool Last);
+  int64_t MostEntries() const;
 
   // Updates.
   void Begin();

@@ -91,6 +91,7 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   } else if (idx) {
     // A new IDX is built in the compact form.
     auto tag = std::make_unique<CdxTag>();
+    tag->KeyExpression = TrimLeft(TrimRight(Expression));  // the records' keys are made from it
     tag->KeyLength = length;
     tag->SetValueType(letter);
     TagInfo info;

@@ -208,6 +208,12 @@ TableIndex* dBaseFile::Master() const {
   return IndexList[0].get();
 }
 
+std::string dBaseFile::OrderTagName() const {
+  if (!IndexActive || OrderTag < 0 || !Structural || static_cast<std::size_t>(OrderTag) >= Structural->Tags().size())
+    return {};
+  return Structural->Tags()[static_cast<std::size_t>(OrderTag)].Info.Name;
+}
+
 bool dBaseFile::OrderByTag(const std::string& Name) {
   const int number = Structural ? Structural->TagNumber(Name) : -1;
   if (number < 0) return false;

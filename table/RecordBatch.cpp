@@ -22,7 +22,9 @@ bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
   // A candidate tag refuses the whole batch when one of its records would
   // repeat a key: nothing is appended.
   if (Table.Structural) {
-    if (const std::string refusal = Table.Structural->AppendRefusal(Table, Records, Count); !refusal.empty()) {
+    std::string refusal = Table.Structural->DamageMet();
+    if (refusal.empty()) refusal = Table.Structural->AppendRefusal(Table, Records, Count);
+    if (!refusal.empty()) {
       ReportError(DosError::AccessDenied, Capped(refusal));
       return false;
     }

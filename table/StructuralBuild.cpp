@@ -34,9 +34,12 @@ std::string TableBaseName(const dBaseFile& T) {
 bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   std::string why;
   char letter = 'C';
-  const int16_t length = KeyShape(T, Info.Expression, letter, why);
+  const int16_t length = KeyShape(T, Info.Expression, letter, why, TagMaxKeyLength);
   if (length == 0) {
-    ReportError(BadKeyCode, Capped("tag " + Info.Name + ": " + (why.empty() ? Info.Expression : why)));
+    ReportError(BadKeyCode, Capped("tag " + Info.Name + ": " +
+                                   (why.empty() ? "the key of " + Info.Expression + " is empty or longer than " +
+                                                      std::to_string(TagMaxKeyLength) + " bytes"
+                                                : why)));
     return false;
   }
   if (!Info.Condition.empty()) {
@@ -47,26 +50,47 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
       return false;
     }
   }
+  letter = TagValueType(T, Info.Expression, letter);
   Info.KeyType = letter == 'F' ? 'N' : letter;
   Info.KeyLength = StoredKeyLength(letter, length);
   Info.Unusable.clear();
   // The keys in the form the tag stores: asked of the file, or of an empty
   // tag of that shape when the file does not tell before the tag is there.
+  // That tag is made in a probe file of its own beside the file (removed at
+  // once), so that the file's tag of that name stays as it was until the
+  // build is complete.
+  std::unique_ptr<TagFile> probe;
   std::unique_ptr<TableIndex> shape;
   std::function<void(char, std::string&)> form;
-  if (std::string probe; File.KeyOfValue(Info, 'C', probe)) {
+  const std::string probeName = StructuralProbeName(File.FilePath());
+  if (std::string key; File.KeyOfValue(Info, 'C', key)) {
     form = [&File, &Info](char Type, std::string& Key) { File.KeyOfValue(Info, Type, Key); };
   } else {
-    std::unique_ptr<IndexBuilder> empty = File.BuildTag(Info, 0);
-    if (!empty || !empty->Finish()) return false;
+    if (TheFileEnv().Exists(probeName)) TheFileEnv().Remove(probeName);
+    probe = StructuralFileCreate(probeName, TableBaseName(T));
+    std::unique_ptr<IndexBuilder> empty = probe ? probe->BuildTag(Info, 0) : nullptr;
+    const bool made = empty && empty->Finish();
     empty.reset();
-    shape = File.OpenTag(Info.Name);
-    if (!shape) return false;
+    if (made) shape = probe->OpenTag(Info.Name);
+    if (!shape) {
+      if (probe) probe->Close();
+      TheFileEnv().Remove(probeName);
+      return false;
+    }
     shape->SetValueType(letter);
     form = [&shape](char Type, std::string& Key) { shape->KeyOfValue(Type, Key); };
   }
+  const auto dropProbe = [&] {
+    if (!probe) return;
+    shape->Close();
+    probe->Close();
+    TheFileEnv().Remove(probeName);
+  };
   std::unique_ptr<IndexBuilder> builder = File.BuildTag(Info, T.RecordCount);
-  if (!builder) return false;
+  if (!builder) {
+    dropProbe();
+    return false;
+  }
   T.ReportProgress(ProgressStart, IndexBuildKind, T.RecordCount);
   // Every record in file order, deleted ones too unless the FOR condition
   // leaves them out; a unique tag takes the first record of each key.
@@ -96,7 +120,7 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
     ok = builder->Add(key, N) && !StopRequested();
     return ok;
   });
-  if (shape) shape->Close();
+  dropProbe();
   ok = ok && !StopRequested() && builder->Finish();
   T.ReportProgress(ProgressEnd, 0, 0);
   return ok;
@@ -146,6 +170,11 @@ bool StructuralTagOn(dBaseFile& T, const TagInfo& Tag) {
   OpenStructuralIndex(T);
   if (!T.Structural && !wasReadOnly) T.ReadOnly = false;
   return built;
+}
+
+std::string StructuralProbeName(const std::string& Live) {
+  const std::size_t dot = Live.size() >= 4 ? Live.size() - 4 : 0;
+  return Live.substr(0, dot) + ".tags-probe" + Live.substr(dot);
 }
 
 std::string StructuralNewName(const std::string& Live) {

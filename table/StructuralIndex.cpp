@@ -42,6 +42,13 @@ bool StoredRecord(dBaseFile& T, int32_t N, std::vector<uint8_t>& Bytes) {
 
 }  // namespace
 
+char TagValueType(dBaseFile& T, const std::string& Expression, char Letter) {
+  // A plain Integer field keys as its 4 bytes, whatever type KeyShape gives it.
+  const int16_t field = T.SingleFieldOf(Expression);
+  if (field > 0 && T.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I') return 'I';
+  return Letter;
+}
+
 int16_t StoredKeyLength(char Type, int16_t TextLength) {
   switch (Type) {
     case 'N': case 'F': case 'D': case 'B': case 'Y': case 'T': return 8;
@@ -111,11 +118,14 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     // record it); a stored key length that cannot hold it is a key this
     // program cannot keep.
     char letter = 'C';
-    if (KeyShape(T, info.Expression, letter, why) > 0) {
+    if (KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0) {
+      letter = TagValueType(T, info.Expression, letter);
       const int16_t length = StoredKeyLength(letter, index->KeyLength);
-      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX")
+      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX") {
+        index->Close();
         return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
                       info.Expression);
+      }
       index->SetValueType(letter);
     }
     s->tags_.push_back({info, std::move(index)});
@@ -144,7 +154,25 @@ std::string StructuralIndex::TagNames() const {
   return names.empty() ? "(none)" : names;
 }
 
+std::string StructuralIndex::DamageMet() const {
+  for (const Tag& tag : tags_)
+    if (tag.Index->Damaged)
+      return "its structural index " + BaseNameOf(fileName_) + " tag " + tag.Info.Name +
+             " is damaged; rovana --repair builds it anew";
+  return {};
+}
+
+void StructuralIndex::SettleDamage(dBaseFile& T) {
+  const std::string damage = DamageMet();
+  if (damage.empty() || !T.StructuralProblem.empty()) return;
+  // Damage met on the way (a page the open did not read): no further write.
+  T.StructuralProblem = damage;
+  T.ReadOnly = true;
+  if (T.ReadOnlyReason.empty()) T.ReadOnlyReason = "read-only: " + damage;
+}
+
 std::string StructuralIndex::Refusal(dBaseFile& T, int32_t N) {
+  if (const std::string damage = DamageMet(); !damage.empty()) return BaseNameOf(T.FileName) + " is read-only: " + damage;
   const int32_t number = N >= 1 && N <= T.RecordCount ? N : T.RecordCount + 1;
   std::string key;
   for (Tag& tag : tags_) {
@@ -257,6 +285,9 @@ void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
   for (Tag& tag : tags_) {
     TableIndex& x = *tag.Index;
     const bool in = TagKeyOf(T, x, tag.Info.Condition, T.RecordBuffer.data(), N, key);
+    // Back on the record's entry, should the writes of the tags before
+    // have moved the position.
+    if (tag.Held && !(x.Positioned() && x.CurrentRecord == N)) tag.Held = x.GotoRecord(N, tag.OldKey);
     if (!tag.Info.Unique) {
       if (tag.Held && !in) x.RemoveCurrent();
       else if (tag.Held && key != tag.OldKey) x.KeyUpdate(key, N, N);
@@ -280,4 +311,5 @@ void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
       x.KeyUpdate(key, N, 0);
     }
   }
+  SettleDamage(T);
 }

@@ -86,6 +86,11 @@ class StructuralIndex {
   // After record N (the record in hand) was written: every tag brought to
   // it, as the file's comment above says.
   void AfterWrite(dBaseFile& T, int32_t N);
+  // The message of a tag found damaged since the open; empty when none is.
+  std::string DamageMet() const;
+  // After a write: damage met makes the table read-only (StructuralProblem,
+  // ReadOnlyReason), said by the next write's refusal.
+  void SettleDamage(dBaseFile& T);
   // Positions tag Number on record N's entry when it holds one.
   bool GotoRecord(dBaseFile& T, int Number, int32_t N);
   void Close();
@@ -107,6 +112,9 @@ void OpenStructuralIndex(dBaseFile& T);
 // and dates (an ordered double), 4 for an Integer field, 1 for a logical
 // value, TextLength for a text.
 int16_t StoredKeyLength(char Type, int16_t TextLength);
+// The type letter a tag's keys are made from: Letter (KeyShape's), or 'I'
+// for a plain Integer field.
+char TagValueType(dBaseFile& T, const std::string& Expression, char Letter);
 
 // Whether record N (its bytes at Record) passes Condition (empty: every
 // record does), and its key for tag X when it does, as that tag stores it.
@@ -150,3 +158,6 @@ bool StructuralBuildAside(dBaseFile& T, const std::string& Name, SwitchFile& Fil
 // The new file beside Live: "people.CDX" gives "people.tags-new.CDX" (the
 // format is told by the extension, which it keeps).
 std::string StructuralNewName(const std::string& Live);
+// The probe file a build may make beside Live for the form of a new tag's
+// keys ("people.tags-probe.CDX"), removed when the build ends.
+std::string StructuralProbeName(const std::string& Live);

@@ -405,6 +405,7 @@ std::string RestructureRefusal(const dBaseFile& T) {
 RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   RestructureResult result;
   if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
+  const std::string order = T.OrderTagName();  // the tag that orders the records, after the change too
   if (const std::string refusal = RestructureRefusal(T); !refusal.empty()) {
     ReportError(DosError::AccessDenied, Capped(refusal));
     return result;
@@ -548,5 +549,6 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   Reopen(T, memoName);
   result.Done = ok;
   if (!attach.empty()) T.IndexAttachFiles(attach);
+  if (!order.empty()) T.OrderByTag(order);  // a tag that was left out gives record order
   return result;
 }

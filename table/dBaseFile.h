@@ -296,6 +296,8 @@ class dBaseFile : public KeyInput {
   // Navigation by tag Name of the structural index (no index file
   // attached); false when there is no such tag.
   bool OrderByTag(const std::string& Name);
+  // The name of the tag that orders navigation; empty for none.
+  std::string OrderTagName() const;
   char FieldType = ' ';
   int16_t FieldDecimals = 0;
   int16_t FieldLength = 0;

@@ -107,6 +107,25 @@ TEST_F(StructuralTagCommands, TagsAreMadeCheckedRepairedAndPacked) {
     EXPECT_EQ(e.path().filename().string().find("new"), std::string::npos) << e.path();
 }
 
+TEST_F(StructuralTagCommands, ATagOfAnotherCollationIsRebuiltOnlyWhenAskedFor) {
+  ASSERT_EQ(Tag("name", "UPPER(NAME)"), 0) << said;
+  ASSERT_EQ(Tag("age", "AGE"), 0) << said;
+  std::vector<testtags::TagEntries> tags = Tags();
+  tags[0].Info.Unusable = "collation GENERAL, whose keys are weights this program cannot make";
+  testtags::WriteTagFile(dir.Path("t.cdx"), false, tags);
+  const std::string before = ReadFileBytes(dir.Path("t.cdx"));
+  std::string out;
+  EXPECT_EQ(Run(CheckCommand, out), 1);
+  EXPECT_NE(out.find("t.cdx tag NAME cannot be kept: collation GENERAL"), std::string::npos) << out;
+  // The repair does not turn it into byte order by itself ...
+  EXPECT_EQ(Run(RepairCommand, out), 1);
+  EXPECT_NE(out.find("not built anew: tag NAME uses a collation GENERAL"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.Path("t.cdx")), before);
+  // ... --index --tag does, when asked.
+  ASSERT_EQ(Tag("name", "UPPER(NAME)"), 0) << said;
+  EXPECT_EQ(Run(CheckCommand, out), 0) << out;
+}
+
 TEST_F(StructuralTagCommands, ArgumentsOfTheTagOptions) {
   struct Case {
     std::vector<const char*> Line;

@@ -29,9 +29,10 @@ FOX_TAGS = [("NAME", "UPPER(NAME)", []), ("ADULT", "NAME", ["--for", "AGE >= 18 
 DB4_TAGS = [("NAME", "NAME", []), ("BIG", "NAME", ["--for", "QTY > 3 .AND. NAME >= 'B'"]), ("QTY", "QTY", ["--descending"]),
             ("FIRSTQTY", "QTY", ["--unique"])]
 
-READER = ("use XBase::Index; my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1], type => 'C')"
+READER = ("use XBase::Index; my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1], type => $ARGV[2])"
           " or die XBase::Index->errstr; $i->prepare_select;"
-          " while (my ($k, $r) = $i->fetch) { print $r, ' ', unpack('H*', $k), \"\\n\" }")
+          " while (my ($k, $r) = $i->fetch) { print $r, ' ', ($ARGV[2] eq 'N' ? $k : unpack('H*', $k)), \"\\n\" }")
+NUMERIC = {"OLDEST", "QTY", "FIRSTQTY"}  # read as numbers (a CDX's doubles decoded)
 
 
 def run(program, *args):
@@ -46,7 +47,8 @@ def make_tags(program, path, tags):
 
 
 def entries(index, tag):
-    out = subprocess.run(["/usr/bin/perl", "-e", READER, index, tag], capture_output=True, text=True, timeout=30)
+    kind = "N" if tag in NUMERIC and index.lower().endswith(".cdx") else "C"
+    out = subprocess.run(["/usr/bin/perl", "-e", READER, index, tag, kind], capture_output=True, text=True, timeout=30)
     assert out.returncode == 0, out.stderr
     return out.stdout.split("\n")
 
@@ -146,6 +148,9 @@ def test_a_foxpro_table_keeps_its_cdx(program, directory):
     assert os.path.exists(path + ".cdx")
     assert open(path + ".dbf", "rb").read()[28] & 1
     assert_fresh(program, path, FOX_TAGS, ".cdx", ".fpt", "made")
+    # The reader decodes the numbers the program keyed: every age, in order.
+    ages = [float(line.split()[1]) for line in entries(path + ".cdx", "OLDEST") if line]
+    assert sorted(ages) == sorted(float(r[1]) for r in FOX_ROWS), ages
     count = kept_through_edits(program, path, FOX_TAGS, ".cdx", ".fpt", len(FOX_ROWS), "ADULT", 3)
     # The structure changed: CITY widened to 12; every tag built anew.
     with Terminal(program, ["--structure", path]) as t:

@@ -357,21 +357,33 @@ TEST_F(CdxTagTest, AnUpdateWritesOnlyTheNodesItChangesAndKeepsWhatItDoesNotTouch
   int changed = 0;
   for (std::size_t at = 0; at < after.size(); at += 512) changed += before.compare(at, 512, after, at, 512) != 0;
   EXPECT_EQ(changed, 1);
-  // A root leaf's bit 04h stays as found.
-  {
-    CdxFile file;
-    ASSERT_TRUE(file.Open(Path()));
-    auto x = file.OpenTag("NAME");
-    x->KeyUpdate(Name(4000), 4000, -1);
-    file.Close();
-  }
-  const CdxWalk name = CdxWalkNamed(Bytes(), "NAME", false);
-  EXPECT_TRUE(name.Faults.empty());
-  const auto directory = CdxDirectory(Bytes());
-  const std::string b = Bytes();
-  const auto header = std::find_if(directory.begin(), directory.end(), [](const auto& D) { return D.first == "NAME"; })->second;
-  const auto root = static_cast<std::size_t>(static_cast<uint8_t>(b[header]) | static_cast<uint8_t>(b[header + 1]) << 8);
-  if (name.Depth == 1) EXPECT_EQ(b[root], 7);
+  // A root leaf's bit 04h (07h as VFP writes it) stays as found, through an
+  // update and through the split that makes it an ordinary leaf (06h).
+  CdxImageTag small;
+  small.Name = "SMALL";
+  for (int i = 1; i <= 5; ++i) small.Keys.emplace_back(Name(i), i);
+  small.Keys = Sorted(small.Keys);
+  WriteFile(Path(), CdxImage({small}));
+  const auto rootAttributes = [&](int32_t& RootAt) {
+    const std::string b = Bytes();
+    const auto header = static_cast<std::size_t>(CdxDirectory(b)[0].second);
+    RootAt = static_cast<uint8_t>(b[header]) | static_cast<uint8_t>(b[header + 1]) << 8;
+    return static_cast<int>(static_cast<uint8_t>(b[static_cast<std::size_t>(RootAt)]));
+  };
+  int32_t firstRoot = 0, root = 0;
+  ASSERT_EQ(rootAttributes(firstRoot), 7);
+  CdxFile file;
+  ASSERT_TRUE(file.Open(Path()));
+  auto x = file.OpenTag("SMALL");
+  ASSERT_NE(x, nullptr);
+  x->KeyUpdate(Name(4000), 4000, -1);
+  EXPECT_EQ(rootAttributes(root), 7);
+  EXPECT_EQ(root, firstRoot);
+  for (int i = 6; i < 100; ++i) x->KeyUpdate(Name(i), i, -1);
+  EXPECT_EQ(rootAttributes(root), 1);
+  EXPECT_EQ(static_cast<uint8_t>(Bytes()[static_cast<std::size_t>(firstRoot)]), 6);
+  EXPECT_TRUE(CdxWalkNamed(Bytes(), "SMALL", false).Faults.empty());
+  file.Close();
 }
 
 TEST_F(CdxTagTest, BuildsOfEverySizeAroundNodeBoundariesAreWalkedBack) {

@@ -23,18 +23,7 @@ std::string Output(const std::string& Command, int* Status) {
 }
 
 std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(Output(Command));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    out.emplace_back(record, key);
-  }
-  return out;
+  return XBaseIndexEntries(Command);
 }
 
 }  // namespace OutsideReaders

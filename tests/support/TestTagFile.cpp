@@ -220,12 +220,12 @@ class TestFile : public TagFile {
   std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t) override {
     TagInfo info = Info;
     info.Name = UpperCase(info.Name);
-    if (info.KeyType != 'C') info.KeyLength = info.KeyType == 'L' ? 1 : 8;
+    if (info.KeyType != 'C' && info.KeyLength == 0) info.KeyLength = info.KeyType == 'L' ? 1 : 8;
     return std::make_unique<TestBuilder>(file_, info);
   }
   bool KeyOfValue(const TagInfo& Info, char Type, std::string& Key) const override {
     TagInfo info = Info;
-    if (info.KeyType != 'C') info.KeyLength = info.KeyType == 'L' ? 1 : 8;
+    if (info.KeyType != 'C' && info.KeyLength == 0) info.KeyLength = info.KeyType == 'L' ? 1 : 8;
     TestKeyOfValue(info, Type, Key);
     return true;
   }

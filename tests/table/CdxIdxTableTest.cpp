@@ -11,6 +11,7 @@
 #include "IndexTestTable.h"
 #include "index/CdxTag.h"
 #include "support/CdxImage.h"
+#include "support/VfpFixture.h"
 #include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 
@@ -112,7 +113,12 @@ TEST_F(CdxIdxTable, IndexCommandBuildsACompactIdxThatNavigationFollows) {
   const CdxWalk w = CdxWalkTag(ReadFileBytes(file), 0, false);
   EXPECT_TRUE(w.Faults.empty());
   EXPECT_EQ(w.KeyLength, 18);
-  EXPECT_EQ(w.Keys.size(), 300u);
+  CdxKeys expected;
+  for (std::size_t i = 0; i < RowsMade.size(); ++i)
+    expected.emplace_back((RowsMade[i].City + std::string(8, ' ')).substr(0, 8) + (RowsMade[i].Name + std::string(10, ' ')).substr(0, 10),
+                          static_cast<int32_t>(i + 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(w.Keys, expected);
   EXPECT_EQ(Navigation(), RecordsOf(w.Keys));
 }
 
@@ -186,6 +192,50 @@ TEST_F(CdxIdxTable, IndexOfAnotherShapeLeavesTheTableReadOnly) {
   t->IndexAttachFile(file);
   EXPECT_FALSE(t->StaleIndexes.empty());
   EXPECT_TRUE(t->ReadOnly);
+}
+
+}  // namespace
+
+namespace {
+
+// A Visual FoxPro table's Integer field keys as its 4 bytes, the sign bit
+// flipped, and a logical field as T or F: built, walked in value order,
+// kept current by a write and found sound by the check.
+TEST_F(TableTestBase, IntegerAndLogicalFieldsOfAVisualFoxProTableKeyInTheirOwnForms) {
+  const std::vector<int32_t> values = {5, -7, 0, 1000000, -1, 42};
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    records.push_back(" " + LittleEndian(static_cast<uint32_t>(values[i]), 4) + (i % 2 ? "T" : "F"));
+  WriteFileBytes(Base() + ".DBF", VfpTableBytes({{"N", 'I', 4, 0, 0}, {"OK", 'L', 1, 0, 0}}, records));
+  auto t = Open();
+  ASSERT_TRUE(t->RecordCount == 6) << errors.Describe();
+  t->IndexOn(Base("BYN") + ".IDX", "N");
+  t->IndexOn(Base("BYOK") + ".IDX", "OK");
+  ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
+  const CdxWalk n = CdxWalkTag(ReadFileBytes(Base("BYN") + ".IDX"), 0, true);
+  ASSERT_EQ(n.KeyLength, 4);
+  std::vector<int32_t> order;
+  for (const auto& [key, record] : n.Keys) {
+    uint32_t v = 0;
+    for (const char c : key) v = (v << 8) | static_cast<uint8_t>(c);
+    order.push_back(static_cast<int32_t>(v ^ 0x80000000u));
+    EXPECT_EQ(order.back(), values[static_cast<std::size_t>(record - 1)]);
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  const CdxWalk ok = CdxWalkTag(ReadFileBytes(Base("BYOK") + ".IDX"), 0, false);
+  ASSERT_EQ(ok.KeyLength, 1);
+  EXPECT_EQ(ok.Keys.front().first + ok.Keys.back().first, "FT");
+  // A write through the attached index, then the check.
+  t->IndexAttachFile(Base("BYN") + ".IDX");
+  ASSERT_NE(t->IndexList[0], nullptr);
+  t->RecordGet(2);
+  t->NumberPutN(1, 2000000);
+  t->RecordPut(2);
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_TRUE(IndexCheck(*t, Base("BYN") + ".IDX").empty());
+  EXPECT_TRUE(IndexCheck(*t, Base("BYOK") + ".IDX").empty());
+  const CdxWalk after = CdxWalkTag(ReadFileBytes(Base("BYN") + ".IDX"), 0, true);
+  EXPECT_EQ(after.Keys.back().second, 2);
 }
 
 }  // namespace

@@ -245,7 +245,9 @@ TEST_F(StructuralIndexTest, PackAndStructureChangeBuildEveryTagAnew) {
   ExpectCurrent("packed");
   EXPECT_EQ(Records("ADULT"), (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(Records("AGE"), (std::vector<int32_t>{1, 2}));
-  // The structure change: AGE widened, OK dropped; every tag built anew.
+  // The structure change: AGE widened, OK dropped; every tag built anew,
+  // the order by tag kept.
+  ASSERT_TRUE(t->OrderByTag("DESC"));
   TableStructure fields = StructureOf(*t);
   fields[2].Length = 5;
   fields.pop_back();
@@ -253,6 +255,8 @@ TEST_F(StructuralIndexTest, PackAndStructureChangeBuildEveryTagAnew) {
   ASSERT_TRUE(r.Done) << errors.Describe();
   ASSERT_TRUE(t->Structural) << t->StructuralProblem;
   ExpectCurrent("restructured");
+  EXPECT_EQ(t->OrderTagName(), "DESC");
+  EXPECT_EQ(Navigation(), (std::vector<int32_t>{2, 3, 1}));  // AGE from the highest: Dahl, Moe, Berg
   EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
   // No work file is left behind.
   for (const std::string& entry : Entries()) EXPECT_EQ(entry.find("new"), std::string::npos) << entry;
