@@ -9,9 +9,10 @@
 //   F10/CDX, F10/MDX: a record read by number, its NAME changed, written back
 //     (RecordPut, alone timed: what F10 in the record form stores) with the
 //     four tags kept; floor: the same with the NAME index attached.
-//   Index/CDX, Index/MDX: --index TABLE NAME --tag NAME, the tag rebuilt in
-//     the table's four-tag file (a fresh copy of it made untimed first);
-//     floor: --index TABLE NAME into an NDX file.
+//   Index/CDX/Added, Index/MDX/Added: --index TABLE NAME --tag NAME, the
+//     tag added to the table's file of the other three tags; .../Rebuilt:
+//     the tag built anew in the four-tag file (a fresh copy of the file made
+//     untimed first); floor: --index TABLE NAME into an NDX file.
 //   Pack/CDX, Pack/MDX: the pack of the table with 10% deleted, its four
 //     tags rebuilt; floor: the pack with its four NDX files rebuilt and
 //     attached (each on a fresh copy of the pristine files made untimed).
@@ -70,6 +71,9 @@ struct Variant {
 // dBase IV table with an MDX.
 struct Pair {
   Variant Floor, Tagged;
+  // Tagged's structural file before its NAME tag was added (CITY, ID and
+  // BORN only).
+  std::string ThreeTags() const { return Tagged.Base + "_3" + Tagged.Structural; }
 };
 
 // A benchmark's work copies, removed when it ends.
@@ -267,7 +271,9 @@ double IndexTag(const std::string& Table) {
   return status == 0 ? seconds : -1;
 }
 
-void BM_Index(benchmark::State& State, const Pair& P) {
+// With Replace the NAME tag is built anew in the four-tag file, else added
+// to the file of the other three.
+void BM_Index(benchmark::State& State, const Pair& P, bool Replace) {
   const Variant work = P.Tagged.As(dir->Path("BUILD"));
   const std::string ndx = dir->Path("BUILD_NAME");
   const WorkFiles copies{{work}, {ndx + ".NDX"}};
@@ -276,9 +282,9 @@ void BM_Index(benchmark::State& State, const Pair& P) {
   int64_t round = 0;
   for (auto _ : State) {
     double floor = 0, tag = 0;
-    // The tag is rebuilt in a fresh copy of the four-tag file each time
-    // (a rebuilt tag's pages go after the file's end).
-    if (!CopyWholeFile(P.Tagged.Files().back(), work.Files().back(), true))
+    // A fresh copy of the structural file each time (a tag's new pages go
+    // after the file's end).
+    if (!CopyWholeFile(Replace ? P.Tagged.Files().back() : P.ThreeTags(), work.Files().back(), true))
       return State.SkipWithError("cannot copy the structural index");
     Warm(P.Floor);
     Warm(work);
@@ -358,8 +364,11 @@ bool MakePair(const Pair& P, bool DbaseIV) {
   }
   if (!CopyWholeFile(P.Floor.Base + ".DBF", P.Tagged.Base + ".DBF", true)) return false;
   if (P.Floor.Memo && !CopyWholeFile(P.Floor.Base + ".DBT", P.Tagged.Base + ".DBT", true)) return false;
+  // NAME last: the file of the other three is kept for the benchmark that
+  // adds it.
   bool made = true;
-  for (const char* key : Keys) {
+  for (const char* key : {Keys[1], Keys[2], Keys[3], Keys[0]}) {
+    if (key == Keys[0]) made = made && CopyWholeFile(P.Tagged.Files().back(), P.ThreeTags(), true);
     TagInfo tag;
     tag.Name = tag.Expression = key;
     made = made && TagCommand(P.Tagged.Base, tag) == 0;
@@ -391,7 +400,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
     benchmark::RegisterBenchmark(("F10/" + k).c_str(), BM_F10, *p)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
-    benchmark::RegisterBenchmark(("Index/" + k).c_str(), BM_Index, *p)
+    benchmark::RegisterBenchmark(("Index/" + k + "/Added").c_str(), BM_Index, *p, false)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark(("Index/" + k + "/Rebuilt").c_str(), BM_Index, *p, true)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark(("Pack/" + k).c_str(), BM_Pack, *p)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
