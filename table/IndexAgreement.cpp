@@ -1,6 +1,7 @@
 #include "table/IndexAgreement.h"
 
 #include "files/PlatformFile.h"
+#include "index/IdxIndex.h"
 #include "index/NdxFormat.h"
 #include "index/NtxIndex.h"
 #include "index/TableIndex.h"
@@ -58,4 +59,14 @@ std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
   if (length == X.KeyLength && (!NdxNumericKeyType(letter) || letter == 'D' || decimals == X.Decimals())) return {};
   return "key size " + std::to_string(X.KeyLength) + " with " + std::to_string(X.Decimals()) +
          " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
+}
+
+std::string IdxShapeFault(dBaseFile& T, IdxIndex& X) {
+  char letter = ' ';
+  std::string why;
+  const int16_t length = IdxKeyShape(T, X.KeyExpression, letter, why);
+  X.SetValueType(letter);
+  if (length == 0) return why;
+  if (length == X.KeyLength) return {};
+  return "key length " + std::to_string(X.KeyLength) + ", the expression gives " + std::to_string(length);
 }
