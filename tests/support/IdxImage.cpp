@@ -38,6 +38,13 @@ std::string IdxNumberKey(double Value) {
   return k;
 }
 
+double IdxKeyNumber(const std::string& Key) {
+  uint64_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) bits = bits << 8 | static_cast<uint8_t>(Key.at(i));
+  bits = (bits & (uint64_t{1} << 63)) != 0 ? bits ^ (uint64_t{1} << 63) : ~bits;
+  return std::bit_cast<double>(bits);
+}
+
 std::vector<uint8_t> IdxImage(const IdxImageShape& S, const IdxKeys& Keys) {
   const auto length = static_cast<std::size_t>(S.KeyLength);
   const std::size_t most = S.MostEntries > 0 ? static_cast<std::size_t>(S.MostEntries) : 500 / (length + 4);

@@ -27,6 +27,8 @@ std::vector<uint8_t> IdxImage(const IdxImageShape& Shape, const IdxKeys& Keys);
 // The key of a number as the format orders it: the IEEE double big-endian,
 // the sign bit set when clear, every bit inverted when set.
 std::string IdxNumberKey(double Value);
+// The number back from its 8 key bytes.
+double IdxKeyNumber(const std::string& Key);
 
 struct IdxWalk {
   IdxKeys Keys;
