@@ -15,40 +15,11 @@
 
 #include "IndexTestTable.h"
 #include "support/IdxImage.h"
-#include "support/OutsideReaders.h"
+#include "support/IndexOutsideReader.h"
 #include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 
 namespace {
-
-// The reader script is the one of the NTX tests: XBase::Index picks the
-// format by the file's extension.
-const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/ntx_outside_reader.pl";
-
-bool ReaderAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
-
-// (record, key as the reader gives it) in the reader's order.
-std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, char Type) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(OutsideReaders::Output("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type)));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    out.emplace_back(record, key);
-  }
-  return out;
-}
-
-std::string Hex(const std::string& Bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : Bytes) h += std::string{digits[c >> 4], digits[c & 15]};
-  return h;
-}
 
 // The Julian day number of a YYYYMMDD date (Fliegel and Van Flandern).
 long JulianDay(const std::string& Date) {
@@ -133,14 +104,14 @@ class IdxTable : public IndexTableTest {
     std::vector<uint8_t> header(16);
     in.read(reinterpret_cast<char*>(header.data()), 16);
     EXPECT_EQ(header[14] & 0x20, 0) << Step << ": the file stays non-compact";
-    if (!ReaderAvailable()) return;
+    if (!IndexReaderAvailable()) return;
     const bool text = Expression == "NAME";
-    const auto read = RunReader(File, text ? 'C' : 'N');
+    const auto read = IndexReaderEntries(File, text ? 'C' : 'N');
     ASSERT_EQ(read.size(), built.Keys.size()) << Step;
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].first, built.Keys[i].second) << Step << " entry " << i;
       if (text)
-        EXPECT_EQ(read[i].second, Hex(built.Keys[i].first)) << Step << " entry " << i;
+        EXPECT_EQ(read[i].second, HexOfBytes(built.Keys[i].first)) << Step << " entry " << i;
       else
         EXPECT_DOUBLE_EQ(std::stod(read[i].second), IdxKeyNumber(built.Keys[i].first)) << Step << " entry " << i;
     }
@@ -185,9 +156,9 @@ TEST_F(IdxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
     const std::vector<int32_t> order = Navigation();
     t->TableClose();
     ExpectAsFreshBuild(file, expression, "after the writes");
-    if (expression != "NAME" && ReaderAvailable()) {
+    if (expression != "NAME" && IndexReaderAvailable()) {
       // Read as numbers: ascending values, negatives (and empty dates) first.
-      const auto numbers = RunReader(file, 'N');
+      const auto numbers = IndexReaderEntries(file, 'N');
       ASSERT_FALSE(numbers.empty());
       for (std::size_t i = 1; i < numbers.size(); ++i)
         EXPECT_LE(std::stod(numbers[i - 1].second), std::stod(numbers[i].second)) << i;
