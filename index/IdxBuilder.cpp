@@ -7,6 +7,7 @@
 #include "files/PlatformFile.h"
 #include "index/NdxBuilder.h"
 #include "index/NdxKeySorter.h"
+#include "screen/ErrorReport.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
 
@@ -83,7 +84,10 @@ bool IdxBuilder::WriteTree(BufferedFile& File) {
     levels.push_back(std::move(up));
   }
   const int64_t end = levels.back().Base + IdxNodeSize;
-  if (end > INT32_MAX) return false;
+  if (end > INT32_MAX) {
+    ReportError(DosError::OtherFault, Capped(target_ + ": more nodes than the offsets of an IDX file reach"));
+    return false;
+  }
   bool ok = true;
   std::vector<uint8_t> run;
   int64_t runAt = IdxNodeSize;

@@ -35,7 +35,7 @@ void IdxIndex::CheckNodes(std::vector<std::string>& Faults, std::vector<IdxEntry
     if (Faults.size() < MostFaults) Faults.push_back(Line);
   };
   const int64_t end = static_cast<int32_t>(GetLE32(header_.data() + IdxEndOffset));
-  if (end != bytes)
+  if (end > bytes || end % IdxNodeSize != 0)
     fault("header: end of file at " + std::to_string(end) + ", the file holds " + std::to_string(bytes) + " bytes");
   const auto length = static_cast<std::size_t>(KeyLength);
   std::set<int32_t> seen;

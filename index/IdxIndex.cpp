@@ -19,6 +19,14 @@ constexpr int32_t TopCode = -3;
 constexpr std::size_t MaxDepth = 32;
 // Nodes kept while nothing is changed; past this, the cache starts again.
 constexpr std::size_t ReadNodes = 1024;
+
+// The cache dropped once it holds more than ReadNodes and no node waits to be written.
+void Trim(std::map<int32_t, IdxNode>& Nodes) {
+  if (Nodes.size() <= ReadNodes) return;
+  for (const auto& [offset, node] : Nodes)
+    if (node.Dirty) return;
+  Nodes.clear();
+}
 }  // namespace
 
 std::string IdxIndex::NumberKey(double Value) {
@@ -212,7 +220,7 @@ int32_t IdxIndex::Skip(int32_t Code) {
     AtBoundary = true;
     return 0;
   }
-  if (nodes_.size() > ReadNodes && !headerDirty_) nodes_.clear();
+  Trim(nodes_);
   if ((Code == NextCode || Code == PrevCode) && path_.empty()) Code = TopCode;
   AtBoundary = false;
   if (Code != NextCode && Code != PrevCode) return Edge(Root(), Code != TopCode);
@@ -227,7 +235,7 @@ int32_t IdxIndex::Skip(int32_t Code) {
 }
 
 int32_t IdxIndex::Seek(const std::string& Key, int32_t Record) {
-  if (nodes_.size() > ReadNodes && !headerDirty_) nodes_.clear();
+  Trim(nodes_);
   AtBoundary = false;
   if (!Descend(Key, Record)) return 0;
   IdxNode* leaf = Node(path_.back().Node);
