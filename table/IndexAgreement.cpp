@@ -68,5 +68,14 @@ std::string IdxShapeFault(dBaseFile& T, IdxIndex& X) {
   X.SetValueType(letter);
   if (length == 0) return why;
   if (length == X.KeyLength) return {};
+  // Numeric fields joined by "+" are a text here; another program's 8-byte
+  // key on them holds their sum, which the expression is in the language.
+  if (X.KeyLength == 8 && T.KeyIsFieldJoin(X.KeyExpression))
+    if (const ParsedExpression* e = T.Keys().Find(X.KeyExpression)) {
+      if (e->Type() == ExprType::Number || e->Type() == ExprType::Date) {
+        X.SetValueType(e->Type() == ExprType::Number ? 'N' : 'D');
+        return {};
+      }
+    }
   return "key length " + std::to_string(X.KeyLength) + ", the expression gives " + std::to_string(length);
 }

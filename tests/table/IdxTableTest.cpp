@@ -259,6 +259,35 @@ TEST_F(IdxTable, IndexOfAnotherShapeLeavesTheTableReadOnly) {
   EXPECT_TRUE(t->ReadOnly);
 }
 
+TEST_F(IdxTable, AnotherProgramsKeyOnJoinedNumbersHoldsTheirSum) {
+  Make(20);
+  IdxKeys keys;
+  for (std::size_t i = 0; i < rows_.size(); ++i) keys.emplace_back(IdxNumberKey(2 * std::stod(rows_[i].Salary)), static_cast<int32_t>(i + 1));
+  std::sort(keys.begin(), keys.end());
+  IdxImageShape shape;
+  shape.KeyLength = 8;
+  shape.Expression = "SALARY+SALARY";
+  shape.MostEntries = 4;
+  const auto bytes = IdxImage(shape, keys);
+  const std::string file = Base("SUM") + ".IDX";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  t->IndexAttachFile(file);
+  ASSERT_NE(t->IndexList[0], nullptr);
+  EXPECT_TRUE(t->StaleIndexes.empty());
+  EXPECT_EQ(Navigation(), RecordsOf(keys));
+  t->RecordGet(5);
+  t->NumberPutN(4, -4000.5);
+  t->RecordPut(5);
+  keys.erase(std::find_if(keys.begin(), keys.end(), [](const auto& K) { return K.second == 5; }));
+  keys.emplace_back(IdxNumberKey(-8001), 5);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(Navigation().front(), 5);
+  t->TableClose();
+  EXPECT_EQ(IdxWalkFile(file).Keys, keys);
+  t->TableOpen();
+  EXPECT_EQ(CheckText(file), "");
+}
+
 TEST_F(IdxTable, UniqueOrForIndexIsNotAttached) {
   Make(10);
   for (const uint8_t options : {uint8_t{0x01}, uint8_t{0x08}}) {
