@@ -119,16 +119,22 @@ bool IdxIndex::Descend(const std::string& Key, int32_t Record) {
       return false;
     }
     // The first child whose greatest entry is not below (Key, Record); among
-    // children whose greatest key equals Key, their last records decide.
-    for (; i < count; ++i) {
-      const IdxEntry& e = n->Entries[static_cast<std::size_t>(i)];
-      const int c = std::memcmp(e.Key.data(), Key.data(), Key.size());
-      if (c > 0) break;
-      if (c < 0) continue;
-      if (Record == 0) break;
-      const int32_t last = LastRecordUnder(e.Number);
-      if (Damaged) return false;
-      if (static_cast<uint32_t>(last) >= static_cast<uint32_t>(Record)) break;
+    // the children whose greatest key equals Key (their last records rise
+    // from one to the next), the first whose last record is not below Record.
+    const auto key = [&](int32_t At) {
+      return std::memcmp(n->Entries[static_cast<std::size_t>(At)].Key.data(), Key.data(), Key.size());
+    };
+    while (i < count && key(i) < 0) ++i;
+    if (Record != 0 && i < count && key(i) == 0) {
+      int32_t high = i;
+      while (high < count && key(high) == 0) ++high;
+      while (i < high) {
+        const int32_t middle = i + (high - i) / 2;
+        const int32_t last = LastRecordUnder(n->Entries[static_cast<std::size_t>(middle)].Number);
+        if (Damaged) return false;
+        if (static_cast<uint32_t>(last) >= static_cast<uint32_t>(Record)) high = middle;
+        else i = middle + 1;
+      }
     }
     if (i == count) i = count - 1;  // beyond every entry: the last child
     path_.push_back({offset, i});
