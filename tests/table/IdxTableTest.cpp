@@ -172,6 +172,34 @@ TEST_F(IdxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   }
 }
 
+TEST_F(IdxTable, ManyEqualKeysOverThreeLevelsFollowEdits) {
+  // 3000 records of three names: equal keys over many leaves and interior
+  // nodes, each edit finding its record's entry among them.
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 3000; ++i) rows.push_back({"Same" + std::to_string(i % 3), "", "", "1"});
+  MakeTable(rows);
+  const std::string file = Base("SAME") + ".IDX";
+  t->IndexOn(file, "NAME");
+  ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
+  EXPECT_GE(IdxWalkFile(file).Levels, 3);
+  for (int step = 0; step < 300; ++step) {
+    const int n = 1 + step * 997 % t->RecordCount;
+    t->RecordGet(n);
+    t->FieldPutN(1, "Same" + std::to_string(step % 4));
+    t->RecordPut(n);
+    if (step % 50 == 0) {
+      t->RecordBlank();
+      t->FieldPutN(1, "Same1");
+      t->RecordAppend();
+    }
+  }
+  ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
+  t->TableClose();
+  ExpectAsFreshBuild(file, "NAME", "after the edits");
+  t->TableOpen();
+  EXPECT_EQ(CheckText(file), "");
+}
+
 TEST_F(IdxTable, KeysOfTheRowsAsComputedApart) {
   Make(30);
   for (const std::string expression : {"SALARY", "BORN"}) {
