@@ -88,7 +88,6 @@ class IdxIndex : public TableIndex {
   bool Flush();
 
  private:
-  friend class IdxBuilder;
   struct Frame {
     int32_t Node = 0;
     int32_t Index = 0;  // the entry: in a leaf the current one, above the child descended into
