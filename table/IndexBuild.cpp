@@ -85,12 +85,14 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ntxIndex->KeyLength = length;
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
     index = std::move(ntxIndex);
+    index->KeyExpression = TrimLeft(TrimRight(Expression));  // the keys of a join are computed from it
   } else if (idx) {
     auto idxIndex = std::make_unique<IdxIndex>();
     idxIndex->SetValueType(letter);
     idxIndex->KeyLength = length;
     builder = std::make_unique<IdxBuilder>(*idxIndex, IndexName, Expression, length, RecordCount);
     index = std::move(idxIndex);
+    index->KeyExpression = TrimLeft(TrimRight(Expression));
   } else {
     auto ndxIndex = std::make_unique<NdxIndex>();
     if (!NdxShape(*ndxIndex, Expression, length, letter)) {

@@ -200,6 +200,31 @@ TEST_F(IdxTable, ManyEqualKeysOverThreeLevelsFollowEdits) {
   EXPECT_EQ(CheckText(file), "");
 }
 
+TEST_F(IdxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
+  // A join ending in a numeric field is a text key: the name, then the
+  // number's text as the field holds it.
+  Make(30);
+  const std::string file = Base("JOIN") + ".IDX";
+  t->IndexOn(file, "NAME+SALARY");
+  IdxKeys keys;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    char salary[16];
+    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(rows_[i].Salary));
+    keys.emplace_back(KeyOf("NAME", rows_[i]) + salary, static_cast<int32_t>(i + 1));
+  }
+  std::sort(keys.begin(), keys.end());
+  t->RecordGet(3);
+  t->NumberPutN(4, -7.5);
+  t->RecordPut(3);
+  for (auto& k : keys)
+    if (k.second == 3) k.first = k.first.substr(0, 10) + "   -7.50";
+  std::sort(keys.begin(), keys.end());
+  t->TableClose();
+  EXPECT_EQ(IdxWalkFile(file).Keys, keys);
+  t->TableOpen();
+  EXPECT_EQ(CheckText(file), "");
+}
+
 TEST_F(IdxTable, KeysOfTheRowsAsComputedApart) {
   Make(30);
   for (const std::string expression : {"SALARY", "BORN"}) {

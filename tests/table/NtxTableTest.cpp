@@ -154,6 +154,24 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   }
 }
 
+TEST_F(NtxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
+  // A join ending in a numeric field is a text key, not a number's.
+  Make(20);
+  const std::string file = Base("JOIN") + ".NTX";
+  t->IndexOn(file, "NAME+SALARY");
+  NtxKeys keys;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    char salary[16];
+    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(rows_[i].Salary));
+    keys.emplace_back(KeyOf("NAME", rows_[i]) + salary, static_cast<int32_t>(i + 1));
+  }
+  std::sort(keys.begin(), keys.end());
+  t->TableClose();
+  EXPECT_EQ(NtxWalkFile(file).Keys, keys);
+  t->TableOpen();
+  EXPECT_TRUE(IndexCheck(*t, file).empty());
+}
+
 TEST_F(NtxTable, PackBuildsTheIndexAnewBesideTheTable) {
   Make(60, 4);  // records 3, 7, ... 59 marked deleted
   const std::string file = Lay("NAME");
