@@ -1,6 +1,8 @@
 #include "index/TagFiles.h"
 
 #include "index/CdxFile.h"
+#include "index/MdxFile.h"
+
 #include "util/Strings.h"
 
 namespace {
@@ -17,8 +19,11 @@ bool IsTagFileName(const std::string& Name) {
 std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
   if (ExtensionOf(FileName) == ".CDX") {
     auto file = std::make_unique<CdxFile>();
-    if (!file->Open(FileName)) return nullptr;
-    return file;
+    if (file->Open(FileName)) return file;
+  }
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Open(FileName)) return file;
   }
   return nullptr;
 }
@@ -26,9 +31,11 @@ std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
 std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::string& TableName) {
   if (ExtensionOf(FileName) == ".CDX") {
     auto file = std::make_unique<CdxFile>();
-    if (!file->Create(FileName)) return nullptr;
-    return file;
+    if (file->Create(FileName)) return file;
   }
-  (void)TableName;
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Create(FileName, TableName)) return file;
+  }
   return nullptr;
 }

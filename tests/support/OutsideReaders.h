@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/JsonBytes.h"
@@ -12,6 +13,10 @@ namespace OutsideReaders {
 
 // What a shell command writes (standard error too); Status its exit status.
 std::string Output(const std::string& Command, int* Status = nullptr);
+
+// The lines "E <record> <key>" an index reader script prints, as (record,
+// key) in the order printed.
+std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command);
 
 // Both libraries can be imported by /usr/bin/python3.
 bool Available();
@@ -31,14 +36,6 @@ Contents Read(const std::string& Reader, const std::string& DbfPath);
 // {"path": ..., "fields": "NAME C(10); ...", "records": [[...]], "deleted": [i]}.
 // Returns an empty text, or what went wrong.
 std::string Make(const std::string& RequestJson, const std::string& ScratchDir);
-
-// Perl's XBase::Index (Debian's libdbd-xbase-perl) can be loaded.
-bool XBaseIndexAvailable();
-// The lines "E <record> <key>" a reader script of tests/support prints for
-// Command, as (record, key text) in its order.
-std::vector<std::pair<int32_t, std::string>> XBaseIndexEntries(const std::string& Command);
-// Bytes as lower-case hexadecimal, as those scripts print character keys.
-std::string Hex(const std::string& Bytes);
 
 // GDAL's ogr2ogr and ogrinfo (Debian's gdal-bin) are on PATH.
 bool GdalAvailable();
