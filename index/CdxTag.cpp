@@ -109,7 +109,15 @@ bool CdxStoreOpen(CdxStore& Store, const std::string& FileName) {
 bool CdxTag::OpenFile(const std::string& FileName) {
   auto store = std::make_shared<CdxStore>();
   if (!CdxStoreOpen(*store, FileName)) return false;
-  if (Open(store, 0, FileName)) return true;
+  if (Open(store, 0, FileName)) {
+    // A single index is kept by the table with every record: one that holds
+    // only some (unique, FOR) is refused rather than filled with the rest.
+    if (!info_.Unique && !info_.Candidate && info_.Condition.empty()) return true;
+    ReportError(NdxDamagedCode, Capped(FileName + ": " +
+                                       (info_.Condition.empty() ? "a unique IDX, which this program does not keep"
+                                                                : "an IDX with a FOR clause, which this program does not keep")));
+    store_.reset();
+  }
   FileClose(store->File);
   return false;
 }
