@@ -142,6 +142,11 @@ bool StructuralTagOn(dBaseFile& T, const TagInfo& Tag) {
   TagInfo info = Tag;
   info.Name = UpperCase(TrimRight(TrimLeft(Tag.Name))).substr(0, TagNameLength);
   const std::string fileName = StructuralIndexFile(T);
+  if (info.Candidate && UpperCase(fileName.substr(fileName.size() >= 4 ? fileName.size() - 4 : 0)) == ".MDX") {
+    ReportError(BadKeyCode, Capped("tag " + info.Name + ": an MDX has no candidate tags (a unique tag keeps the first "
+                                   "record of each key)"));
+    return false;
+  }
   const bool there = TheFileEnv().Exists(fileName);
   // A file there whose directory could not be read at the open: its tags
   // cannot be known; a new file with this tag is made beside it and takes
