@@ -112,8 +112,8 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "CONDITION (a logical expression) is true. --unique: only the first record\n"
              "of each key; --descending: the keys in reverse order; --candidate: a\n"
              "second record with a key already held is refused (Visual FoxPro's\n"
-             "candidate key; a CDX only). The structural index opens with the table and every\n"
-             "tag is kept on every write.\n"
+             "candidate key; a CDX only). The structural index opens with the table\n"
+             "and every tag is kept on every write.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n"
              "\n" +
