@@ -93,7 +93,8 @@ std::string BatchHelpText(BatchCommand::Kind What) {
     case BatchCommand::Kind::Index:
       return "Usage: rovana --index TABLE EXPRESSION [INDEX]\n"
              "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
-             "(a Clipper index when INDEX is named with the extension .NTX)\n"
+             "(a Clipper index when INDEX is named with the extension .NTX, a FoxPro\n"
+             "IDX when named with .IDX)\n"
              "on EXPRESSION, an expression of the table's fields: field names joined by\n"
              "\"+\" (NAME, AGE, LAST+FIRST) or keys such as UPPER(NAME), DTOS(BORN)+NAME\n"
              "and STR(AGE,3)+NAME. A numeric or date result gives a numeric index, a text\n"
@@ -111,8 +112,8 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "CONDITION (a logical expression) is true. --unique: only the first record\n"
              "of each key; --descending: the keys in reverse order; --candidate: a\n"
              "second record with a key already held is refused (Visual FoxPro's\n"
-             "candidate key). The structural index opens with the table and every\n"
-             "tag is kept on every write.\n"
+             "candidate key; a CDX only). The structural index opens with the table\n"
+             "and every tag is kept on every write.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n"
              "\n" +

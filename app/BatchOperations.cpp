@@ -152,15 +152,17 @@ int TagCommand(const std::string& Name, const TagInfo& Info) {
   const std::string file = BaseNameOf(table.FileName);
   // A structural index that cannot be kept (its message is the open's) is
   // what this makes good: only other failures stop it.
-  if (reports.Failures() > 0) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
+  const bool structuralOnly = !table.StructuralProblem.empty() && table.Disagreements.empty();
+  if (reports.Failures() > 0 && !structuralOnly) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
+  const int before = reports.Failures();
   const bool built = StructuralTagOn(table, Info);
   const std::string problem = table.StructuralProblem;
   table.TableClose();
   if (StopRequested()) return Stopped(file + ": tag " + Tag + (built ? " built before it came" : " not built"));
-  if (!built && reports.Failures() == 0) return Fail(file + ": tag " + Tag + " not made on \"" + Expression + "\"");
+  if (!built && reports.Failures() == before) return Fail(file + ": tag " + Tag + " not made on \"" + Expression + "\"");
   // Another tag of the file that still cannot be kept leaves the table read-only.
   if (built && !problem.empty()) return Fail(file + ": tag " + Tag + " made, but " + problem);
-  return built && reports.Failures() == 0 ? 0 : 1;
+  return built && reports.Failures() == before ? 0 : 1;
 }
 
 int BatchPackCommand(const std::string& Name, const std::vector<std::string>& Indexes) {

@@ -87,7 +87,7 @@ constexpr int32_t CdxLeafEntriesAt = 24;
 constexpr int32_t CdxLeafRoom = CdxNodeSize - CdxLeafEntriesAt;  // entries and key bytes
 
 constexpr int32_t CdxMaxKeyLength = 240;
-constexpr int32_t IdxMaxKeyLength = 100;
+constexpr int32_t CdxIdxMaxKeyLength = 100;  // a standalone compact IDX
 constexpr int32_t CdxTagNameLength = 10;  // the directory's keys
 
 // Most entries an interior node of keys of L bytes holds.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "util/Bytes.h"
@@ -82,7 +83,7 @@ bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::
   if (HeaderAt < 0 || HeaderAt % CdxNodeSize != 0 || HeaderAt + int64_t{CdxHeaderSize} > store_->Bytes ||
       FileRead(store_->File, HeaderAt, header_.data(), CdxHeaderSize) != CdxHeaderSize) {
     fault = "header at " + std::to_string(HeaderAt) + " outside the file";
-  } else if (CdxReadHeader(header_.data(), extension_ == ".IDX" ? IdxMaxKeyLength : CdxMaxKeyLength, info_, fault)) {
+  } else if (CdxReadHeader(header_.data(), extension_ == ".IDX" ? CdxIdxMaxKeyLength : CdxMaxKeyLength, info_, fault)) {
     const int32_t root = Root();
     if (root < CdxNodeSize || root % CdxNodeSize != 0 || root + int64_t{CdxNodeSize} > store_->Bytes)
       fault = "root node at " + std::to_string(root) + " outside the file";
@@ -100,13 +101,7 @@ bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::
 
 bool CdxStoreOpen(CdxStore& Store, const std::string& FileName) {
   Store.FileName = FileName;
-  if (!FileExists(Store.File, FileName)) {
-    ReportError(2, FileName);
-    return false;
-  }
-  FileAssign(Store.File, FileName, CdxHeaderSize);
-  FileReset(Store.File, 1);
-  if (!Store.File.IsOpen()) return false;
+  if (!IndexFileOpen(Store.File, FileName, CdxHeaderSize)) return false;
   Store.Bytes = FileByteSizeGet(Store.File);
   return true;
 }
@@ -114,7 +109,15 @@ bool CdxStoreOpen(CdxStore& Store, const std::string& FileName) {
 bool CdxTag::OpenFile(const std::string& FileName) {
   auto store = std::make_shared<CdxStore>();
   if (!CdxStoreOpen(*store, FileName)) return false;
-  if (Open(store, 0, FileName)) return true;
+  if (Open(store, 0, FileName)) {
+    // A single index is kept by the table with every record: one that holds
+    // only some (unique, FOR) is refused rather than filled with the rest.
+    if (!info_.Unique && !info_.Candidate && info_.Condition.empty()) return true;
+    ReportError(NdxDamagedCode, Capped(FileName + ": " +
+                                       (info_.Condition.empty() ? "a unique IDX, which this program does not keep"
+                                                                : "an IDX with a FOR clause, which this program does not keep")));
+    store_.reset();
+  }
   FileClose(store->File);
   return false;
 }

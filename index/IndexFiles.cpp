@@ -1,8 +1,9 @@
 #include "index/IndexFiles.h"
 
-#include "files/BufferedFile.h"
-#include "index/CdxFormat.h"
+#include "files/PlatformFile.h"
 #include "index/CdxTag.h"
+#include "index/IdxFormat.h"
+#include "index/IdxIndex.h"
 #include "index/NdxIndex.h"
 #include "index/NtxIndex.h"
 #include "screen/ErrorReport.h"
@@ -12,33 +13,39 @@ namespace {
 bool HasExtension(const std::string& Name, const char* Extension) {
   return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == Extension;
 }
-
-// The options byte of an IDX file's header; -1 when it cannot be read (reported).
-int IdxOptions(const std::string& Name) {
-  BufferedFile file;
-  if (!FileExists(file, Name)) {
-    ReportError(2, Name);
-    return -1;
-  }
-  FileAssign(file, Name, CdxNodeSize);
-  FileReset(file, 1);
-  if (!file.IsOpen()) return -1;
-  uint8_t head[CdxOptionsAt + 1] = {};
-  const bool read = FileRead(file, 0, head, sizeof head) == sizeof head;
-  FileClose(file);
-  if (!read) {
-    ReportError(NdxDamagedCode, Capped(Name + ": shorter than a header"));
-    return -1;
-  }
-  return head[CdxOptionsAt];
-}
 }  // namespace
 
 bool IsNtxName(const std::string& Name) { return HasExtension(Name, ".NTX"); }
-
 bool IsIdxName(const std::string& Name) { return HasExtension(Name, ".IDX"); }
 
 std::string IndexFileOf(const std::string& Name) { return IsNtxName(Name) || IsIdxName(Name) ? Name : Name + ".NDX"; }
+
+bool IdxFileIsCompact(const std::string& Name) {
+  const std::string path = ResolveExisting(Name);
+  int handle = -1;
+  if (!TheFileEnv().Exists(path) || TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) return false;
+  uint8_t options = 0;
+  std::size_t done = 0;
+  const bool read = TheFileEnv().Read(handle, IdxOptionsOffset, &options, 1, done) == 0 && done == 1;
+  TheFileEnv().Close(handle);
+  return read && (options & IdxCompact) != 0;
+}
+
+bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {
+  if (!FileExists(F, Name)) {
+    // A file that is there but cannot be opened is reported by the file layer.
+    if (TheFileEnv().Exists(F.Path)) {
+      FileAssign(F, Name, BufferSize);
+      FileReset(F, 1);
+    } else {
+      ReportError(2, Name);
+    }
+    return false;
+  }
+  FileAssign(F, Name, BufferSize);
+  FileReset(F, 1);
+  return F.IsOpen();
+}
 
 std::unique_ptr<TableIndex> IndexOpen(const std::string& Name) {
   if (IsNtxName(Name)) {
@@ -46,17 +53,16 @@ std::unique_ptr<TableIndex> IndexOpen(const std::string& Name) {
     if (!index->Open(Name)) return nullptr;
     return index;
   }
+  if (IsIdxName(Name) && IdxFileIsCompact(Name)) {
+    // The compact form (option bit 20h).
+    auto index = std::make_unique<CdxTag>();
+    if (!index->OpenFile(Name)) return nullptr;
+    return index;
+  }
   if (IsIdxName(Name)) {
-    const int options = IdxOptions(Name);
-    if (options < 0) return nullptr;
-    if ((options & CdxCompactBit) != 0) {
-      auto index = std::make_unique<CdxTag>();
-      if (!index->OpenFile(Name)) return nullptr;
-      return index;
-    }
-    // The older, non-compact IDX form.
-    ReportError(NdxDamagedCode, Capped(Name + ": a non-compact IDX index, not kept by this program"));
-    return nullptr;
+    auto index = std::make_unique<IdxIndex>();
+    if (!index->Open(Name)) return nullptr;
+    return index;
   }
   auto index = std::make_unique<NdxIndex>();
   if (!Ndx_Open(*index, Name)) return nullptr;

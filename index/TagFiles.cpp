@@ -2,6 +2,7 @@
 
 #include "index/CdxFile.h"
 #include "index/MdxFile.h"
+
 #include "util/Strings.h"
 
 namespace {
@@ -18,8 +19,7 @@ bool IsTagFileName(const std::string& Name) {
 std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
   if (ExtensionOf(FileName) == ".CDX") {
     auto file = std::make_unique<CdxFile>();
-    if (!file->Open(FileName)) return nullptr;
-    return file;
+    if (file->Open(FileName)) return file;
   }
   if (ExtensionOf(FileName) == ".MDX") {
     auto file = std::make_unique<MdxFile>();
@@ -31,8 +31,7 @@ std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
 std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::string& TableName) {
   if (ExtensionOf(FileName) == ".CDX") {
     auto file = std::make_unique<CdxFile>();
-    if (!file->Create(FileName)) return nullptr;
-    return file;
+    if (file->Create(FileName)) return file;
   }
   if (ExtensionOf(FileName) == ".MDX") {
     auto file = std::make_unique<MdxFile>();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/PlatformFile.h"
+#include "index/IdxBuilder.h"
 #include "index/NdxBuilder.h"
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
@@ -25,6 +26,11 @@
 namespace {
 constexpr int32_t ProgressStart = -1, ProgressRecord = 1, ProgressEnd = 0;
 constexpr int32_t IndexBuildKind = 1;
+
+// An IDX is built anew in the form it has; a new one is built compact.
+bool CompactIdxBuilt(const std::string& IndexName) {
+  return IdxFileIsCompact(IndexName) || !TheFileEnv().Exists(ResolveExisting(IndexName));
+}
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
@@ -46,10 +52,15 @@ void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<Switch
   }
   const bool ntx = IsNtxName(IndexName);
   const bool idx = IsIdxName(IndexName);
-  const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName)
-                                        : idx ? CdxBuilder::WorkFilesOf(IndexName)
-                                              : NdxBuilder::WorkFilesOf(IndexName);
-  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : idx ? CdxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName),
+  const bool compact = idx && CompactIdxBuilt(IndexName);
+  const std::vector<std::string> work = ntx       ? NtxBuilder::WorkFilesOf(IndexName)
+                                        : compact ? CdxBuilder::WorkFilesOf(IndexName)
+                                        : idx     ? IdxBuilder::WorkFilesOf(IndexName)
+                                                  : NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({ntx       ? NtxBuilder::TargetOf(IndexName)
+                   : compact ? CdxBuilder::TargetOf(IndexName)
+                   : idx     ? IdxBuilder::TargetOf(IndexName)
+                             : NdxBuilder::TargetOf(IndexName),
                    work.front()});
   Work.insert(Work.end(), work.begin() + 1, work.end());
 }
@@ -66,9 +77,11 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   std::string why;
   const bool ntx = IsNtxName(IndexName);
   const bool idx = IsIdxName(IndexName);
+  const bool compact = idx && CompactIdxBuilt(IndexName);
   int16_t decimals = 0;
-  const int16_t length = ntx   ? NtxKeyShape(*this, Expression, letter, decimals, why)
-                         : idx ? CdxKeyShape(*this, Expression, letter, why)
+  const int16_t length = ntx       ? NtxKeyShape(*this, Expression, letter, decimals, why)
+                         : compact ? CdxKeyShape(*this, Expression, letter, why)
+                         : idx     ? IdxKeyShape(*this, Expression, letter, why)
                                : KeyShape(*this, Expression, letter, why);
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
@@ -88,8 +101,8 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ntxIndex->KeyLength = length;
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
     index = std::move(ntxIndex);
-  } else if (idx) {
-    // A new IDX is built in the compact form.
+    index->KeyExpression = TrimLeft(TrimRight(Expression));  // the keys of a join are computed from it
+  } else if (compact) {
     auto tag = std::make_unique<CdxTag>();
     tag->KeyExpression = TrimLeft(TrimRight(Expression));  // the records' keys are made from it
     tag->KeyLength = length;
@@ -100,6 +113,13 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     info.KeyType = letter;
     builder = std::make_unique<CdxBuilder>(*tag, IndexName, info, RecordCount);
     index = std::move(tag);
+  } else if (idx) {
+    auto idxIndex = std::make_unique<IdxIndex>();
+    idxIndex->SetValueType(letter);
+    idxIndex->KeyLength = length;
+    builder = std::make_unique<IdxBuilder>(*idxIndex, IndexName, Expression, length, RecordCount);
+    index = std::move(idxIndex);
+    index->KeyExpression = TrimLeft(TrimRight(Expression));
   } else {
     auto ndxIndex = std::make_unique<NdxIndex>();
     if (!NdxShape(*ndxIndex, Expression, length, letter)) {

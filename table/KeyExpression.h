@@ -27,8 +27,12 @@ constexpr int32_t TagMaxKeyLength = 240;
 // of its field's width and decimals (Decimals), a date's its 8 characters.
 int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,
                     std::string& Why);
-// The same for a FoxPro compact index: a number or date 8 bytes, a plain
-// Integer field 4, a logical 1, a text as wide as it is.
+// The same for a non-compact IDX index: a number's or a date's key is 8
+// bytes (an ordered double), a logical one's 1, a text's its length, at
+// most IdxMaxKeyLength.
+int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
+// The same for a FoxPro compact index, where a plain Integer field keys as
+// its 4 bytes.
 int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
 // Whether an index on Expression can be kept by this table: a join of its
 // fields and quoted texts, or an expression of the language over its

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "table/KeyExpression.h"
+#include "index/IdxFormat.h"
 #include "index/NdxFormat.h"
 #include "table/DbfFormat.h"
 #include "table/KeyEngine.h"
@@ -106,15 +107,24 @@ int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyTy
   return f.FieldLength;
 }
 
-int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
   const int16_t length = KeyShape(Table, Expression, KeyType, Why);
   if (length == 0) return 0;
+  if (NdxNumericKeyType(KeyType)) return 8;
   if (KeyType == 'L') return 1;
-  if (!NdxNumericKeyType(KeyType)) return length;
-  // A plain Integer field keys as its 4 bytes, any other number or date as 8.
+  if (length > IdxMaxKeyLength) {
+    Why = "an IDX key is at most " + std::to_string(IdxMaxKeyLength) + " bytes: " + Expression + " gives " +
+          std::to_string(length);
+    return 0;
+  }
+  return length;
+}
+
+int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  const int16_t length = IdxKeyShape(Table, Expression, KeyType, Why);
+  if (length != 8) return length;
   const std::string name = TrimLeft(TrimRight(Expression));
   const int16_t field = name.find('+') == std::string::npos ? Table.FieldNumberOf(name) : 0;
-  if (field > 0 && Table.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I')
-    return 4;
+  if (field > 0 && Table.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I') return 4;
   return 8;
 }

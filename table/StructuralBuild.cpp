@@ -142,21 +142,40 @@ bool StructuralTagOn(dBaseFile& T, const TagInfo& Tag) {
   TagInfo info = Tag;
   info.Name = UpperCase(TrimRight(TrimLeft(Tag.Name))).substr(0, TagNameLength);
   const std::string fileName = StructuralIndexFile(T);
-  std::unique_ptr<TagFile> file;
+  if (info.Candidate && UpperCase(fileName.substr(fileName.size() >= 4 ? fileName.size() - 4 : 0)) == ".MDX") {
+    ReportError(BadKeyCode, Capped("tag " + info.Name + ": an MDX has no candidate tags (a unique tag keeps the first "
+                                   "record of each key)"));
+    return false;
+  }
+  const bool there = TheFileEnv().Exists(fileName);
+  // A file there whose directory could not be read at the open: its tags
+  // cannot be known; a new file with this tag is made beside it and takes
+  // its place once complete.
+  const bool unreadable = there && !T.Structural && T.StructuralTags.empty() && !T.StructuralProblem.empty();
   if (T.Structural) {
     T.Structural->Close();
     T.Structural.reset();
   }
-  // The file in place when it opens; a new one when there is none (or it
-  // cannot be read at all: its tags cannot be known).
-  if (TheFileEnv().Exists(fileName)) file = StructuralFileOpen(fileName);
+  std::unique_ptr<TagFile> file;
+  SwitchFile aside{FollowLinks(fileName), std::string()};
+  if (there && !unreadable) file = StructuralFileOpen(fileName);
   if (!file) {
-    file = StructuralFileCreate(fileName, TableBaseName(T));
+    if (there) {
+      aside.New = StructuralNewName(aside.Live);
+      if (TheFileEnv().Exists(aside.New)) TheFileEnv().Remove(aside.New);
+    }
+    file = StructuralFileCreate(there ? aside.New : fileName, TableBaseName(T));
     if (!file) return false;
   }
-  const bool built = BuildTagFrom(T, *file, info);
+  bool built = BuildTagFrom(T, *file, info);
   file->Close();
   file.reset();
+  if (!aside.New.empty()) {
+    built = built && SwitchFiles(FollowLinks(T.DataFile.Path), {aside});
+    if (!built) TheFileEnv().Remove(aside.New);
+  } else if (!built && !there) {
+    TheFileEnv().Remove(fileName);  // a file made for the tag goes with it
+  }
   if (built && !(T.HeaderImage[TableFlags::Offset] & TableFlags::StructuralIndex)) {
     T.HeaderImage[TableFlags::Offset] |= TableFlags::StructuralIndex;
     FileWrite(T.DataFile, TableFlags::Offset, T.HeaderImage + TableFlags::Offset, 1);

@@ -67,7 +67,10 @@ std::vector<std::string> StructuralCheck(dBaseFile& T) {
   std::vector<std::string> out;
   if (!StructuralIndexFlagged(T)) return out;
   if (!T.Structural) {
-    out.push_back(T.StructuralProblem + "; rovana --repair builds it anew");
+    // Tags known from the file's directory can be built anew; without it
+    // they must be made again.
+    out.push_back(T.StructuralProblem + (T.StructuralTags.empty() ? "; rovana --index with --tag makes a tag anew"
+                                                                  : "; rovana --repair builds it anew"));
     return out;
   }
   T.Structural->File().CheckPages(out);

@@ -20,6 +20,7 @@
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
+#include "table/IdxTableCheck.h"
 #include "table/IndexAgreement.h"
 #include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
@@ -464,10 +465,10 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
 
 namespace {
 
-// An NTX or IDX index against the table: its tree walked (the engine
-// reports the page where it is damaged; a compact IDX's nodes are checked
-// against the format's rules too), its key shape, every record exactly once,
-// and each entry's key equal to the key of its record.
+// An NTX or compact IDX index against the table: its tree walked (the
+// engine reports the page where it is damaged; a compact IDX's nodes are
+// checked against the format's rules too), its key shape, every record
+// exactly once, and each entry's key equal to the key of its record.
 std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexName) {
   Findings out;
   T.IndexCloseAll();
@@ -496,14 +497,6 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
     compact->CheckNodes(BaseNameOf(IndexName), structure);
     for (const std::string& line : structure) out.Add(line);
     walked = compact->Walk(entries);
-  } else {
-    shape = IndexShapeFault(T, x.KeyExpression, x.KeyLength, x.KeyType);
-    std::string key;
-    for (int32_t r = x.Skip(TopRecord); !x.AtBoundary && !x.Damaged; r = x.Skip(NextRecord)) {
-      x.CurrentEntryKey(key);
-      entries.emplace_back(key, r);
-    }
-    walked = !x.Damaged;
   }
   if (!walked) out.Add("the tree is damaged; the index is to be built anew");
   if (!shape.empty()) out.Add(shape);
@@ -546,7 +539,8 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
 }  // namespace
 
 std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) {
-  if (IsNtxName(IndexName) || IsIdxName(IndexName)) return TreeIndexCheck(T, IndexName);
+  if (IsNtxName(IndexName)) return TreeIndexCheck(T, IndexName);
+  if (IsIdxName(IndexName)) return IdxFileIsCompact(IndexName) ? TreeIndexCheck(T, IndexName) : IdxCheck(T, IndexName);
   Findings out;
   const std::string file = IndexName + ".NDX";
   const int32_t records = T.RecordCount;

@@ -6,6 +6,7 @@
 
 #include "index/IndexFiles.h"
 #include "index/CdxTag.h"
+#include "index/IdxIndex.h"
 #include "index/NtxIndex.h"
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
@@ -353,10 +354,12 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     return false;
   }
   std::string fault;
-  if (IsNtxName(Name))
-    fault = NtxShapeFault(*this, static_cast<NtxIndex&>(*index));
+  if (auto* idx = dynamic_cast<IdxIndex*>(index.get()))
+    fault = IdxShapeFault(*this, *idx);
   else if (auto* compact = dynamic_cast<CdxTag*>(index.get()))
     fault = CdxShapeFault(*this, *compact);
+  else if (IsNtxName(Name))
+    fault = NtxShapeFault(*this, static_cast<NtxIndex&>(*index));
   else
     fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   TableIndex& attached = *(IndexList[Used++] = std::move(index));

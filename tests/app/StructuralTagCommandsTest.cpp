@@ -97,6 +97,15 @@ TEST_F(StructuralTagCommands, TagsAreMadeCheckedRepairedAndPacked) {
   EXPECT_EQ(Run(RepairCommand, out), 0) << out;
   EXPECT_EQ(Run(CheckCommand, out), 0) << out;
 
+  // A file that cannot be read at all: its tags are unknown; --check says
+  // so, --index --tag makes a new file beside it that takes its place.
+  WriteFileBytes(dir.Path("t.cdx"), "no tags here");
+  EXPECT_EQ(Run(CheckCommand, out), 1);
+  EXPECT_NE(out.find("t.cdx cannot be read; rovana --index with --tag makes a tag anew"), std::string::npos) << out;
+  ASSERT_EQ(Tag("name", "UPPER(NAME)"), 0) << said;
+  ASSERT_EQ(Tag("live", "NAME", ".NOT. DELETED()"), 0) << said;
+  EXPECT_EQ(Run(CheckCommand, out), 0) << out;
+
   // The pack renumbers the records: every tag is built anew with them.
   EXPECT_EQ(Run(BatchPackCommand, out), 0) << out;
   tags = Tags();

@@ -6,7 +6,8 @@ FoxPro one restructured too). After every step each tag, as Perl's
 XBase::Index reads it, equals a fresh build of the same tags from the
 records; python3-dbf and dbfread read the records. The index picker lists
 the tags after "no order (record order)"; --tag chooses one, and a tag not
-there ends the run with status 2, naming the tags."""
+there ends the run with status 2, naming the tags. A candidate tag refuses a
+name another record has, and nothing is written."""
 
 import os
 import shutil
@@ -233,6 +234,23 @@ def test_the_picker_lists_the_tags_and_tag_chooses_one(program, directory):
         assert t.wait_exit() == 2, t.returncode
         said = t.stderr_text()
         assert "nosuch: no such tag in fox.cdx; its tags: ADULT, CITY, NAME, OLDEST" in said, said
+
+
+def test_a_candidate_tag_refuses_a_second_record_of_a_key(program, directory):
+    path = python_dbf_table(directory, "fox", FOX_FIELDS, FOX_ROWS, "fp")
+    make_tags(program, path, [("NAME", "NAME", ["--candidate"])])
+    before = open(path + ".dbf", "rb").read(), open(path + ".cdx", "rb").read()
+    with Terminal(program, [path]) as t:
+        open_form(t, len(FOX_ROWS))
+        t.type("Dahl")  # record 3's name
+        t.press("F10")
+        t.wait_for("tag NAME: record 3 has that key already; not stored")
+        t.press("x")
+        t.wait_for("Update 2/5", row=23)  # F10 goes on, as after any refused write
+        t.press("Esc")
+        exit_from_menu(t)
+    assert (open(path + ".dbf", "rb").read()[4:], open(path + ".cdx", "rb").read()) == (before[0][4:], before[1])
+    assert [r["NAME"] for r in dbfread.DBF(path + ".dbf")] == [r[0] for r in FOX_ROWS]
 
 
 if __name__ == "__main__":

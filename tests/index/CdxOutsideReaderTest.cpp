@@ -11,6 +11,7 @@
 #include "index/CdxFile.h"
 #include "support/CdxImage.h"
 #include "support/ErrorCapture.h"
+#include "support/IndexOutsideReader.h"
 #include "support/OutsideReaders.h"
 #include "support/TempDir.h"
 
@@ -20,11 +21,9 @@ const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/cdx_
 
 // (record, key text) in the reader's order.
 std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, const std::string& Tag, char Type) {
-  return OutsideReaders::XBaseIndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + Tag + " " +
-                                           std::string(1, Type));
+  return OutsideReaders::IndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + Tag + " " + std::string(1, Type));
 }
 
-using OutsideReaders::Hex;
 
 std::string TextKey(int N) {
   std::string k = "P" + std::to_string(N * 7919 % 5003);
@@ -33,7 +32,7 @@ std::string TextKey(int N) {
 }
 
 TEST(CdxOutsideReader, ReadsEditedTagsAsAFreshBuildOfTheSameEntries) {
-  if (!OutsideReaders::XBaseIndexAvailable()) GTEST_SKIP() << "XBase::Index is not installed";
+  if (!IndexReaderAvailable()) GTEST_SKIP() << "XBase::Index is not installed";
   TempDir dir;
   ErrorCapture errors;
   const std::string path = dir.Path("EDITED.CDX");
@@ -122,7 +121,7 @@ TEST(CdxOutsideReader, ReadsEditedTagsAsAFreshBuildOfTheSameEntries) {
       } else {
         std::string key = kept.Keys[i].first;
         while (!key.empty() && key.back() == ' ') key.pop_back();
-        EXPECT_EQ(read[i].second, Hex(key)) << i;
+        EXPECT_EQ(read[i].second, HexOfBytes(key)) << i;
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "support/OutsideReaders.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,7 +22,18 @@ std::string Output(const std::string& Command, int* Status) {
 }
 
 std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command) {
-  return XBaseIndexEntries(Command);
+  std::vector<std::pair<int32_t, std::string>> out;
+  std::istringstream lines(Output(Command));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    char kind = 0;
+    int32_t record = 0;
+    std::string key;
+    fields >> kind >> record >> key;
+    out.emplace_back(record, key);
+  }
+  return out;
 }
 
 }  // namespace OutsideReaders
@@ -121,30 +131,6 @@ std::vector<OgrRecord> ReadWithOgrinfo(const std::string& DbfPath) {
     records.back()[line.substr(2, open - 2)] = line.substr(equals + 4);
   }
   return records;
-}
-
-bool XBaseIndexAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
-
-std::vector<std::pair<int32_t, std::string>> XBaseIndexEntries(const std::string& Command) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(Output(Command));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    if (kind == 'E') out.emplace_back(record, key);
-  }
-  return out;
-}
-
-std::string Hex(const std::string& Bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : Bytes) h += std::string{digits[c >> 4], digits[c & 15]};
-  return h;
 }
 
 }  // namespace OutsideReaders

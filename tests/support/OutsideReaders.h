@@ -37,14 +37,6 @@ Contents Read(const std::string& Reader, const std::string& DbfPath);
 // Returns an empty text, or what went wrong.
 std::string Make(const std::string& RequestJson, const std::string& ScratchDir);
 
-// Perl's XBase::Index (Debian's libdbd-xbase-perl) can be loaded.
-bool XBaseIndexAvailable();
-// The lines "E <record> <key>" a reader script of tests/support prints for
-// Command, as (record, key text) in its order.
-std::vector<std::pair<int32_t, std::string>> XBaseIndexEntries(const std::string& Command);
-// Bytes as lower-case hexadecimal, as those scripts print character keys.
-std::string Hex(const std::string& Bytes);
-
 // GDAL's ogr2ogr and ogrinfo (Debian's gdal-bin) are on PATH.
 bool GdalAvailable();
 

@@ -16,28 +16,21 @@
 #include "IndexTestTable.h"
 #include "index/NtxIndex.h"
 #include "support/NtxImage.h"
-#include "support/OutsideReaders.h"
+#include "support/IndexOutsideReader.h"
 #include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 
 namespace {
 
-const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/ntx_outside_reader.pl";
-
-bool ReaderAvailable() { return OutsideReaders::XBaseIndexAvailable(); }
-
-// (record, key as the reader gives it) in the reader's order.
-std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, char Type) {
-  return OutsideReaders::XBaseIndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type));
-}
-
-using OutsideReaders::Hex;
+struct Row {
+  std::string Name, City, Born, Salary;
+};
 
 // The key of a row as the NTX layout describes it, computed apart from the
 // program: NAME blank-padded to 10; SALARY N(8,2) as 8 characters with
 // leading zeros, a negative one's characters (but the point) made 5Ch - c;
 // BORN as its YYYYMMDD text.
-std::string KeyOf(const std::string& Expression, const IndexRow& R) {
+std::string KeyOf(const std::string& Expression, const Row& R) {
   if (Expression == "NAME") return (R.Name + std::string(10, ' ')).substr(0, 10);
   if (Expression == "BORN") return R.Born.empty() ? std::string(8, ' ') : R.Born;
   const double v = R.Salary.empty() ? 0 : std::stod(R.Salary);
@@ -54,10 +47,22 @@ int32_t KeySize(const std::string& Expression) { return Expression == "NAME" ? 1
 
 class NtxTable : public IndexTableTest {
  protected:
-  void Make(int Count, int DeletedEvery = 0) { MakeRows(Count, DeletedEvery); }
+  void Make(int Count, int DeletedEvery = 0) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> deleted;
+    for (int i = 1; i <= Count; ++i) {
+      Row r{"N" + std::to_string(i * 37 % 23), "C" + std::to_string(i % 3),
+            i % 7 == 0 ? "" : std::to_string(19500101 + 10000 * (i * 13 % 40) + i % 28),
+            std::to_string((i * 7919 % 4001) - 2000) + ".25"};
+      rows_.push_back(r);
+      rows.push_back({r.Name, r.City, r.Born, r.Salary});
+      deleted.push_back(DeletedEvery > 0 && i % DeletedEvery == 3);
+    }
+    MakeTable(rows, deleted);
+  }
   NtxKeys Expected(const std::string& Expression) {
     NtxKeys keys;
-    for (std::size_t i = 0; i < RowsMade.size(); ++i) keys.emplace_back(KeyOf(Expression, RowsMade[i]), static_cast<int32_t>(i + 1));
+    for (std::size_t i = 0; i < rows_.size(); ++i) keys.emplace_back(KeyOf(Expression, rows_[i]), static_cast<int32_t>(i + 1));
     std::sort(keys.begin(), keys.end());
     return keys;
   }
@@ -92,33 +97,51 @@ class NtxTable : public IndexTableTest {
     const NtxWalk kept = NtxWalkFile(File);
     EXPECT_EQ(kept.Keys, built.Keys) << Step;
     for (const std::string& f : kept.Faults) ADD_FAILURE() << Step << ": " << f;
-    if (!ReaderAvailable()) return;
-    const auto read = RunReader(File, 'C');
+    if (!IndexReaderAvailable()) return;
+    const auto read = IndexReaderEntries(File, 'C');
     ASSERT_EQ(read.size(), built.Keys.size()) << Step;
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].first, built.Keys[i].second) << Step << " entry " << i;
-      EXPECT_EQ(read[i].second, Hex(built.Keys[i].first)) << Step << " entry " << i;
+      EXPECT_EQ(read[i].second, HexOfBytes(built.Keys[i].first)) << Step << " entry " << i;
     }
   }
+  std::vector<Row> rows_;
 };
 
 TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   for (const std::string expression : {"NAME", "SALARY", "BORN"}) {
     SCOPED_TRACE(expression);
-    RowsMade.clear();
+    rows_.clear();
     Make(40);
     const std::string file = Lay(expression);
     t->IndexAttachFile(file);
     ASSERT_NE(t->IndexList[0], nullptr);
     EXPECT_TRUE(t->StaleIndexes.empty());
     EXPECT_EQ(Navigation(), RecordsOf(Expected(expression)));
-    ASSERT_TRUE(WriteSteps());
+    // Edits, appends and deletion marks, as the form makes them.
+    for (int step = 0; step < 60; ++step) {
+      const int n = 1 + step * 17 % t->RecordCount;
+      if (step % 5 == 4) {
+        t->RecordBlank();
+        t->FieldPutN(1, "A" + std::to_string(step));
+        t->NumberPutN(4, -step * 3.5);
+        t->RecordAppend();
+        continue;
+      }
+      t->RecordGet(n);
+      if (step % 3 == 0) t->FieldPutN(1, "E" + std::to_string(step % 9));
+      if (step % 3 == 1) t->NumberPutN(4, step * 11.5 - 300);
+      if (step % 3 == 2) t->FieldPutN(3, std::to_string(20000101 + step));
+      if (step % 7 == 6) t->RecordDelete();
+      else t->RecordPut(n);
+      ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
+    }
     const std::vector<int32_t> order = Navigation();
     t->TableClose();
     ExpectAsFreshBuild(file, expression, "after the writes");
-    if (expression == "SALARY" && ReaderAvailable()) {
+    if (expression == "SALARY" && IndexReaderAvailable()) {
       // Read as numbers, the reader undoes the negative mapping: ascending values.
-      const auto numbers = RunReader(file, 'N');
+      const auto numbers = IndexReaderEntries(file, 'N');
       ASSERT_FALSE(numbers.empty());
       for (std::size_t i = 1; i < numbers.size(); ++i)
         EXPECT_LE(std::stod(numbers[i - 1].second), std::stod(numbers[i].second)) << i;
@@ -129,6 +152,24 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
     EXPECT_TRUE(IndexCheck(*t, file).empty());
     t->TableClose();
   }
+}
+
+TEST_F(NtxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
+  // A join ending in a numeric field is a text key, not a number's.
+  Make(20);
+  const std::string file = Base("JOIN") + ".NTX";
+  t->IndexOn(file, "NAME+SALARY");
+  NtxKeys keys;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    char salary[16];
+    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(rows_[i].Salary));
+    keys.emplace_back(KeyOf("NAME", rows_[i]) + salary, static_cast<int32_t>(i + 1));
+  }
+  std::sort(keys.begin(), keys.end());
+  t->TableClose();
+  EXPECT_EQ(NtxWalkFile(file).Keys, keys);
+  t->TableOpen();
+  EXPECT_TRUE(IndexCheck(*t, file).empty());
 }
 
 TEST_F(NtxTable, PackBuildsTheIndexAnewBesideTheTable) {

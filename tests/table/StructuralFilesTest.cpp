@@ -26,6 +26,7 @@ struct Format {
   const char* Extension;
   bool Candidate;  // the format has candidate tags
 };
+void PrintTo(const Format& F, std::ostream* Out) { *Out << F.Name; }
 
 class StructuralFiles : public TableTestBase, public ::testing::WithParamInterface<Format> {
  protected:

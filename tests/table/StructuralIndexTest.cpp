@@ -377,7 +377,7 @@ TEST_F(StructuralIndexTest, CheckHoldsEveryTagAgainstTheRecords) {
   t.reset();
   std::remove(Cdx().c_str());
   t = Open();
-  EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{"its structural index people.CDX is missing; rovana --repair builds it anew"});
+  EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{"its structural index people.CDX is missing; rovana --index with --tag makes a tag anew"});
 }
 
 }  // namespace
