@@ -77,6 +77,9 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
 }
 
 bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
+  // The header's text, read without opening the tree: an index whose root
+  // or sizes are damaged still says on what it was built, with no report.
+  if (IndexExpressionRead(Index, Expression)) return true;
   const std::unique_ptr<TableIndex> probe = IndexOpen(Index);
   if (!probe) return false;
   Expression = probe->KeyExpression;

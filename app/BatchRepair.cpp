@@ -62,6 +62,9 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
 
 int RepairCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   BatchReports reports;
+  // Failures reported while the damage was looked at are the damage; only
+  // those from the building and the check afterwards count against it.
+  int seen = 0;
   std::string file;
   std::vector<std::string> rebuild;
   {
@@ -125,6 +128,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       return 1;
     }
   }
+  seen = reports.Failures();
   const bool built = BuildIndexesAnew(Name, rebuild, reports);
   if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
 
@@ -135,7 +139,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
   if (StopRequested()) return Stopped(file + ": the repair was done before it came");
-  if (!left.empty() || !built || reports.Failures() > 0) {
+  if (!left.empty() || !built || reports.Failures() > seen) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }
