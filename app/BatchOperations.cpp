@@ -81,7 +81,10 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
   return built && Reports.Failures() == before;
 }
 
-bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
+bool IndexExpressionOf(const std::string& Index, std::string& Expression, bool FromHeader) {
+  // The header's text, read without opening the tree: an index whose root
+  // or sizes are damaged still says on what it was built, with no report.
+  if (FromHeader && IndexExpressionRead(Index, Expression)) return true;
   const std::unique_ptr<TableIndex> probe = IndexOpen(Index);
   if (!probe) return false;
   Expression = probe->KeyExpression;

@@ -32,5 +32,7 @@ std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::str
 // The index file's name as on disk (Index + ".NDX" found regardless of case).
 std::string IndexFileNameOf(const std::string& Index);
 // The key expression of the index file Index; false, after the index
-// engine's report, when it cannot be opened.
-bool IndexExpressionOf(const std::string& Index, std::string& Expression);
+// engine's report, when it cannot be opened. FromHeader (for a repair):
+// first the text its header holds, so that an index damaged past opening
+// can still be built anew on it.
+bool IndexExpressionOf(const std::string& Index, std::string& Expression, bool FromHeader = false);

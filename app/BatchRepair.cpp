@@ -44,7 +44,7 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
     std::string expression;
     if (table.ReadOnly) {
       Say(file + ": not built anew: the table is still read-only");
-    } else if (!IndexExpressionOf(index, expression)) {
+    } else if (!IndexExpressionOf(index, expression, true)) {
       Say(file + ": not built anew: its key expression cannot be read");
     } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
       Say(refusal);
@@ -99,6 +99,9 @@ bool BuildStructuralAnew(const std::string& Name) {
 
 int RepairCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   BatchReports reports;
+  // Failures reported while the damage was looked at are the damage; only
+  // those from the building and the check afterwards count against it.
+  int seen = 0;
   std::string file;
   std::vector<std::string> rebuild;
   bool structural = false;  // the structural index is to be built anew
@@ -145,7 +148,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     // with them.
     MendIndexes indexes;
     for (const std::string& index : rebuild)
-      if (std::string expression; IndexExpressionOf(index, expression)) indexes.Wanted.push_back({index, expression});
+      if (std::string expression; IndexExpressionOf(index, expression, true)) indexes.Wanted.push_back({index, expression});
     std::vector<std::string> backups;
     const bool mended = ApplyMends(table, mends, backups, &indexes);
     for (std::size_t i = 0; i < backups.size(); ++i)
@@ -166,6 +169,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       return 1;
     }
   }
+  seen = reports.Failures();
   bool built = BuildIndexesAnew(Name, rebuild, reports);
   if (structural) built = BuildStructuralAnew(Name) && built;
   if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
@@ -177,7 +181,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
   if (StopRequested()) return Stopped(file + ": the repair was done before it came");
-  if (!left.empty() || !built || reports.Failures() > 0) {
+  if (!left.empty() || !built || reports.Failures() > seen) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "files/PlatformFile.h"
+#include "screen/ErrorReport.h"
 #include "table/StructuralIndex.h"
 #include "table/TableDialect.h"
 #include "table/dBaseFile.h"
@@ -40,13 +41,22 @@ void CheckTag(dBaseFile& T, StructuralIndex::Tag& Tag, std::vector<std::string>&
     else ++more;
   };
   bool keys = true;
-  for (int32_t r = x.Skip(TopRecord); !x.AtBoundary && !x.Damaged; r = x.Skip(NextRecord)) {
-    std::string stored;
-    keys = x.CurrentEntryKey(stored) && keys;
-    if (!held.emplace(r, Trimmed(stored, text)).second) add("record " + std::to_string(r) + " has several entries");
-    if (held.size() > static_cast<std::size_t>(T.RecordCount) + 1) break;  // a cycle: said by the pages' check
+  {
+    // The format's report of a damaged page is the line of this check.
+    ErrorReportsHeld reports;
+    for (int32_t r = x.Skip(TopRecord); !x.AtBoundary && !x.Damaged; r = x.Skip(NextRecord)) {
+      std::string stored;
+      keys = x.CurrentEntryKey(stored) && keys;
+      if (!held.emplace(r, Trimmed(stored, text)).second) add("record " + std::to_string(r) + " has several entries");
+      if (held.size() > static_cast<std::size_t>(T.RecordCount) + 1) break;  // a cycle: said by the pages' check
+    }
+    if (x.Damaged) {
+      Out.push_back("tag " + Tag.Info.Name + ": the tag is damaged" +
+                    (reports.Held.empty() ? std::string() : " (" + reports.Held.front() + ")") +
+                    "; rovana --repair builds it anew");
+      return;
+    }
   }
-  if (x.Damaged) add("the tag is damaged; rovana --repair builds it anew");
   for (const auto& [record, k] : held) {
     const auto w = wanted.find(record);
     if (record < 1 || record > T.RecordCount) add("an entry names record " + std::to_string(record) + ", not a record of the table");

@@ -5,6 +5,7 @@
 
 #include "files/PlatformFile.h"
 #include "index/TagFiles.h"
+#include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "table/PackRecovery.h"
@@ -233,7 +234,17 @@ void OpenStructuralIndex(dBaseFile& T) {
   // is built aside from them (StructuralBuildAside).
   const std::string suffix = PackNewSuffix;
   if (!StructuralIndexFlagged(T) || T.FileName.ends_with(suffix)) return;
-  T.Structural = StructuralIndex::Open(T, StructuralIndexFile(T), T.StructuralProblem, &T.StructuralTags);
+  {
+    // What the format reports while the file and its tags are opened goes
+    // into the one message of the table (a damaged page named there).
+    ErrorReportsHeld reports;
+    T.Structural = StructuralIndex::Open(T, StructuralIndexFile(T), T.StructuralProblem, &T.StructuralTags);
+    if (!T.Structural && !reports.Held.empty()) {
+      const std::size_t hint = T.StructuralProblem.find("; rovana");
+      T.StructuralProblem.insert(hint == std::string::npos ? T.StructuralProblem.size() : hint,
+                                 " (" + reports.Held.front() + ")");
+    }
+  }
   if (T.Structural) return;
   const std::string table = BaseNameOf(T.FileName);
   if (IgnoreStructuralIndex()) {

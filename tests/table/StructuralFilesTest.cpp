@@ -157,6 +157,26 @@ TEST_P(StructuralFiles, LongKeysAsFarAsTheFormatHoldsThem) {
   EXPECT_NE(errors.Describe().find("longer than 240 bytes"), std::string::npos) << errors.Describe();
 }
 
+// A damaged page met by the check is one line naming the tag and the page
+// (the format's own report folded into it, nothing shown besides).
+TEST_P(StructuralFiles, ADamagedPageIsOneLineOfTheCheck) {
+  ASSERT_TRUE(StructuralTagOn(*t, Tag("NAME", "NAME"))) << errors.Describe();
+  t.reset();
+  std::string bytes = ReadFileBytes(dir.Path(std::string("people") + GetParam().Extension));
+  // The last block written is the tag's root.
+  const std::size_t block = std::string(GetParam().Extension) == ".CDX" ? 512 : 1024;
+  for (std::size_t i = bytes.size() - block; i < bytes.size() - block + 12; ++i) bytes[i] = '\xFF';
+  WriteFileBytes(dir.Path(std::string("people") + GetParam().Extension), bytes);
+  errors.Clear();
+  t = Open();
+  const std::vector<std::string> lines = StructuralCheck(*t);
+  ASSERT_FALSE(lines.empty());
+  bool named = false;
+  for (const std::string& line : lines) named = named || line.find("NAME") != std::string::npos;
+  EXPECT_TRUE(named) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
 // A pack that dies at any of its changes leaves, at the next open, the old
 // table with its old tags or the packed one with tags built from it: never
 // a structural index that disagrees with the records.
