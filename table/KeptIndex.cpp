@@ -138,9 +138,10 @@ bool KeptRecords::Takes(const std::string& Key, int32_t N) {
 }
 
 std::string LeftOutLine(const TagInfo& Info, int32_t N) {
-  return "record " + std::to_string(N) + " has an entry, but " +
-         (Info.Unique ? "its FOR condition or an earlier record of its key leaves it out"
-                      : "its FOR condition leaves it out");
+  const std::string why = !Info.Unique              ? "its FOR condition leaves it out"
+                          : Info.Condition.empty() ? "an earlier record of its key leaves it out"
+                                                   : "its FOR condition or an earlier record of its key leaves it out";
+  return "record " + std::to_string(N) + " has an entry, but " + why;
 }
 
 std::string ConditionFault(dBaseFile& T, const TagInfo& Info) {

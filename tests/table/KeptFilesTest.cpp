@@ -281,8 +281,8 @@ TEST_F(KeptFiles, CheckFindsAnEntryTheRulesLeaveOut) {
     std::sort(keys.begin(), keys.end());
     Lay(c, file, keys);
     const std::string found = CheckText(file);
-    EXPECT_NE(found.find("record " + std::to_string(extra) + " has an entry, but its FOR condition"), std::string::npos)
-        << found;
+    const std::string why = c.Condition.empty() ? "an earlier record of its key" : "its FOR condition";
+    EXPECT_NE(found.find("record " + std::to_string(extra) + " has an entry, but " + why), std::string::npos) << found;
     t->TableClose();
   }
 }
