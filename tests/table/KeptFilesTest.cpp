@@ -17,6 +17,7 @@
 #include "support/IdxImage.h"
 #include "support/IndexOutsideReader.h"
 #include "support/NtxImage.h"
+#include "table/RecordBatch.h"
 #include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 
@@ -236,6 +237,13 @@ TEST_F(KeptFiles, FilesOfTheTestsWritersAreKeptByTheirRulesThroughEveryWrite) {
     t->NumberPutN(4, 5);
     t->RecordDelete();  // in again, with its deletion mark
     ASSERT_TRUE(WriteSteps());
+    // An import's batch: copies of records 1 to 4 (their names held already).
+    std::vector<uint8_t> batch;
+    for (int32_t n = 1; n <= 4; ++n) {
+      t->RecordGet(n);
+      batch.insert(batch.end(), t->RecordBuffer.begin(), t->RecordBuffer.end());
+    }
+    ASSERT_TRUE(RecordsAppend(*t, batch.data(), 4)) << errors.Describe();
     ExpectNavigation(c, file, "after the writes");
     t->TableClose();
     ExpectAsFreshBuild(c, file, "after the writes");
