@@ -213,17 +213,15 @@ void StructuralIndex::BeforeWrite(dBaseFile& T, int32_t N) {
   for (Tag& tag : tags_) {
     tag.WasIn = tag.Held = false;
     tag.OldKey.clear();
-    if (!existing) continue;
-    tag.WasIn = TagKeyOf(T, *tag.Index, tag.Info.Condition, stored.data(), N, tag.OldKey);
-    if (!tag.WasIn) continue;
-    TableIndex& x = *tag.Index;
-    if (tag.Info.Unique) {
-      // Only the first record of the value is held: no walk for the others.
-      tag.Held = x.Find(tag.OldKey) == N && x.GotoRecord(N, tag.OldKey);
-    } else {
-      tag.Held = x.GotoRecord(N, tag.OldKey);
-    }
+    if (existing) tag.WasIn = TagKeyOf(T, *tag.Index, tag.Info.Condition, stored.data(), N, tag.OldKey);
   }
+}
+
+void StructuralIndex::Position(Tag& Tag, int32_t N) {
+  TableIndex& x = *Tag.Index;
+  // Only the first record of a unique tag's value is held: no walk for the
+  // others.
+  Tag.Held = Tag.WasIn && (!Tag.Info.Unique || x.Find(Tag.OldKey) == N) && x.GotoRecord(N, Tag.OldKey);
 }
 
 void OpenStructuralIndex(dBaseFile& T) {
@@ -296,9 +294,10 @@ void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
   for (Tag& tag : tags_) {
     TableIndex& x = *tag.Index;
     const bool in = TagKeyOf(T, x, tag.Info.Condition, T.RecordBuffer.data(), N, key);
-    // Back on the record's entry, should the writes of the tags before
-    // have moved the position.
-    if (tag.Held && !(x.Positioned() && x.CurrentRecord == N)) tag.Held = x.GotoRecord(N, tag.OldKey);
+    // A tag whose key and FOR result stay as they were keeps its entry (or
+    // its lack of one) as it is: no search, no write.
+    if (in == tag.WasIn && (!in || key == tag.OldKey)) continue;
+    Position(tag, N);
     if (!tag.Info.Unique) {
       if (tag.Held && !in) x.RemoveCurrent();
       else if (tag.Held && key != tag.OldKey) x.KeyUpdate(key, N, N);

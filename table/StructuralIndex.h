@@ -50,7 +50,7 @@ class StructuralIndex {
     std::unique_ptr<TableIndex> Index;
     // The record being written as the file held it before the write.
     bool WasIn = false;  // it passed the FOR condition
-    bool Held = false;   // the tag held its entry (now current)
+    bool Held = false;   // the tag held its entry (current, once positioned)
     std::string OldKey;
   };
 
@@ -80,11 +80,12 @@ class StructuralIndex {
   // another (each against the tags and against those before it).
   std::string AppendRefusal(dBaseFile& T, const uint8_t* Records, int32_t Count);
   // Before record N is written over: each tag's view of the record as
-  // stored (WasIn, Held, OldKey), the tag standing on its entry. For an
-  // append, nothing is held.
+  // stored (WasIn, OldKey). For an append, nothing is held.
   void BeforeWrite(dBaseFile& T, int32_t N);
   // After record N (the record in hand) was written: every tag brought to
-  // it, as the file's comment above says.
+  // it, as the file's comment above says. A tag whose key and FOR result
+  // did not change is left as it is; the others are first positioned on
+  // the record's old entry (Held).
   void AfterWrite(dBaseFile& T, int32_t N);
   // The message of a tag found damaged since the open; empty when none is.
   std::string DamageMet() const;
@@ -97,6 +98,8 @@ class StructuralIndex {
 
  private:
   StructuralIndex() = default;
+  // Tag on record N's entry of OldKey (Held) when it holds one.
+  void Position(Tag& Tag, int32_t N);
   std::string fileName_;
   std::unique_ptr<TagFile> file_;
   std::vector<Tag> tags_;
