@@ -83,7 +83,8 @@ std::unique_ptr<TableIndex> CdxFile::OpenTag(const std::string& Name) {
       return nullptr;
     }
     auto tag = std::make_unique<CdxTag>();
-    if (!tag->Open(store_, headers_[i], store_->FileName + " tag " + key)) return nullptr;
+    // The value type the directory's reading guessed (its KeyType: C, N or D).
+    if (!tag->Open(store_, headers_[i], store_->FileName + " tag " + key, tags_[i].KeyType)) return nullptr;
     return tag;
   }
   ReportError(NdxDamagedCode, Capped(store_->FileName + ": no tag " + key));

@@ -70,7 +70,7 @@ CdxNode* CdxTag::Node(int32_t Offset) {
   return &nodes_.emplace(Offset, std::move(n)).first->second;
 }
 
-bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label) {
+bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label, char ValueType) {
   store_ = std::move(Store);
   generation_ = store_->Generation;
   headerAt_ = HeaderAt;
@@ -95,7 +95,8 @@ bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::
   }
   KeyLength = info_.KeyLength;
   KeyExpression = info_.Expression;
-  GuessValueType();
+  if (ValueType != 0) SetValueType(ValueType);
+  else GuessValueType();
   return true;
 }
 
