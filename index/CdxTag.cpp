@@ -147,17 +147,19 @@ bool CdxTag::Commit() {
     return false;
   }
   bool ok = true;
+  // The changed nodes, encoded all before any is written.
+  std::vector<std::pair<int32_t, CdxNode*>> changed;
   for (auto& [offset, node] : nodes_) {
     if (!node.Dirty) continue;
     if (!CdxEncodeNode(node, KeyLength, fill_)) {
       Damage("node at " + std::to_string(offset) + " cannot hold its keys");
       return Commit();
     }
+    changed.emplace_back(offset, &node);
   }
-  for (auto& [offset, node] : nodes_) {
-    if (!node.Dirty) continue;
-    ok = FileWrite(store_->File, offset, node.Bytes.data(), CdxNodeSize) == CdxNodeSize && ok;
-    node.Dirty = false;
+  for (auto& [offset, node] : changed) {
+    ok = FileWrite(store_->File, offset, node->Bytes.data(), CdxNodeSize) == CdxNodeSize && ok;
+    node->Dirty = false;
   }
   if (headerDirty_) {
     ok = FileWrite(store_->File, headerAt_, header_.data(), CdxHeaderSize) == CdxHeaderSize && ok;
