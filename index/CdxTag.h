@@ -49,8 +49,8 @@ class CdxTag : public TableIndex {
  public:
   // The tag whose header lies at HeaderAt of Store; Label names it in
   // reports ("PEOPLE.CDX tag NAME"). False, reported, when the header
-  // cannot be used. ValueType, when given (the type an earlier open of the
-  // header guessed), is taken as it is: no key is read to guess it.
+  // cannot be used. ValueType, when given (the type the table knows, or an
+  // earlier guess), is taken as it is: no key is read to guess it.
   bool Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label, char ValueType = 0);
   // A standalone compact IDX file; one that is unique or has a FOR clause
   // is refused (reported): the table keeps every record in a single index.

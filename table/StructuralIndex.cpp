@@ -93,7 +93,9 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     Problem = "its structural index " + shown + (TheFileEnv().Exists(FileName) ? " cannot be read" : " is missing");
     return nullptr;
   }
-  if (Infos) *Infos = file->Tags();
+  // The table knows each tag's value type from its expression: the
+  // format need not guess it from the keys.
+  if (Infos) *Infos = file->TagsUntyped();
   std::unique_ptr<StructuralIndex> s(new StructuralIndex);
   s->fileName_ = FileName;
   s->file_ = std::move(file);
@@ -102,7 +104,7 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     s->Close();
     return nullptr;
   };
-  for (const TagInfo& info : s->file_->Tags()) {
+  for (const TagInfo& info : s->file_->TagsUntyped()) {
     const std::string tag = shown + " tag " + info.Name;
     if (!info.Unusable.empty()) return refuse(tag + " cannot be kept: " + info.Unusable);
     std::string why;
@@ -113,21 +115,19 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
       if (condition->Type() != ExprType::Logical)
         return refuse(tag + ": FOR " + info.Condition + " is not a logical expression");
     }
-    std::unique_ptr<TableIndex> index = s->file_->OpenTag(info.Name);
-    if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
     // The type of the values keyed, from the expression (a CDX does not
-    // record it); a stored key length that cannot hold it is a key this
-    // program cannot keep.
+    // record it), told as the tag opens; a stored key length that cannot
+    // hold it is a key this program cannot keep.
     char letter = 'C';
-    if (KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0) {
-      letter = TagValueType(T, info.Expression, letter);
-      const int16_t length = StoredKeyLength(letter, index->KeyLength);
-      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX") {
-        index->Close();
-        return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
-                      info.Expression);
-      }
-      index->SetValueType(letter);
+    const bool shaped = KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0;
+    if (shaped) letter = TagValueType(T, info.Expression, letter);
+    std::unique_ptr<TableIndex> index = shaped ? s->file_->OpenTagOfType(info.Name, letter) : s->file_->OpenTag(info.Name);
+    if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
+    if (shaped && StoredKeyLength(letter, index->KeyLength) != index->KeyLength &&
+        std::string(index->Extension()) == ".CDX") {
+      index->Close();
+      return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
+                    info.Expression);
     }
     s->tags_.push_back({info, std::move(index)});
   }
