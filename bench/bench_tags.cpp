@@ -9,6 +9,8 @@
 //   F10/CDX, F10/MDX: a record read by number, its NAME changed, written back
 //     (RecordPut, alone timed: what F10 in the record form stores) with the
 //     four tags kept; floor: the same with the NAME index attached.
+//     F10/FourNdx: the same with the four NDX files attached, against the
+//     same floor.
 //   Index/CDX/Added, Index/MDX/Added: --index TABLE NAME --tag NAME, the
 //     tag added to the table's file of the other three tags; .../Rebuilt:
 //     the tag built anew in the four-tag file (a fresh copy of the file made
@@ -208,17 +210,26 @@ bool Sound(dBaseFile& Table) {
 // Both tables in NAME order: the NDX file attached, the tag chosen; the
 // record read by number positions that index on it (untimed), as the form
 // shows a record before F10 stores it.
-void BM_F10(benchmark::State& State, const Pair& P) {
-  const Variant floorWork = P.Floor.As(dir->Path("F10NDX")), tagWork = P.Tagged.As(dir->Path("F10TAGS"));
+// With FourNdx the work is the same with the four NDX files attached
+// (NAME the master) instead of the structural index.
+void BM_F10(benchmark::State& State, const Pair& P, bool FourNdx) {
+  const Variant floorWork = P.Floor.As(dir->Path("F10NDX"));
+  const Variant tagWork = FourNdx ? P.Floor.As(dir->Path("F10FOUR")) : P.Tagged.As(dir->Path("F10TAGS"));
   const WorkFiles copies{{floorWork, tagWork}, {}};
-  if (!CopyVariant(P.Floor, floorWork.Base) || !CopyVariant(P.Tagged, tagWork.Base))
+  if (!CopyVariant(P.Floor, floorWork.Base) || !CopyVariant(FourNdx ? P.Floor : P.Tagged, tagWork.Base))
     return State.SkipWithError("cannot copy the tables");
   dBaseFile floorTable(floorWork.Base);
   floorTable.TableOpen();
   floorTable.IndexAttachFile(floorWork.IndexOf("NAME"));
   dBaseFile tagTable(tagWork.Base);
   tagTable.TableOpen();
-  if (!tagTable.OrderByTag("NAME")) return State.SkipWithError("no tag NAME");
+  if (FourNdx) {
+    std::vector<std::string> names;
+    for (const char* key : Keys) names.push_back(tagWork.IndexOf(key));
+    tagTable.IndexAttachFiles(names);
+  } else if (!tagTable.OrderByTag("NAME")) {
+    return State.SkipWithError("no tag NAME");
+  }
   Warm(floorWork);
   Warm(tagWork);
   std::mt19937 rng(2);
@@ -230,7 +241,7 @@ void BM_F10(benchmark::State& State, const Pair& P) {
     for (; i < PutsPerIteration && floor + work < IterationSeconds; ++i) {
       // A tag found damaged is given up and the table made read-only: what
       // follows would measure nothing.
-      if (!Sound(tagTable) || floorTable.ReadOnly) {
+      if (!(FourNdx ? !tagTable.ReadOnly : Sound(tagTable)) || floorTable.ReadOnly) {
         static std::string why;
         why = "an index was given up: " + tagTable.StructuralProblem;
         return State.SkipWithError(why.c_str());
@@ -241,7 +252,7 @@ void BM_F10(benchmark::State& State, const Pair& P) {
              [&] { work += PutChangedName(tagTable, record, letter); });
     }
     ++round;
-    times.Add(State, ("F10 " + P.Tagged.Structural).c_str(), floor / i, work / i);
+    times.Add(State, FourNdx ? "F10 four NDX" : ("F10 " + P.Tagged.Structural).c_str(), floor / i, work / i);
   }
   floorTable.TableClose();
   tagTable.TableClose();
@@ -398,8 +409,11 @@ int main(int argc, char** argv) {
     const std::string k = p->Tagged.Structural.substr(1);
     benchmark::RegisterBenchmark(("Open/" + k).c_str(), BM_Open, *p)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
-    benchmark::RegisterBenchmark(("F10/" + k).c_str(), BM_F10, *p)
+    benchmark::RegisterBenchmark(("F10/" + k).c_str(), BM_F10, *p, false)
         ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+    if (p == &cdx)
+      benchmark::RegisterBenchmark("F10/FourNdx", BM_F10, *p, true)
+          ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
     benchmark::RegisterBenchmark(("Index/" + k + "/Added").c_str(), BM_Index, *p, false)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark(("Index/" + k + "/Rebuilt").c_str(), BM_Index, *p, true)
