@@ -181,6 +181,25 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   }
 }
 
+// Fields joined by "+": each record's key is the fields' texts one after the
+// other (the table evaluates the expression while the keys go in).
+TEST_F(NtxTable, BuildOnJoinedFieldsKeysEachRecordByTheirTexts) {
+  Make(30);
+  const std::string file = Base("joined") + ".NTX";
+  t->IndexOn(file, "CITY+NAME");
+  ASSERT_TRUE(t->IndexActive);
+  t->TableClose();
+  NtxKeys expected;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    expected.emplace_back((rows_[i].City + std::string(8, ' ')).substr(0, 8) + KeyOf("NAME", rows_[i]),
+                          static_cast<int32_t>(i + 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NtxWalkFile(file).Keys, expected);
+  t->TableOpen();
+  EXPECT_TRUE(IndexCheck(*t, file).empty());
+  t->TableClose();
+}
+
 TEST_F(NtxTable, PackBuildsTheIndexAnewBesideTheTable) {
   Make(60, 4);  // records 3, 7, ... 59 marked deleted
   const std::string file = Lay("NAME");
