@@ -69,14 +69,17 @@ NtxPage* NtxIndex::Page(int32_t Offset) {
     return nullptr;
   }
   const int32_t first = NtxOffsetTableAt + 2 * (maxItem_ + 1);
+  // No two slots may share a byte: an entry written into one would change
+  // another.
   std::vector<bool> used(NtxPageSize, false);
   for (int32_t i = 0; i <= maxItem_; ++i) {
     const uint16_t slot = GetLE16(p.Bytes.data() + NtxOffsetTableAt + 2 * i);
-    if (slot < first || slot + entrySize_ > NtxPageSize || used[slot]) {
+    const bool inside = slot >= first && slot + entrySize_ <= NtxPageSize;
+    if (!inside || std::find(used.begin() + slot, used.begin() + slot + entrySize_, true) != used.begin() + slot + entrySize_) {
       Damage("page at " + std::to_string(Offset) + " names slot " + std::to_string(slot));
       return nullptr;
     }
-    used[slot] = true;
+    std::fill(used.begin() + slot, used.begin() + slot + entrySize_, true);
     if (i > n) {
       p.Free.push_back(slot);
       continue;
@@ -117,6 +120,12 @@ void NtxIndex::Encode(NtxPage& P) {
 int32_t NtxIndex::NewPage() {
   int32_t offset = Le32(header_.data() + NtxFreeOffset);
   if (offset >= NtxPageSize && offset % NtxPageSize == 0 && offset + int64_t{NtxPageSize} <= fileBytes_) {
+    // Every page held was reached from the root: one on the free chain too
+    // would be written over while the tree still names it.
+    if (pages_.count(offset) != 0) {
+      Damage("free page at " + std::to_string(offset) + " is a page of the tree");
+      return 0;
+    }
     uint8_t next[4] = {};
     if (FileRead(file_, offset, next, 4) != 4) {
       Damage("free page at " + std::to_string(offset) + " cannot be read");

@@ -256,6 +256,63 @@ TEST_F(NtxIndexTest, PageOutsideTheFileIsDamage) {
   EXPECT_NE(errors.Errors.front().Text.find("damaged"), std::string::npos);
 }
 
+TEST_F(NtxIndexTest, SlotsThatShareBytesAreDamage) {
+  // A free slot named a few bytes before a used one (an insert there would
+  // write over that entry's key), and a used slot the same way.
+  for (const int named : {5, 1}) {
+    SCOPED_TRACE(named);
+    x.Close();
+    Made(3, 10);
+    std::ifstream in(Path(), std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t table = 1024 + 2;
+    const unsigned slot = (b[table] | (b[table + 1] << 8)) - 4;
+    b[table + 2 * named] = static_cast<uint8_t>(slot);
+    b[table + 2 * named + 1] = static_cast<uint8_t>(slot >> 8);
+    WriteFile(Path(), b);
+    errors.Errors.clear();
+    ASSERT_TRUE(x.Open(Path()));
+    x.Skip(Top);
+    EXPECT_TRUE(x.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+  }
+}
+
+TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
+  // A two-level file (leaves at 2048, 3072, 4096 under the root at 1024):
+  // the root naming its first leaf twice (the leaf is then its own
+  // neighbour when it runs short), or the free chain starting at that leaf
+  // (a split would take it as its new page).
+  struct Case {
+    const char* What;
+    bool FreeChain;
+  } cases[] = {{"the root names its first leaf twice", false}, {"the free chain starts in the tree", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    x.Close();
+    const NtxKeys keys = Made(12, 10, 4);
+    std::ifstream in(Path(), std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t at = c.FreeChain ? 8 : 1024 + (b[1024 + 4] | (b[1024 + 5] << 8));  // root entry 1's child
+    b[at] = 0x00;
+    b[at + 1] = 0x08;  // 2048
+    b[at + 2] = b[at + 3] = 0;
+    WriteFile(Path(), b);
+    errors.Errors.clear();
+    ASSERT_TRUE(x.Open(Path()));
+    // The first leaf's keys moved after all others, then keys put before them.
+    for (int i = 0; i < 4 && !x.Damaged; ++i) {
+      x.GotoRecord(keys[static_cast<std::size_t>(i)].second, keys[static_cast<std::size_t>(i)].first);
+      x.KeyUpdate("Z" + std::to_string(i), keys[static_cast<std::size_t>(i)].second, keys[static_cast<std::size_t>(i)].second);
+    }
+    for (int i = 0; i < 6 && !x.Damaged; ++i) x.KeyUpdate("A" + std::to_string(i), 100 + i, 0);
+    EXPECT_TRUE(x.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+  }
+}
+
 TEST_F(NtxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {
   // Bytes of a two-level file changed at random: the open refuses the file,
   // or walks and updates run to their end, a walk cut short by damage with
