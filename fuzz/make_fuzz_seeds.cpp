@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "IndexTable.h"
 #include "LargeTable.h"
 #include "table/dBaseFile.h"
 
@@ -121,6 +122,53 @@ int main(int argc, char** argv) {
       seeds.Put("index", ix.name, Text(FuzzReadFile(work + ix.name + ".NDX")));
     }
     table.TableClose();
+  }
+
+  // Index files of each format the engine builds, over the index targets'
+  // fixed table: each expression as built, a key long enough for a few keys
+  // a page (a tree several levels deep), and the same after rewrites that
+  // move keys between pages and free some (the free chain).
+  {
+    const std::string base = work + "T";
+    if (!WriteIndexTable(base)) return 1;
+    std::vector<std::string> expressions = IndexTableExpressions();
+    std::string join = "NAME";
+    for (int i = 1; i < 8; ++i) join += "+NAME";
+    expressions.push_back(join);  // 96 bytes: four NDX keys a page, eight NTX keys
+    for (const IndexFileFormat& format : IndexFileFormats()) {
+      if (!format.Ready) continue;
+      const std::string extension = format.Extension;
+      int e = 0;
+      for (const std::string& expression : expressions) {
+        const std::string index = work + "X" + std::to_string(e);
+        const std::string name = format.NamedWithExtension ? index + extension : index;
+        const std::string seed = extension.substr(1) + "-" + std::to_string(e++);
+        const std::string prefix(1, static_cast<char>(IndexFileFormatByte(extension)));
+        dBaseFile table(base);
+        table.TableOpen();
+        table.IndexOn(name, expression);
+        if (!table.IndexActive) continue;  // a key this format cannot hold
+        table.IndexCloseAll();
+        seeds.Put("index_file", seed, prefix + Text(FuzzReadFile(index + extension)));
+        // Every other name moved away and back: the keys the same as built,
+        // the pages not.
+        table.IndexAttachFile(name);
+        std::vector<std::string> names;
+        for (int32_t n = 1; n <= table.RecordCount; n += 2) {
+          table.RecordGet(n);
+          names.push_back(table.FieldGetN(1));
+          table.FieldPutN(1, n % 4 == 1 ? "" : "Moved" + std::to_string(n));
+          table.RecordPut(n);
+        }
+        for (int32_t n = 1; n <= table.RecordCount; n += 2) {
+          table.RecordGet(n);
+          table.FieldPutN(1, names[static_cast<std::size_t>(n / 2)]);
+          table.RecordPut(n);
+        }
+        table.TableClose();
+        seeds.Put("index_file", seed + "-rewritten", prefix + Text(FuzzReadFile(index + extension)));
+      }
+    }
   }
 
   // Keys: what terminals send for the keys the program knows.
