@@ -94,6 +94,8 @@ class NtxIndex : public TableIndex {
   int64_t fileBytes_ = 0;
   bool hold_ = false;
   std::vector<Frame> path_;  // root first; empty: no position
+  int64_t run_ = 0;          // moves made one way (runForward_) since the position was set
+  bool runForward_ = true;
   std::map<int32_t, NtxPage> pages_;
 
   // Pages.
@@ -116,6 +118,10 @@ class NtxIndex : public TableIndex {
   int32_t Descend(int32_t Offset, bool Last);
   int32_t Next();
   int32_t Previous();
+  // Next or Previous, counted: a run of moves one way since the position was
+  // last set meets at most the keys the file's pages hold in a sound tree;
+  // a longer one walks pages named more than once (damage, reported).
+  int32_t Step(bool Forward);
   int32_t Up(bool Forward);
 
   // Updates.

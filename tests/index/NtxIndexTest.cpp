@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -310,6 +311,56 @@ TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
     for (int i = 0; i < 6 && !x.Damaged; ++i) x.KeyUpdate("A" + std::to_string(i), 100 + i, 0);
     EXPECT_TRUE(x.Damaged);
     EXPECT_FALSE(errors.Errors.empty());
+  }
+}
+
+TEST_F(NtxIndexTest, PagesSharedByEveryEntryOfTheirParentEndAWalkAsDamage) {
+  // Six levels, each page's 36 children all the next page: a walk would
+  // meet 36^5 * 35 keys in 6 pages. Every entry names record 99999.
+  constexpr int MaxItem = 35, KeySize = 10, Levels = 6;
+  NtxImageShape shape;
+  shape.KeySize = KeySize;
+  shape.MaxItem = MaxItem;
+  std::vector<uint8_t> b = NtxImage(shape, {});
+  b.resize(1024);
+  const std::size_t first = 2 + 2 * (MaxItem + 1), entry = KeySize + 8;
+  for (int level = 0; level < Levels; ++level) {
+    const std::size_t page = b.size();
+    b.resize(page + 1024, 0);
+    const uint32_t child = level + 1 < Levels ? static_cast<uint32_t>(page + 1024) : 0;
+    b[page] = MaxItem;
+    for (int i = 0; i <= MaxItem; ++i) {
+      const std::size_t slot = first + static_cast<std::size_t>(i) * entry;
+      b[page + 2 + 2 * i] = static_cast<uint8_t>(slot);
+      b[page + 3 + 2 * i] = static_cast<uint8_t>(slot >> 8);
+      for (int k = 0; k < 4; ++k) b[page + slot + k] = static_cast<uint8_t>(child >> (8 * k));
+      if (i == MaxItem) continue;  // the last entry holds only the child
+      b[page + slot + 4] = 0x9F;
+      b[page + slot + 5] = 0x86;
+      b[page + slot + 6] = 0x01;  // 99999
+      std::fill(b.begin() + static_cast<std::ptrdiff_t>(page + slot + 8),
+                b.begin() + static_cast<std::ptrdiff_t>(page + slot + entry), '~');
+    }
+  }
+  WriteFile(Path(), b);
+  struct Case {
+    const char* What;
+    std::function<void(NtxIndex&)> Walk;
+  } cases[] = {
+      {"a walk in key order", [](NtxIndex& X) { std::vector<std::pair<std::string, int32_t>> all; X.Walk(all); }},
+      {"a record looked for", [](NtxIndex& X) { X.GotoRecord(5); }},
+      {"a record looked for by its key", [](NtxIndex& X) { X.GotoRecord(5, "~"); }},
+      {"moves backwards one at a time", [](NtxIndex& X) { for (X.Skip(Bottom); !X.AtBoundary;) X.Skip(Prev); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    errors.Errors.clear();
+    NtxIndex y;
+    ASSERT_TRUE(y.Open(Path()));
+    c.Walk(y);
+    EXPECT_TRUE(y.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+    y.Close();
   }
 }
 
