@@ -134,8 +134,10 @@ int32_t NtxIndex::NewPage() {
     PutLE32(header_.data() + NtxFreeOffset, GetLE32(next));
   } else {
     if (offset != 0) PutLE32(header_.data() + NtxFreeOffset, 0);  // a chain leading outside: dropped
-    offset = static_cast<int32_t>(fileBytes_);
-    fileBytes_ += NtxPageSize;
+    // After the last whole page, past any bytes beyond it (kept as found).
+    const int64_t end = (fileBytes_ + NtxPageSize - 1) / NtxPageSize * NtxPageSize;
+    offset = static_cast<int32_t>(end);
+    fileBytes_ = end + NtxPageSize;
   }
   headerDirty_ = true;
   NtxPage p;

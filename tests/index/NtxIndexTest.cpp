@@ -364,6 +364,26 @@ TEST_F(NtxIndexTest, PagesSharedByEveryEntryOfTheirParentEndAWalkAsDamage) {
   }
 }
 
+TEST_F(NtxIndexTest, BytesAfterTheLastPageAreKeptAndNewPagesComeAfterThem) {
+  NtxKeys keys = Made(12, 10, 4);
+  std::ofstream(Path(), std::ios::binary | std::ios::app).write("abc", 3);
+  ASSERT_TRUE(x.Open(Path()));
+  for (int i = 0; i < 10; ++i) {
+    keys.emplace_back(Key(100 + i, 10), 100 + i);
+    x.KeyUpdate(keys.back().first, keys.back().second, 0);
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(Walked(x), keys);
+  EXPECT_FALSE(x.Damaged);
+  EXPECT_TRUE(errors.Errors.empty());
+  x.Close();
+  std::ifstream in(Path(), std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(b.size(), 5 * 1024u + 3);
+  EXPECT_EQ(std::string(b.begin() + 5 * 1024, b.begin() + 5 * 1024 + 3), "abc");
+  EXPECT_EQ(b.size() % 1024, 0u);
+}
+
 TEST_F(NtxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {
   // Bytes of a two-level file changed at random: the open refuses the file,
   // or walks and updates run to their end, a walk cut short by damage with
