@@ -489,6 +489,13 @@ std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
     x.Close();
     return out.Take();
   }
+  // Keys in the order of the walk (equal keys in any record order): a key
+  // out of place is not found by a search.
+  int disorder = 0;
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    if (entries[i - 1].first > entries[i].first)
+      out.Add(disorder, "keys out of order at the entry of record " + std::to_string(entries[i].second));
+  out.More(disorder, "keys out of order");
   std::vector<std::pair<int32_t, std::string>> byRecord;
   byRecord.reserve(entries.size());
   for (auto& [key, record] : entries) byRecord.emplace_back(record, std::move(key));
