@@ -283,12 +283,15 @@ TEST_F(NtxIndexTest, SlotsThatShareBytesAreDamage) {
 TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
   // A two-level file (leaves at 2048, 3072, 4096 under the root at 1024):
   // the root naming its first leaf twice (the leaf is then its own
-  // neighbour when it runs short), or the free chain starting at that leaf
-  // (a split would take it as its new page).
+  // neighbour when it runs short) or itself in its place, or the free chain
+  // starting at that leaf (a split would take it as its new page).
   struct Case {
     const char* What;
     bool FreeChain;
-  } cases[] = {{"the root names its first leaf twice", false}, {"the free chain starts in the tree", true}};
+    uint8_t Page;  // the page named (high byte of its offset)
+  } cases[] = {{"the root names its first leaf twice", false, 0x08},
+               {"the root names itself", false, 0x04},
+               {"the free chain starts in the tree", true, 0x08}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     x.Close();
@@ -298,7 +301,7 @@ TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
     in.close();
     const std::size_t at = c.FreeChain ? 8 : 1024 + (b[1024 + 4] | (b[1024 + 5] << 8));  // root entry 1's child
     b[at] = 0x00;
-    b[at + 1] = 0x08;  // 2048
+    b[at + 1] = c.Page;
     b[at + 2] = b[at + 3] = 0;
     WriteFile(Path(), b);
     errors.Errors.clear();
