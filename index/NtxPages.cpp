@@ -37,6 +37,7 @@ void NtxIndex::Damage(const std::string& Detail) {
 void NtxIndex::StartFresh() {
   path_.clear();
   pages_.clear();
+  treePages_.clear();
   CurrentRecord = 0;
   AtBoundary = false;
   Damaged = false;
@@ -120,9 +121,10 @@ void NtxIndex::Encode(NtxPage& P) {
 int32_t NtxIndex::NewPage() {
   int32_t offset = Le32(header_.data() + NtxFreeOffset);
   if (offset >= NtxPageSize && offset % NtxPageSize == 0 && offset + int64_t{NtxPageSize} <= fileBytes_) {
-    // Every page held was reached from the root: one on the free chain too
-    // would be written over while the tree still names it.
-    if (pages_.count(offset) != 0) {
+    // A page on the free chain that the tree names would be written over
+    // while the tree still leads to it.
+    if (!GatherTreePages()) return 0;
+    if (treePages_[static_cast<std::size_t>(offset / NtxPageSize)]) {
       Damage("free page at " + std::to_string(offset) + " is a page of the tree");
       return 0;
     }
@@ -151,11 +153,57 @@ int32_t NtxIndex::NewPage() {
   p.Entries.push_back(std::move(last));
   p.Dirty = true;
   pages_[offset] = std::move(p);
+  if (!treePages_.empty()) {
+    const auto page = static_cast<std::size_t>(offset / NtxPageSize);
+    if (page >= treePages_.size()) treePages_.resize(page + 1, false);
+    treePages_[page] = true;
+  }
   return offset;
+}
+
+std::string NtxIndex::FreeChainFault() {
+  if (!GatherTreePages()) return "the tree is damaged";
+  std::vector<bool> chained(treePages_.size(), false);
+  for (int32_t at = Le32(header_.data() + NtxFreeOffset); at != 0;) {
+    if (at < NtxPageSize || at % NtxPageSize != 0 || at + int64_t{NtxPageSize} > fileBytes_)
+      return "the free chain leads to " + std::to_string(at) + ", outside the file's pages";
+    const auto page = static_cast<std::size_t>(at / NtxPageSize);
+    if (treePages_[page]) return "free page at " + std::to_string(at) + " is a page of the tree";
+    if (chained[page]) return "the free chain comes back to the page at " + std::to_string(at);
+    chained[page] = true;
+    uint8_t next[4] = {};
+    if (FileRead(file_, at, next, 4) != 4) return "free page at " + std::to_string(at) + " cannot be read";
+    at = Le32(next);
+  }
+  return {};
+}
+
+bool NtxIndex::GatherTreePages() {
+  if (!treePages_.empty()) return true;
+  std::vector<bool> seen(static_cast<std::size_t>(fileBytes_ / NtxPageSize) + 1, false);
+  std::vector<int32_t> next{Root()};
+  while (!next.empty()) {
+    const int32_t at = next.back();
+    next.pop_back();
+    const auto page = static_cast<std::size_t>(at / NtxPageSize);
+    if (at > 0 && page < seen.size() && seen[page]) continue;
+    // Read as every page is (checked), and let go again unless it was held.
+    const bool held = pages_.count(at) != 0;
+    const NtxPage* p = Page(at);
+    if (!p) return false;
+    seen[page] = true;
+    for (const NtxEntry& e : p->Entries)
+      if (e.Child != 0) next.push_back(e.Child);
+    if (!held) pages_.erase(at);
+  }
+  treePages_ = std::move(seen);
+  return true;
 }
 
 void NtxIndex::FreePage(int32_t Offset) {
   pages_.erase(Offset);
+  if (static_cast<std::size_t>(Offset / NtxPageSize) < treePages_.size())
+    treePages_[static_cast<std::size_t>(Offset / NtxPageSize)] = false;
   std::vector<uint8_t> bytes(NtxPageSize, 0);
   std::memcpy(bytes.data(), header_.data() + NtxFreeOffset, 4);
   FileWrite(file_, Offset, bytes.data(), NtxPageSize);
@@ -296,6 +344,7 @@ void NtxIndex::Close() {
     FileClose(file_);
   }
   pages_.clear();
+  treePages_.clear();
   path_.clear();
   CurrentRecord = 0;
 }

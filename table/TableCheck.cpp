@@ -484,6 +484,7 @@ std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
   std::vector<std::pair<std::string, int32_t>> entries;
   const bool walked = x.Walk(entries);
   if (!walked) out.Add("the tree is damaged; the index is to be built anew");
+  else if (const std::string chain = x.FreeChainFault(); !chain.empty()) out.Add(chain);
   if (!shape.empty()) out.Add(shape);
   if (!walked || !shape.empty()) {
     x.Close();

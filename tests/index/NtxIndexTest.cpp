@@ -291,7 +291,8 @@ TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
     uint8_t Page;  // the page named (high byte of its offset)
   } cases[] = {{"the root names its first leaf twice", false, 0x08},
                {"the root names itself", false, 0x04},
-               {"the free chain starts in the tree", true, 0x08}};
+               {"the free chain starts at a leaf the update reads", true, 0x08},
+               {"the free chain starts at a leaf the update does not read", true, 0x0C}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     x.Close();
