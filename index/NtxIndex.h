@@ -104,12 +104,14 @@ class NtxIndex : public TableIndex {
   // By page number, the pages the tree names, gathered once the free chain
   // is first drawn on (a chain into the tree is damage); empty until then.
   std::vector<bool> treePages_;
+  std::map<int32_t, std::vector<uint8_t>> freed_;  // pages freed by the update under way, as they are to be written
 
   // Pages.
   NtxPage* Page(int32_t Offset);  // null, damage reported, when it cannot be used
   void Encode(NtxPage& P);
   int32_t NewPage();  // from the free chain or at the end of the file
   bool GatherTreePages();  // false, damage reported, when the tree cannot be walked
+  bool ChainNext(int32_t Offset, int32_t& Next);  // the free page after the one at Offset
   void FreePage(int32_t Offset);
   void SetRoot(int32_t Offset);
   void Damage(const std::string& Detail);

@@ -37,6 +37,7 @@ void NtxIndex::Damage(const std::string& Detail) {
 void NtxIndex::StartFresh() {
   path_.clear();
   pages_.clear();
+  freed_.clear();
   treePages_.clear();
   CurrentRecord = 0;
   AtBoundary = false;
@@ -128,12 +129,13 @@ int32_t NtxIndex::NewPage() {
       Damage("free page at " + std::to_string(offset) + " is a page of the tree");
       return 0;
     }
-    uint8_t next[4] = {};
-    if (FileRead(file_, offset, next, 4) != 4) {
+    int32_t next = 0;
+    if (!ChainNext(offset, next)) {
       Damage("free page at " + std::to_string(offset) + " cannot be read");
       return 0;
     }
-    PutLE32(header_.data() + NtxFreeOffset, GetLE32(next));
+    freed_.erase(offset);
+    PutLE32(header_.data() + NtxFreeOffset, static_cast<uint32_t>(next));
   } else {
     if (offset != 0) PutLE32(header_.data() + NtxFreeOffset, 0);  // a chain leading outside: dropped
     // After the last whole page, past any bytes beyond it (kept as found).
@@ -171,11 +173,18 @@ std::string NtxIndex::FreeChainFault() {
     if (treePages_[page]) return "free page at " + std::to_string(at) + " is a page of the tree";
     if (chained[page]) return "the free chain comes back to the page at " + std::to_string(at);
     chained[page] = true;
-    uint8_t next[4] = {};
-    if (FileRead(file_, at, next, 4) != 4) return "free page at " + std::to_string(at) + " cannot be read";
-    at = Le32(next);
+    if (!ChainNext(at, at)) return "free page at " + std::to_string(at) + " cannot be read";
   }
   return {};
+}
+
+bool NtxIndex::ChainNext(int32_t Offset, int32_t& Next) {
+  const auto freed = freed_.find(Offset);
+  uint8_t bytes[4] = {};
+  if (freed != freed_.end()) std::memcpy(bytes, freed->second.data(), 4);
+  else if (FileRead(file_, Offset, bytes, 4) != 4) return false;
+  Next = Le32(bytes);
+  return true;
 }
 
 bool NtxIndex::GatherTreePages() {
@@ -204,9 +213,10 @@ void NtxIndex::FreePage(int32_t Offset) {
   pages_.erase(Offset);
   if (static_cast<std::size_t>(Offset / NtxPageSize) < treePages_.size())
     treePages_[static_cast<std::size_t>(Offset / NtxPageSize)] = false;
-  std::vector<uint8_t> bytes(NtxPageSize, 0);
+  // Written with the update's other pages (Flush), not before.
+  std::vector<uint8_t>& bytes = freed_[Offset];
+  bytes.assign(NtxPageSize, 0);
   std::memcpy(bytes.data(), header_.data() + NtxFreeOffset, 4);
-  FileWrite(file_, Offset, bytes.data(), NtxPageSize);
   PutLE32(header_.data() + NtxFreeOffset, static_cast<uint32_t>(Offset));
   headerDirty_ = true;
 }
@@ -220,10 +230,14 @@ bool NtxIndex::Flush() {
   // An update that met damage is not written half done.
   if (Damaged) {
     pages_.clear();
+    freed_.clear();
     headerDirty_ = false;
     return false;
   }
   bool ok = true;
+  for (const auto& [offset, bytes] : freed_)
+    ok = FileWrite(file_, offset, bytes.data(), NtxPageSize) == NtxPageSize && ok;
+  freed_.clear();
   for (auto& [offset, page] : pages_) {
     if (!page.Dirty) continue;
     Encode(page);

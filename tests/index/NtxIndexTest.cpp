@@ -388,6 +388,41 @@ TEST_F(NtxIndexTest, BytesAfterTheLastPageAreKeptAndNewPagesComeAfterThem) {
   EXPECT_EQ(b.size() % 1024, 0u);
 }
 
+TEST_F(NtxIndexTest, UpdateThatMeetsDamageAfterFreeingAPageWritesNothing) {
+  // Three levels of 100-byte keys (8 a page); the root then names its first
+  // child twice. Moving the first keys away merges leaves under that child
+  // (a leaf freed) until the child itself runs short: its neighbour is
+  // itself, damage. The update that meets it leaves the file as it was.
+  ASSERT_TRUE(x.Create(Path(), "K", 100, 0));
+  NtxKeys keys;
+  for (int i = 1; i <= 300; ++i) keys.emplace_back(Key(i, 100), i);
+  for (const auto& [key, record] : keys) x.KeyUpdate(key, record, -1);
+  x.Close();
+  std::sort(keys.begin(), keys.end());
+  const auto read = [&] {
+    std::ifstream in(Path(), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::vector<uint8_t> b = read();
+  const std::size_t root = b[4] | (b[5] << 8) | (b[6] << 16);
+  const std::size_t first = root + (b[root + 2] | (b[root + 3] << 8));
+  const std::size_t second = root + (b[root + 4] | (b[root + 5] << 8));
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(first), b.begin() + static_cast<std::ptrdiff_t>(first + 4),
+            b.begin() + static_cast<std::ptrdiff_t>(second));
+  WriteFile(Path(), b);
+  ASSERT_TRUE(x.Open(Path()));
+  bool damaged = false;
+  for (std::size_t i = 0; i < keys.size() && !damaged; ++i) {
+    const std::vector<uint8_t> before = read();
+    x.GotoRecord(keys[i].second, keys[i].first);
+    x.KeyUpdate(std::string(100, '~'), keys[i].second, keys[i].second);
+    damaged = x.Damaged;
+    if (damaged) EXPECT_EQ(read(), before) << "update " << i;
+  }
+  EXPECT_TRUE(damaged);
+  EXPECT_FALSE(errors.Errors.empty());
+}
+
 TEST_F(NtxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {
   // Bytes of a two-level file changed at random: the open refuses the file,
   // or walks and updates run to their end, a walk cut short by damage with
