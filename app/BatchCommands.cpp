@@ -69,7 +69,8 @@ std::string BatchHelpText(BatchCommand::Kind What) {
     case BatchCommand::Kind::Index:
       return "Usage: rovana --index TABLE EXPRESSION [INDEX]\n"
              "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
-             "(a Clipper index when INDEX is named with the extension .NTX)\n"
+             "(a Clipper index when INDEX is named with the extension .NTX, a FoxPro\n"
+             "IDX when named with .IDX)\n"
              "on EXPRESSION, an expression of the table's fields: field names joined by\n"
              "\"+\" (NAME, AGE, LAST+FIRST) or keys such as UPPER(NAME), DTOS(BORN)+NAME\n"
              "and STR(AGE,3)+NAME. A numeric or date result gives a numeric index, a text\n"

@@ -124,10 +124,11 @@ int RovanaMain(int argc, const char* const* argv) {
   if (line.HasArguments) {
     IndexFileName = line.Index;
   } else {
-    // An NDX is named without its extension, an NTX with it.
+    // An NDX is named without its extension, an NTX or IDX with it.
     std::string indexExtension;
-    IndexFileName = Capped(ChooseListed(PickerKeys(false), DataFileName, "*.NDX;*.NTX", false, &indexExtension));
-    if (!IndexFileName.empty() && UpperCase(indexExtension) == ".NTX") IndexFileName += indexExtension;
+    IndexFileName = Capped(ChooseListed(PickerKeys(false), DataFileName, "*.NDX;*.NTX;*.IDX", false, &indexExtension));
+    const std::string extension = UpperCase(indexExtension);
+    if (!IndexFileName.empty() && (extension == ".NTX" || extension == ".IDX")) IndexFileName += indexExtension;
     ClearArea();
   }
   if (!IndexFileName.empty()) table.IndexAttachFile(IndexFileName);

@@ -1,16 +1,64 @@
 #include "index/IndexFiles.h"
 
+#include "files/PlatformFile.h"
+#include "index/IdxFormat.h"
+#include "index/IdxIndex.h"
 #include "index/NdxIndex.h"
 #include "index/NtxIndex.h"
+#include "screen/ErrorReport.h"
 #include "util/Strings.h"
 
-bool IsNtxName(const std::string& Name) { return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == ".NTX"; }
+namespace {
+bool HasExtension(const std::string& Name, const char* Extension) {
+  return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == Extension;
+}
+}  // namespace
 
-std::string IndexFileOf(const std::string& Name) { return IsNtxName(Name) ? Name : Name + ".NDX"; }
+bool IsNtxName(const std::string& Name) { return HasExtension(Name, ".NTX"); }
+bool IsIdxName(const std::string& Name) { return HasExtension(Name, ".IDX"); }
+
+std::string IndexFileOf(const std::string& Name) { return IsNtxName(Name) || IsIdxName(Name) ? Name : Name + ".NDX"; }
+
+bool IdxFileIsCompact(const std::string& Name) {
+  const std::string path = ResolveExisting(Name);
+  int handle = -1;
+  if (!TheFileEnv().Exists(path) || TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) return false;
+  uint8_t options = 0;
+  std::size_t done = 0;
+  const bool read = TheFileEnv().Read(handle, IdxOptionsOffset, &options, 1, done) == 0 && done == 1;
+  TheFileEnv().Close(handle);
+  return read && (options & IdxCompact) != 0;
+}
+
+bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {
+  if (!FileExists(F, Name)) {
+    // A file that is there but cannot be opened is reported by the file layer.
+    if (TheFileEnv().Exists(F.Path)) {
+      FileAssign(F, Name, BufferSize);
+      FileReset(F, 1);
+    } else {
+      ReportError(2, Name);
+    }
+    return false;
+  }
+  FileAssign(F, Name, BufferSize);
+  FileReset(F, 1);
+  return F.IsOpen();
+}
 
 std::unique_ptr<TableIndex> IndexOpen(const std::string& Name) {
   if (IsNtxName(Name)) {
     auto index = std::make_unique<NtxIndex>();
+    if (!index->Open(Name)) return nullptr;
+    return index;
+  }
+  if (IsIdxName(Name) && IdxFileIsCompact(Name)) {
+    // The compact form (option bit 20h) is another engine's.
+    ReportError(NdxDamagedCode, Capped(Name + ": a compact IDX, not opened here"));
+    return nullptr;
+  }
+  if (IsIdxName(Name)) {
+    auto index = std::make_unique<IdxIndex>();
     if (!index->Open(Name)) return nullptr;
     return index;
   }

@@ -1,13 +1,24 @@
 // Which format an index name is, by its extension: a name ending in ".NTX"
-// (any case) is a Clipper index of that very name; any other is an NDX
-// index, its file the name with ".NDX" appended.
+// (any case) is a Clipper index of that very name, one ending in ".IDX" a
+// FoxPro single index of that very name (compact or not, as its header's
+// options say); any other is an NDX index, its file the name with ".NDX"
+// appended.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "files/BufferedFile.h"
 #include "index/TableIndex.h"
 
 bool IsNtxName(const std::string& Name);
+bool IsIdxName(const std::string& Name);
 std::string IndexFileOf(const std::string& Name);
+// The IDX file Name exists and its header says the compact form (option
+// bit 20h); false for a file that is not there or cannot be read.
+bool IdxFileIsCompact(const std::string& Name);
+// The index file Name (with its extension) opened for reading and writing
+// (reading only where writing is not allowed) in F; false, reported (2 when
+// it is missing), when it cannot be.
+bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize);
 // The index Name opened in its format; null when it cannot be (reported).
 std::unique_ptr<TableIndex> IndexOpen(const std::string& Name);

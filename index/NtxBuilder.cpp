@@ -18,10 +18,7 @@ NtxBuilder::NtxBuilder(NtxIndex& X, const std::string& FileName, const std::stri
       decimals_(Decimals),
       target_(TargetOf(FileName)),
       sorter_(std::make_unique<NdxKeySorter>(KeySize, false, SideName(target_, NdxSortSuffix), Expected)),
-      key_(static_cast<std::size_t>(KeySize)) {
-  // The table evaluates the index's expression for each record's key.
-  x_.KeyExpression = TrimLeft(TrimRight(Expression));
-}
+      key_(static_cast<std::size_t>(KeySize)) {}
 
 NtxBuilder::~NtxBuilder() = default;
 

@@ -35,7 +35,9 @@ std::string NtxIndex::NumberKey(const std::string& Text, int32_t Width, int32_t 
 }
 
 void NtxIndex::KeyOfValue(char Type, std::string& Key) const {
-  if (Type == 'N' || Type == 'F') Key = NumberKey(Key, KeyLength, decimals_);
+  // A join of fields ending in a number is a text key: only a numeric
+  // expression's value is made into the number's text.
+  if ((Type == 'N' || Type == 'F') && (valueType_ == 'N' || valueType_ == 'F')) Key = NumberKey(Key, KeyLength, decimals_);
 }
 
 std::string NtxIndex::Prepared(const std::string& KeyText) const {

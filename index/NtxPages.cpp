@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxIndex.h"
 #include "screen/ErrorReport.h"
@@ -307,18 +308,7 @@ bool NtxIndex::ReadHeader() {
 bool NtxIndex::Open(const std::string& FileName) {
   fileName_ = FileName;
   StartFresh();
-  if (!FileExists(file_, fileName_)) {
-    if (TheFileEnv().Exists(file_.Path)) {
-      FileAssign(file_, fileName_, NtxPageSize);
-      FileReset(file_, 1);
-    } else {
-      ReportError(2, fileName_);
-    }
-    return false;
-  }
-  FileAssign(file_, fileName_, NtxPageSize);
-  FileReset(file_, 1);
-  if (!file_.IsOpen()) return false;
+  if (!IndexFileOpen(file_, fileName_, NtxPageSize)) return false;
   if (ReadHeader()) return true;
   FileClose(file_);
   return false;

@@ -1,5 +1,7 @@
 #include "index/TagFiles.h"
 
+#include "index/MdxFile.h"
+
 #include "util/Strings.h"
 
 namespace {
@@ -14,12 +16,17 @@ bool IsTagFileName(const std::string& Name) {
 }
 
 std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
-  (void)FileName;
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Open(FileName)) return file;
+  }
   return nullptr;
 }
 
 std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::string& TableName) {
-  (void)FileName;
-  (void)TableName;
+  if (ExtensionOf(FileName) == ".MDX") {
+    auto file = std::make_unique<MdxFile>();
+    if (file->Create(FileName, TableName)) return file;
+  }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "table/IndexAgreement.h"
 
 #include "files/PlatformFile.h"
+#include "index/IdxIndex.h"
 #include "index/NdxFormat.h"
 #include "index/NtxIndex.h"
 #include "index/TableIndex.h"
@@ -58,4 +59,23 @@ std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
   if (length == X.KeyLength && (!NdxNumericKeyType(letter) || letter == 'D' || decimals == X.Decimals())) return {};
   return "key size " + std::to_string(X.KeyLength) + " with " + std::to_string(X.Decimals()) +
          " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
+}
+
+std::string IdxShapeFault(dBaseFile& T, IdxIndex& X) {
+  char letter = ' ';
+  std::string why;
+  const int16_t length = IdxKeyShape(T, X.KeyExpression, letter, why);
+  X.SetValueType(letter);
+  if (length == 0) return why;
+  if (length == X.KeyLength) return {};
+  // Numeric fields joined by "+" are a text here; another program's 8-byte
+  // key on them holds their sum, which the expression is in the language.
+  if (X.KeyLength == 8 && T.KeyIsFieldJoin(X.KeyExpression))
+    if (const ParsedExpression* e = T.Keys().Find(X.KeyExpression)) {
+      if (e->Type() == ExprType::Number || e->Type() == ExprType::Date) {
+        X.SetValueType(e->Type() == ExprType::Number ? 'N' : 'D');
+        return {};
+      }
+    }
+  return "key length " + std::to_string(X.KeyLength) + ", the expression gives " + std::to_string(length);
 }

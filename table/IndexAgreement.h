@@ -25,3 +25,8 @@ class NtxIndex;
 // The same for an NTX index, whose key texts have the width of the value
 // (a number's field width and decimals); tells X the value's type letter.
 std::string NtxShapeFault(dBaseFile& T, NtxIndex& X);
+
+class IdxIndex;
+// The same for a non-compact IDX index, whose header has no key type: the
+// expression's type tells X whether its keys are numbers, texts or logical.
+std::string IdxShapeFault(dBaseFile& T, IdxIndex& X);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/PlatformFile.h"
+#include "index/IdxBuilder.h"
 #include "index/NdxBuilder.h"
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
@@ -35,8 +36,12 @@ bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string&
 void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
                                 std::vector<std::string>& Work) {
   const bool ntx = IsNtxName(IndexName);
-  const std::vector<std::string> work = ntx ? NtxBuilder::WorkFilesOf(IndexName) : NdxBuilder::WorkFilesOf(IndexName);
-  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName), work.front()});
+  const bool idx = IsIdxName(IndexName);
+  const std::vector<std::string> work = ntx   ? NtxBuilder::WorkFilesOf(IndexName)
+                                        : idx ? IdxBuilder::WorkFilesOf(IndexName)
+                                              : NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : idx ? IdxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName),
+                   work.front()});
   Work.insert(Work.end(), work.begin() + 1, work.end());
 }
 
@@ -51,8 +56,17 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   char letter = ' ';
   std::string why;
   const bool ntx = IsNtxName(IndexName);
+  // An IDX is built non-compact: the compact form is not built here.
+  const bool idx = IsIdxName(IndexName);
+  if (idx && IdxFileIsCompact(IndexName)) {
+    ReportError(NdxDamagedCode, Capped(IndexName + ": a compact IDX, not built here"));
+    ReportProgress(ProgressEnd, 0, 0);
+    return false;
+  }
   int16_t decimals = 0;
-  const int16_t length = ntx ? NtxKeyShape(*this, Expression, letter, decimals, why) : KeyShape(*this, Expression, letter, why);
+  const int16_t length = ntx   ? NtxKeyShape(*this, Expression, letter, decimals, why)
+                         : idx ? IdxKeyShape(*this, Expression, letter, why)
+                               : KeyShape(*this, Expression, letter, why);
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
     ReportProgress(ProgressEnd, 0, 0);
@@ -71,6 +85,14 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     ntxIndex->KeyLength = length;
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
     index = std::move(ntxIndex);
+    index->KeyExpression = TrimLeft(TrimRight(Expression));  // the keys of a join are computed from it
+  } else if (idx) {
+    auto idxIndex = std::make_unique<IdxIndex>();
+    idxIndex->SetValueType(letter);
+    idxIndex->KeyLength = length;
+    builder = std::make_unique<IdxBuilder>(*idxIndex, IndexName, Expression, length, RecordCount);
+    index = std::move(idxIndex);
+    index->KeyExpression = TrimLeft(TrimRight(Expression));
   } else {
     auto ndxIndex = std::make_unique<NdxIndex>();
     if (!NdxShape(*ndxIndex, Expression, length, letter)) {

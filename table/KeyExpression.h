@@ -22,6 +22,10 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType,
 // of its field's width and decimals (Decimals), a date's its 8 characters.
 int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,
                     std::string& Why);
+// The same for a non-compact IDX index: a number's or a date's key is 8
+// bytes (an ordered double), a logical one's 1, a text's its length, at
+// most IdxMaxKeyLength.
+int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
 // Whether an index on Expression can be kept by this table: a join of its
 // fields and quoted texts, or an expression of the language over its
 // fields; Why says why not.

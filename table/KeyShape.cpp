@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "table/KeyExpression.h"
+#include "index/IdxFormat.h"
 #include "index/NdxFormat.h"
 #include "table/DbfFormat.h"
 #include "table/KeyEngine.h"
@@ -99,4 +100,17 @@ int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyTy
   const FieldDescriptor& f = Table.FieldList[static_cast<std::size_t>(field - 1)];
   Decimals = f.FieldDecimals;
   return f.FieldLength;
+}
+
+int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  const int16_t length = KeyShape(Table, Expression, KeyType, Why);
+  if (length == 0) return 0;
+  if (NdxNumericKeyType(KeyType)) return 8;
+  if (KeyType == 'L') return 1;
+  if (length > IdxMaxKeyLength) {
+    Why = "an IDX key is at most " + std::to_string(IdxMaxKeyLength) + " bytes: " + Expression + " gives " +
+          std::to_string(length);
+    return 0;
+  }
+  return length;
 }

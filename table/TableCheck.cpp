@@ -19,6 +19,7 @@
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
 #include "table/DbfFormat.h"
+#include "table/IdxTableCheck.h"
 #include "table/IndexAgreement.h"
 #include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
@@ -533,6 +534,10 @@ std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
 
 std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) {
   if (IsNtxName(IndexName)) return NtxCheck(T, IndexName);
+  if (IsIdxName(IndexName)) {
+    if (!IdxFileIsCompact(IndexName)) return IdxCheck(T, IndexName);
+    return {BaseNameOf(IndexName) + ": a compact IDX, not checked here"};
+  }
   Findings out;
   const std::string file = IndexName + ".NDX";
   const int32_t records = T.RecordCount;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/IndexFiles.h"
+#include "index/IdxIndex.h"
 #include "index/NtxIndex.h"
 #include "platform/Platform.h"
 #include "screen/ErrorReport.h"
@@ -344,8 +345,10 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     index->Close();
     return false;
   }
-  const std::string fault = IsNtxName(Name) ? NtxShapeFault(*this, static_cast<NtxIndex&>(*index))
-                                            : IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  auto* idx = dynamic_cast<IdxIndex*>(index.get());
+  const std::string fault = idx ? IdxShapeFault(*this, *idx)
+                            : IsNtxName(Name) ? NtxShapeFault(*this, static_cast<NtxIndex&>(*index))
+                                              : IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
   return true;

@@ -1,6 +1,7 @@
 #include "support/OutsideReaders.h"
 
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 
 #include "support/TempDir.h"
@@ -18,6 +19,21 @@ std::string Output(const std::string& Command, int* Status) {
   }
   if (Status) *Status = status;
   return output;
+}
+
+std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command) {
+  std::vector<std::pair<int32_t, std::string>> out;
+  std::istringstream lines(Output(Command));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    char kind = 0;
+    int32_t record = 0;
+    std::string key;
+    fields >> kind >> record >> key;
+    out.emplace_back(record, key);
+  }
+  return out;
 }
 
 }  // namespace OutsideReaders

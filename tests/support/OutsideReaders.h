@@ -1,8 +1,10 @@
 // Debian's python3-dbfread and python3-dbf as outside readers (and a writer)
 // of our tables, run through tests/support/outside_readers.py.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/JsonBytes.h"
@@ -11,6 +13,10 @@ namespace OutsideReaders {
 
 // What a shell command writes (standard error too); Status its exit status.
 std::string Output(const std::string& Command, int* Status = nullptr);
+
+// The lines "E <record> <key>" an index reader script prints, as (record,
+// key) in the order printed.
+std::vector<std::pair<int32_t, std::string>> IndexEntries(const std::string& Command);
 
 // Both libraries can be imported by /usr/bin/python3.
 bool Available();

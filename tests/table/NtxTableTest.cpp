@@ -16,38 +16,11 @@
 #include "IndexTestTable.h"
 #include "index/NtxIndex.h"
 #include "support/NtxImage.h"
-#include "support/OutsideReaders.h"
+#include "support/IndexOutsideReader.h"
 #include "table/TableCheck.h"
 #include "table/TableRestructure.h"
 
 namespace {
-
-const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/ntx_outside_reader.pl";
-
-bool ReaderAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
-
-// (record, key as the reader gives it) in the reader's order.
-std::vector<std::pair<int32_t, std::string>> RunReader(const std::string& File, char Type) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(OutsideReaders::Output("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type)));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    out.emplace_back(record, key);
-  }
-  return out;
-}
-
-std::string Hex(const std::string& Bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : Bytes) h += std::string{digits[c >> 4], digits[c & 15]};
-  return h;
-}
 
 struct Row {
   std::string Name, City, Born, Salary;
@@ -124,12 +97,12 @@ class NtxTable : public IndexTableTest {
     const NtxWalk kept = NtxWalkFile(File);
     EXPECT_EQ(kept.Keys, built.Keys) << Step;
     for (const std::string& f : kept.Faults) ADD_FAILURE() << Step << ": " << f;
-    if (!ReaderAvailable()) return;
-    const auto read = RunReader(File, 'C');
+    if (!IndexReaderAvailable()) return;
+    const auto read = IndexReaderEntries(File, 'C');
     ASSERT_EQ(read.size(), built.Keys.size()) << Step;
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].first, built.Keys[i].second) << Step << " entry " << i;
-      EXPECT_EQ(read[i].second, Hex(built.Keys[i].first)) << Step << " entry " << i;
+      EXPECT_EQ(read[i].second, HexOfBytes(built.Keys[i].first)) << Step << " entry " << i;
     }
   }
   std::vector<Row> rows_;
@@ -166,9 +139,9 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
     const std::vector<int32_t> order = Navigation();
     t->TableClose();
     ExpectAsFreshBuild(file, expression, "after the writes");
-    if (expression == "SALARY" && ReaderAvailable()) {
+    if (expression == "SALARY" && IndexReaderAvailable()) {
       // Read as numbers, the reader undoes the negative mapping: ascending values.
-      const auto numbers = RunReader(file, 'N');
+      const auto numbers = IndexReaderEntries(file, 'N');
       ASSERT_FALSE(numbers.empty());
       for (std::size_t i = 1; i < numbers.size(); ++i)
         EXPECT_LE(std::stod(numbers[i - 1].second), std::stod(numbers[i].second)) << i;
@@ -181,23 +154,22 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   }
 }
 
-// Fields joined by "+": each record's key is the fields' texts one after the
-// other (the table evaluates the expression while the keys go in).
-TEST_F(NtxTable, BuildOnJoinedFieldsKeysEachRecordByTheirTexts) {
-  Make(30);
-  const std::string file = Base("joined") + ".NTX";
-  t->IndexOn(file, "CITY+NAME");
-  ASSERT_TRUE(t->IndexActive);
+TEST_F(NtxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
+  // A join ending in a numeric field is a text key, not a number's.
+  Make(20);
+  const std::string file = Base("JOIN") + ".NTX";
+  t->IndexOn(file, "NAME+SALARY");
+  NtxKeys keys;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    char salary[16];
+    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(rows_[i].Salary));
+    keys.emplace_back(KeyOf("NAME", rows_[i]) + salary, static_cast<int32_t>(i + 1));
+  }
+  std::sort(keys.begin(), keys.end());
   t->TableClose();
-  NtxKeys expected;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    expected.emplace_back((rows_[i].City + std::string(8, ' ')).substr(0, 8) + KeyOf("NAME", rows_[i]),
-                          static_cast<int32_t>(i + 1));
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(NtxWalkFile(file).Keys, expected);
+  EXPECT_EQ(NtxWalkFile(file).Keys, keys);
   t->TableOpen();
   EXPECT_TRUE(IndexCheck(*t, file).empty());
-  t->TableClose();
 }
 
 TEST_F(NtxTable, PackBuildsTheIndexAnewBesideTheTable) {
