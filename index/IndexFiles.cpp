@@ -1,6 +1,7 @@
 #include "index/IndexFiles.h"
 
 #include "files/PlatformFile.h"
+#include "index/CdxTag.h"
 #include "index/IdxFormat.h"
 #include "index/IdxIndex.h"
 #include "index/NdxIndex.h"
@@ -53,9 +54,10 @@ std::unique_ptr<TableIndex> IndexOpen(const std::string& Name) {
     return index;
   }
   if (IsIdxName(Name) && IdxFileIsCompact(Name)) {
-    // The compact form (option bit 20h) is another engine's.
-    ReportError(NdxDamagedCode, Capped(Name + ": a compact IDX, not opened here"));
-    return nullptr;
+    // The compact form (option bit 20h).
+    auto index = std::make_unique<CdxTag>();
+    if (!index->OpenFile(Name)) return nullptr;
+    return index;
   }
   if (IsIdxName(Name)) {
     auto index = std::make_unique<IdxIndex>();

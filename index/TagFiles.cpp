@@ -1,5 +1,6 @@
 #include "index/TagFiles.h"
 
+#include "index/CdxFile.h"
 #include "index/MdxFile.h"
 
 #include "util/Strings.h"
@@ -16,6 +17,10 @@ bool IsTagFileName(const std::string& Name) {
 }
 
 std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
+  if (ExtensionOf(FileName) == ".CDX") {
+    auto file = std::make_unique<CdxFile>();
+    if (file->Open(FileName)) return file;
+  }
   if (ExtensionOf(FileName) == ".MDX") {
     auto file = std::make_unique<MdxFile>();
     if (file->Open(FileName)) return file;
@@ -24,6 +29,10 @@ std::unique_ptr<TagFile> TagFileOpen(const std::string& FileName) {
 }
 
 std::unique_ptr<TagFile> TagFileCreate(const std::string& FileName, const std::string& TableName) {
+  if (ExtensionOf(FileName) == ".CDX") {
+    auto file = std::make_unique<CdxFile>();
+    if (file->Create(FileName)) return file;
+  }
   if (ExtensionOf(FileName) == ".MDX") {
     auto file = std::make_unique<MdxFile>();
     if (file->Create(FileName, TableName)) return file;

@@ -1,6 +1,9 @@
 #include "table/IndexAgreement.h"
 
+#include <functional>
+
 #include "files/PlatformFile.h"
+#include "index/CdxTag.h"
 #include "index/IdxIndex.h"
 #include "index/NdxFormat.h"
 #include "index/NtxIndex.h"
@@ -61,21 +64,43 @@ std::string NtxShapeFault(dBaseFile& T, NtxIndex& X) {
          " decimals, the expression gives " + std::to_string(length) + " with " + std::to_string(decimals);
 }
 
+namespace {
+
+// A FoxPro index's key of KeyLength bytes against what Expression gives
+// (Length, type letter Letter, or Why it gives nothing); Tell learns the
+// value's type letter.
+std::string FoxShapeFault(dBaseFile& T, const std::string& Expression, int16_t KeyLength, int16_t Length, char Letter,
+                          const std::string& Why, const std::function<void(char)>& Tell) {
+  Tell(Letter);
+  if (Length == 0) return Why;
+  if (Length == KeyLength) return {};
+  // Numeric fields joined by "+" are a text here; another program's 8-byte
+  // key on them holds their sum, which the expression is in the language.
+  if (KeyLength == 8 && T.KeyIsFieldJoin(Expression))
+    if (const ParsedExpression* e = T.Keys().Find(Expression)) {
+      if (e->Type() == ExprType::Number || e->Type() == ExprType::Date) {
+        Tell(e->Type() == ExprType::Number ? 'N' : 'D');
+        return {};
+      }
+    }
+  return "key length " + std::to_string(KeyLength) + ", the expression gives " + std::to_string(Length);
+}
+
+}  // namespace
+
 std::string IdxShapeFault(dBaseFile& T, IdxIndex& X) {
   char letter = ' ';
   std::string why;
   const int16_t length = IdxKeyShape(T, X.KeyExpression, letter, why);
-  X.SetValueType(letter);
-  if (length == 0) return why;
-  if (length == X.KeyLength) return {};
-  // Numeric fields joined by "+" are a text here; another program's 8-byte
-  // key on them holds their sum, which the expression is in the language.
-  if (X.KeyLength == 8 && T.KeyIsFieldJoin(X.KeyExpression))
-    if (const ParsedExpression* e = T.Keys().Find(X.KeyExpression)) {
-      if (e->Type() == ExprType::Number || e->Type() == ExprType::Date) {
-        X.SetValueType(e->Type() == ExprType::Number ? 'N' : 'D');
-        return {};
-      }
-    }
-  return "key length " + std::to_string(X.KeyLength) + ", the expression gives " + std::to_string(length);
+  return FoxShapeFault(T, X.KeyExpression, X.KeyLength, length, letter, why, [&](char L) { X.SetValueType(L); });
+}
+
+std::string CdxShapeFault(dBaseFile& T, CdxTag& X) {
+  char letter = ' ';
+  std::string why;
+  const int16_t length = CdxKeyShape(T, X.KeyExpression, letter, why);
+  // A tag whose expression has no shape keeps the type it was opened with.
+  return FoxShapeFault(T, X.KeyExpression, X.KeyLength, length, letter, why, [&](char L) {
+    if (length > 0 || L != ' ') X.SetValueType(L);
+  });
 }

@@ -30,3 +30,8 @@ class IdxIndex;
 // The same for a non-compact IDX index, whose header has no key type: the
 // expression's type tells X whether its keys are numbers, texts or logical.
 std::string IdxShapeFault(dBaseFile& T, IdxIndex& X);
+
+class CdxTag;
+// The same for a FoxPro compact tag (a plain Integer field keys as 4 bytes);
+// tells X the value's type letter.
+std::string CdxShapeFault(dBaseFile& T, CdxTag& X);

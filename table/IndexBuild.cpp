@@ -10,6 +10,7 @@
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxBuilder.h"
+#include "index/CdxBuilder.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "util/Strings.h"
@@ -23,6 +24,11 @@
 namespace {
 constexpr int32_t ProgressStart = -1, ProgressRecord = 1, ProgressEnd = 0;
 constexpr int32_t IndexBuildKind = 1;
+
+// An IDX is built anew in the form it has; a new one is built compact.
+bool CompactIdxBuilt(const std::string& IndexName) {
+  return IdxFileIsCompact(IndexName) || !TheFileEnv().Exists(ResolveExisting(IndexName));
+}
 }  // namespace
 
 void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Expression) {
@@ -37,10 +43,15 @@ void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<Switch
                                 std::vector<std::string>& Work) {
   const bool ntx = IsNtxName(IndexName);
   const bool idx = IsIdxName(IndexName);
-  const std::vector<std::string> work = ntx   ? NtxBuilder::WorkFilesOf(IndexName)
-                                        : idx ? IdxBuilder::WorkFilesOf(IndexName)
-                                              : NdxBuilder::WorkFilesOf(IndexName);
-  Files.push_back({ntx ? NtxBuilder::TargetOf(IndexName) : idx ? IdxBuilder::TargetOf(IndexName) : NdxBuilder::TargetOf(IndexName),
+  const bool compact = idx && CompactIdxBuilt(IndexName);
+  const std::vector<std::string> work = ntx       ? NtxBuilder::WorkFilesOf(IndexName)
+                                        : compact ? CdxBuilder::WorkFilesOf(IndexName)
+                                        : idx     ? IdxBuilder::WorkFilesOf(IndexName)
+                                                  : NdxBuilder::WorkFilesOf(IndexName);
+  Files.push_back({ntx       ? NtxBuilder::TargetOf(IndexName)
+                   : compact ? CdxBuilder::TargetOf(IndexName)
+                   : idx     ? IdxBuilder::TargetOf(IndexName)
+                             : NdxBuilder::TargetOf(IndexName),
                    work.front()});
   Work.insert(Work.end(), work.begin() + 1, work.end());
 }
@@ -56,16 +67,12 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   char letter = ' ';
   std::string why;
   const bool ntx = IsNtxName(IndexName);
-  // An IDX is built non-compact: the compact form is not built here.
   const bool idx = IsIdxName(IndexName);
-  if (idx && IdxFileIsCompact(IndexName)) {
-    ReportError(NdxDamagedCode, Capped(IndexName + ": a compact IDX, not built here"));
-    ReportProgress(ProgressEnd, 0, 0);
-    return false;
-  }
+  const bool compact = idx && CompactIdxBuilt(IndexName);
   int16_t decimals = 0;
-  const int16_t length = ntx   ? NtxKeyShape(*this, Expression, letter, decimals, why)
-                         : idx ? IdxKeyShape(*this, Expression, letter, why)
+  const int16_t length = ntx       ? NtxKeyShape(*this, Expression, letter, decimals, why)
+                         : compact ? CdxKeyShape(*this, Expression, letter, why)
+                         : idx     ? IdxKeyShape(*this, Expression, letter, why)
                                : KeyShape(*this, Expression, letter, why);
   if (length == 0) {
     ReportError(601, why.empty() ? Expression : Capped(why));
@@ -86,6 +93,17 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
     index = std::move(ntxIndex);
     index->KeyExpression = TrimLeft(TrimRight(Expression));  // the keys of a join are computed from it
+  } else if (compact) {
+    auto tag = std::make_unique<CdxTag>();
+    tag->KeyExpression = TrimLeft(TrimRight(Expression));  // the records' keys are made from it
+    tag->KeyLength = length;
+    tag->SetValueType(letter);
+    TagInfo info;
+    info.Expression = Expression;
+    info.KeyLength = length;
+    info.KeyType = letter;
+    builder = std::make_unique<CdxBuilder>(*tag, IndexName, info, RecordCount);
+    index = std::move(tag);
   } else if (idx) {
     auto idxIndex = std::make_unique<IdxIndex>();
     idxIndex->SetValueType(letter);

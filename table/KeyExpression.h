@@ -26,6 +26,9 @@ int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyTy
 // bytes (an ordered double), a logical one's 1, a text's its length, at
 // most IdxMaxKeyLength.
 int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
+// The same for a FoxPro compact index, where a plain Integer field keys as
+// its 4 bytes.
+int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
 // Whether an index on Expression can be kept by this table: a join of its
 // fields and quoted texts, or an expression of the language over its
 // fields; Why says why not.

@@ -114,3 +114,12 @@ int16_t IdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyTy
   }
   return length;
 }
+
+int16_t CdxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  const int16_t length = IdxKeyShape(Table, Expression, KeyType, Why);
+  if (length != 8) return length;
+  const std::string name = TrimLeft(TrimRight(Expression));
+  const int16_t field = name.find('+') == std::string::npos ? Table.FieldNumberOf(name) : 0;
+  if (field > 0 && Table.FieldList[static_cast<std::size_t>(field - 1)].FieldType == 'I') return 4;
+  return 8;
+}

@@ -15,6 +15,7 @@
 #include "index/NdxCheck.h"
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
+#include "index/CdxTag.h"
 #include "index/NtxIndex.h"
 #include "index/NdxKeySorter.h"
 #include "index/NdxTree.h"
@@ -464,37 +465,53 @@ std::vector<std::string> TableCheck(dBaseFile& T) {
 
 namespace {
 
-// An NTX index against the table: its tree walked (the engine reports the
-// page where it is damaged), its key shape, every record exactly once, and
-// each entry's key equal to the key of its record.
-std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
+// An NTX or compact IDX index against the table: its tree walked (the
+// engine reports the page where it is damaged; a compact IDX's nodes are
+// checked against the format's rules too), its key shape, every record
+// exactly once, and each entry's key equal to the key of its record.
+std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexName) {
   Findings out;
   T.IndexCloseAll();
-  NtxIndex x;
-  if (!x.Open(IndexName)) {  // why: reported by the engine
-    out.Add(BaseNameOf(IndexName) + " cannot be read as an NTX index");
+  const bool ntx = IsNtxName(IndexName);
+  std::unique_ptr<TableIndex> opened = IndexOpen(IndexName);
+  if (!opened) {  // why: reported by the engine
+    out.Add(BaseNameOf(IndexName) + (ntx ? " cannot be read as an NTX index" : " cannot be read as an IDX index"));
     return out.Take();
   }
+  TableIndex& x = *opened;
   std::string why;
   if (!KeyExpressionFits(T, x.KeyExpression, why)) {
     out.Add("expression \"" + x.KeyExpression + "\" is not a key of this table: " + why);
     x.Close();
     return out.Take();
   }
-  const std::string shape = NtxShapeFault(T, x);
+  std::string shape;
   std::vector<std::pair<std::string, int32_t>> entries;
-  const bool walked = x.Walk(entries);
+  bool walked = false;
+  std::string chain;
+  if (auto* tree = dynamic_cast<NtxIndex*>(&x)) {
+    shape = NtxShapeFault(T, *tree);
+    walked = tree->Walk(entries);
+    if (walked) chain = tree->FreeChainFault();
+  } else if (auto* compact = dynamic_cast<CdxTag*>(&x)) {
+    shape = CdxShapeFault(T, *compact);
+    std::vector<std::string> structure;
+    compact->CheckNodes(BaseNameOf(IndexName), structure);
+    for (const std::string& line : structure) out.Add(line);
+    walked = compact->Walk(entries);
+  }
   if (!walked) out.Add("the tree is damaged; the index is to be built anew");
-  else if (const std::string chain = x.FreeChainFault(); !chain.empty()) out.Add(chain);
+  if (!chain.empty()) out.Add(chain);
   if (!shape.empty()) out.Add(shape);
   if (!walked || !shape.empty()) {
     x.Close();
     return out.Take();
   }
-  // Keys in the order of the walk (equal keys in any record order): a key
-  // out of place is not found by a search.
+  // An NTX's keys in the order of the walk (equal keys in any record
+  // order): a key out of place is not found by a search. (A compact IDX's
+  // order is its nodes' check.)
   int disorder = 0;
-  for (std::size_t i = 1; i < entries.size(); ++i)
+  for (std::size_t i = 1; ntx && i < entries.size(); ++i)
     if (entries[i - 1].first > entries[i].first)
       out.Add(disorder, "keys out of order at the entry of record " + std::to_string(entries[i].second));
   out.More(disorder, "keys out of order");
@@ -533,11 +550,8 @@ std::vector<std::string> NtxCheck(dBaseFile& T, const std::string& IndexName) {
 }  // namespace
 
 std::vector<std::string> IndexCheck(dBaseFile& T, const std::string& IndexName) {
-  if (IsNtxName(IndexName)) return NtxCheck(T, IndexName);
-  if (IsIdxName(IndexName)) {
-    if (!IdxFileIsCompact(IndexName)) return IdxCheck(T, IndexName);
-    return {BaseNameOf(IndexName) + ": a compact IDX, not checked here"};
-  }
+  if (IsNtxName(IndexName)) return TreeIndexCheck(T, IndexName);
+  if (IsIdxName(IndexName)) return IdxFileIsCompact(IndexName) ? TreeIndexCheck(T, IndexName) : IdxCheck(T, IndexName);
   Findings out;
   const std::string file = IndexName + ".NDX";
   const int32_t records = T.RecordCount;

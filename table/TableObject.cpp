@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "index/IndexFiles.h"
+#include "index/CdxTag.h"
 #include "index/IdxIndex.h"
 #include "index/NtxIndex.h"
 #include "platform/Platform.h"
@@ -345,10 +346,15 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     index->Close();
     return false;
   }
-  auto* idx = dynamic_cast<IdxIndex*>(index.get());
-  const std::string fault = idx ? IdxShapeFault(*this, *idx)
-                            : IsNtxName(Name) ? NtxShapeFault(*this, static_cast<NtxIndex&>(*index))
-                                              : IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
+  std::string fault;
+  if (auto* idx = dynamic_cast<IdxIndex*>(index.get()))
+    fault = IdxShapeFault(*this, *idx);
+  else if (auto* compact = dynamic_cast<CdxTag*>(index.get()))
+    fault = CdxShapeFault(*this, *compact);
+  else if (IsNtxName(Name))
+    fault = NtxShapeFault(*this, static_cast<NtxIndex&>(*index));
+  else
+    fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
   return true;

@@ -21,6 +21,14 @@
 
 namespace {
 
+// A new IDX is built compact; one that is there is built anew in its own
+// form. An empty non-compact file laid first makes IndexOn build the form
+// these tests read.
+void LayNonCompact(const std::string& File) {
+  const auto bytes = IdxImage(IdxImageShape(), {});
+  WriteFileBytes(File, std::string(bytes.begin(), bytes.end()));
+}
+
 // The Julian day number of a YYYYMMDD date (Fliegel and Van Flandern).
 long JulianDay(const std::string& Date) {
   const long y = std::stol(Date.substr(0, 4)), m = std::stol(Date.substr(4, 2)), d = std::stol(Date.substr(6, 2));
@@ -92,6 +100,7 @@ class IdxTable : public IndexTableTest {
     {
       auto other = std::make_unique<ProgressTable>(Base());
       other->TableOpen();
+      LayNonCompact(fresh);
       other->IndexOn(fresh, Expression);
       other->TableClose();
     }
@@ -179,6 +188,7 @@ TEST_F(IdxTable, ManyEqualKeysOverThreeLevelsFollowEdits) {
   for (int i = 1; i <= 3000; ++i) rows.push_back({"Same" + std::to_string(i % 3), "", "", "1"});
   MakeTable(rows);
   const std::string file = Base("SAME") + ".IDX";
+  LayNonCompact(file);
   t->IndexOn(file, "NAME");
   ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
   EXPECT_GE(IdxWalkFile(file).Levels, 3);
@@ -205,6 +215,7 @@ TEST_F(IdxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
   // number's text as the field holds it.
   Make(30);
   const std::string file = Base("JOIN") + ".IDX";
+  LayNonCompact(file);
   t->IndexOn(file, "NAME+SALARY");
   IdxKeys keys;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -229,6 +240,7 @@ TEST_F(IdxTable, KeysOfTheRowsAsComputedApart) {
   Make(30);
   for (const std::string expression : {"SALARY", "BORN"}) {
     const std::string file = Base(expression) + ".IDX";
+    LayNonCompact(file);
     t->IndexOn(file, expression);
     t->TableClose();
     EXPECT_EQ(IdxWalkFile(file).Keys, Expected(expression)) << expression;

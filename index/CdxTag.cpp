@@ -1,0 +1,186 @@
+// A compact tag's header and nodes: read through a cache of decoded nodes,
+// written when an update is complete.
+#include "index/CdxTag.h"
+
+#include <cstring>
+
+#include "files/PlatformFile.h"
+#include "index/IndexFiles.h"
+#include "index/NdxIndex.h"
+#include "screen/ErrorReport.h"
+#include "util/Bytes.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr std::size_t KeptNodes = 1024;  // nodes kept once an update is written
+constexpr std::size_t MaxDepth = 32;
+}  // namespace
+
+int32_t CdxTag::Root() const { return static_cast<int32_t>(GetLE32(header_.data() + CdxRootAt)); }
+
+void CdxTag::Damage(const std::string& Detail) {
+  if (!Damaged && !quiet_) ReportError(NdxDamagedCode, Capped(label_ + " damaged: " + Detail));
+  Damaged = true;
+  path_.clear();
+  CurrentRecord = 0;
+  AtBoundary = true;
+}
+
+void CdxTag::StartFresh() {
+  path_.clear();
+  nodes_.clear();
+  CurrentRecord = 0;
+  AtBoundary = false;
+  Damaged = false;
+  headerDirty_ = false;
+}
+
+bool CdxTag::Live() {
+  if (store_ && store_->File.IsOpen() && store_->Generation == generation_) return true;
+  path_.clear();
+  nodes_.clear();
+  CurrentRecord = 0;
+  AtBoundary = true;
+  return false;
+}
+
+CdxNode* CdxTag::Node(int32_t Offset) {
+  if (Damaged || !Live()) return nullptr;
+  if (Offset < CdxNodeSize || Offset % CdxNodeSize != 0 || Offset + int64_t{CdxNodeSize} > store_->Bytes) {
+    Damage("node at " + std::to_string(Offset) + " referenced, outside the file's " + std::to_string(store_->Bytes) +
+           " bytes");
+    return nullptr;
+  }
+  if (path_.size() > MaxDepth) {
+    Damage("the tree is deeper than " + std::to_string(MaxDepth) + " levels");
+    return nullptr;
+  }
+  auto it = nodes_.find(Offset);
+  if (it != nodes_.end()) return &it->second;
+  uint8_t bytes[CdxNodeSize];
+  if (FileRead(store_->File, Offset, bytes, CdxNodeSize) != CdxNodeSize) {
+    Damage("node at " + std::to_string(Offset) + " cannot be read");
+    return nullptr;
+  }
+  CdxNode n;
+  if (const std::string fault = CdxDecodeNode(bytes, KeyLength, fill_, n); !fault.empty()) {
+    Damage("node at " + std::to_string(Offset) + ": " + fault);
+    return nullptr;
+  }
+  return &nodes_.emplace(Offset, std::move(n)).first->second;
+}
+
+bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label) {
+  store_ = std::move(Store);
+  generation_ = store_->Generation;
+  headerAt_ = HeaderAt;
+  label_ = Label;
+  const std::string ext = store_->FileName.size() > 4 ? UpperCase(store_->FileName.substr(store_->FileName.size() - 4)) : "";
+  extension_ = ext == ".IDX" ? ".IDX" : ".CDX";
+  StartFresh();
+  header_.assign(CdxHeaderSize, 0);
+  std::string fault;
+  if (HeaderAt < 0 || HeaderAt % CdxNodeSize != 0 || HeaderAt + int64_t{CdxHeaderSize} > store_->Bytes ||
+      FileRead(store_->File, HeaderAt, header_.data(), CdxHeaderSize) != CdxHeaderSize) {
+    fault = "header at " + std::to_string(HeaderAt) + " outside the file";
+  } else if (CdxReadHeader(header_.data(), extension_ == ".IDX" ? CdxIdxMaxKeyLength : CdxMaxKeyLength, info_, fault)) {
+    const int32_t root = Root();
+    if (root < CdxNodeSize || root % CdxNodeSize != 0 || root + int64_t{CdxNodeSize} > store_->Bytes)
+      fault = "root node at " + std::to_string(root) + " outside the file";
+  }
+  if (!fault.empty()) {
+    ReportError(NdxDamagedCode, Capped(label_ + ": " + fault));
+    store_.reset();
+    return false;
+  }
+  KeyLength = info_.KeyLength;
+  KeyExpression = info_.Expression;
+  GuessValueType();
+  return true;
+}
+
+bool CdxStoreOpen(CdxStore& Store, const std::string& FileName) {
+  Store.FileName = FileName;
+  if (!IndexFileOpen(Store.File, FileName, CdxHeaderSize)) return false;
+  Store.Bytes = FileByteSizeGet(Store.File);
+  return true;
+}
+
+bool CdxTag::OpenFile(const std::string& FileName) {
+  auto store = std::make_shared<CdxStore>();
+  if (!CdxStoreOpen(*store, FileName)) return false;
+  if (Open(store, 0, FileName)) {
+    // A single index is kept by the table with every record: one that holds
+    // only some (unique, FOR) is refused rather than filled with the rest.
+    if (!info_.Unique && !info_.Candidate && info_.Condition.empty()) return true;
+    ReportError(NdxDamagedCode, Capped(FileName + ": " +
+                                       (info_.Condition.empty() ? "a unique IDX, which this program does not keep"
+                                                                : "an IDX with a FOR clause, which this program does not keep")));
+    store_.reset();
+  }
+  FileClose(store->File);
+  return false;
+}
+
+void CdxTag::Close() {
+  // A standalone file is this tag's alone; a CDX's file closes with the CdxFile.
+  if (store_ && store_.use_count() == 1 && store_->File.IsOpen()) FileClose(store_->File);
+  store_.reset();
+  nodes_.clear();
+  path_.clear();
+  CurrentRecord = 0;
+}
+
+void CdxTag::Begin() {
+  bytesBefore_ = store_ ? store_->Bytes : 0;
+  headerBefore_ = header_;
+}
+
+bool CdxTag::Commit() {
+  // An update that met damage is not written half done.
+  if (Damaged || !Live()) {
+    nodes_.clear();
+    headerDirty_ = false;
+    if (!headerBefore_.empty()) header_ = headerBefore_;
+    if (store_) store_->Bytes = bytesBefore_;
+    return false;
+  }
+  bool ok = true;
+  for (auto& [offset, node] : nodes_) {
+    if (!node.Dirty) continue;
+    if (!CdxEncodeNode(node, KeyLength, fill_)) {
+      Damage("node at " + std::to_string(offset) + " cannot hold its keys");
+      return Commit();
+    }
+  }
+  for (auto& [offset, node] : nodes_) {
+    if (!node.Dirty) continue;
+    ok = FileWrite(store_->File, offset, node.Bytes.data(), CdxNodeSize) == CdxNodeSize && ok;
+    node.Dirty = false;
+  }
+  if (headerDirty_) {
+    ok = FileWrite(store_->File, headerAt_, header_.data(), CdxHeaderSize) == CdxHeaderSize && ok;
+    headerDirty_ = false;
+  }
+  if (nodes_.size() > KeptNodes) nodes_.clear();
+  if (!ok) Damage("a node could not be written");
+  return ok;
+}
+
+int32_t CdxTag::NewNode(uint16_t Attributes) {
+  // At the end of the file, kept a multiple of the node size.
+  const int64_t end = (store_->Bytes + CdxNodeSize - 1) / CdxNodeSize * CdxNodeSize;
+  const auto offset = static_cast<int32_t>(end);
+  store_->Bytes = end + CdxNodeSize;
+  CdxNode& n = nodes_[offset];
+  n = CdxNode();
+  n.Attributes = Attributes;
+  n.Bytes.assign(CdxNodeSize, 0);
+  n.Dirty = true;
+  return offset;
+}
+
+void CdxTag::SetRoot(int32_t Offset) {
+  PutLE32(header_.data() + CdxRootAt, static_cast<uint32_t>(Offset));
+  headerDirty_ = true;
+}
