@@ -32,7 +32,7 @@ const std::vector<std::string>& IndexTableExpressions() {
 
 const std::vector<IndexFileFormat>& IndexFileFormats() {
   static const std::vector<IndexFileFormat> formats{
-      {".NDX", false, true}, {".NTX", true, true}, {".IDX", true, false}, {".CDX", true, false}, {".MDX", true, false}};
+      {".NDX", false, false}, {".NTX", true, false}, {".IDX", true, false}, {".CDX", true, true}, {".MDX", true, true}};
   return formats;
 }
 

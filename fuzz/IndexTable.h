@@ -15,12 +15,14 @@ const std::vector<std::string>& IndexTableExpressions();
 
 // An index format as the first byte of an input picks it (that byte modulo
 // the number of formats, which stays fixed so that kept inputs keep their
-// meaning).
+// meaning): NDX, NTX, IDX (compact or not), CDX, MDX.
 struct IndexFileFormat {
   const char* Extension;  // ".NTX"
   // The index is named with its extension (an NDX is named without).
   bool NamedWithExtension;
-  bool Ready;  // this build reads the format
+  // A file of several tags (TagFile), opened as such; the others are
+  // attached to the table as its index.
+  bool Tags;
 };
 const std::vector<IndexFileFormat>& IndexFileFormats();
 // The position of the format of Extension in IndexFileFormats().

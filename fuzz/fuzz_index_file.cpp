@@ -1,18 +1,27 @@
 // An index file from outside, of the format the input's first byte picks,
-// beside a small fixed table: checked as --check does, attached as the
-// table attaches a user's index, walked both ways through the table and
-// through the index, searched, and kept current through record writes and
-// appends (when nothing reported it damaged and the table stays writable),
-// then checked again. It must end, stay within bounds, and an index the
-// check found sound must still be sound after the table's writes.
+// beside a small fixed table.
+//   One index (NDX, NTX, IDX): checked as --check does, attached as the table
+//   attaches a user's index, walked both ways through the table and through
+//   the index, searched, and kept current through record writes and an
+//   append (when nothing reported it damaged and the table stays writable),
+//   then checked again.
+//   A file of tags (CDX, MDX): its pages checked, every tag opened, walked
+//   both ways, searched by the keys the table makes for it, its keys
+//   rewritten, inserted and removed; the file closed, opened again and its
+//   pages checked again.
+// It must end and stay within bounds, and what the check found sound (the
+// index against the table, or a tag file's pages) must still be sound
+// after the writes: the engine meets no damage the check did not see.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "IndexTable.h"
 #include "index/TableIndex.h"
+#include "index/TagFiles.h"
 #include "table/TableCheck.h"
 #include "table/dBaseFile.h"
 
@@ -79,42 +88,113 @@ bool Write(dBaseFile& T, TableIndex& X, uint32_t Seed) {
   return true;
 }
 
+// Tag X's keys kept through changes the table does not store: records'
+// keys rewritten (or given an entry they lacked), entries of records past
+// the table inserted (not into a tag of one record per key), and one
+// entry removed. False when the tag was damaged before any of it.
+bool ChangeTag(dBaseFile& T, TableIndex& X, bool OneRecordPerKey, uint32_t Seed) {
+  if (X.Damaged) return false;
+  const int16_t name = T.FieldNumberOf("NAME");
+  for (int i = 0; i < 4 && !X.Damaged; ++i, Seed = Seed * 1103515245u + 12345u) {
+    const int32_t n = static_cast<int32_t>(Seed % static_cast<uint32_t>(T.RecordCount)) + 1;
+    T.RecordGet(n);
+    const std::string old = T.IndexKey(X);
+    const bool held = X.GotoRecord(n, old);
+    T.FieldPutN(name, std::string(1, static_cast<char>('A' + Seed % 26)) + "tag" + std::to_string(i));
+    X.KeyUpdate(T.IndexKey(X), n, held ? n : 0);
+  }
+  for (int i = 1; i <= 3 && !X.Damaged && !OneRecordPerKey; ++i) {
+    T.RecordGet(i);
+    X.KeyUpdate(T.IndexKey(X), T.RecordCount + i, 0);
+  }
+  if (!X.Damaged) {
+    const int32_t n = static_cast<int32_t>(Seed % 7) + 1;
+    T.RecordGet(n);
+    if (X.GotoRecord(n, T.IndexKey(X))) X.RemoveCurrent();
+  }
+  return true;
+}
+
+void PrintFaults(const char* When, const std::vector<std::string>& Lines) {
+  for (const std::string& line : Lines) std::fprintf(stderr, "%s: %s\n", When, line.c_str());
+}
+
+// The tag file at File, used as the comment at the top says.
+void UseTagFile(dBaseFile& T, const std::string& File, uint32_t Seed) {
+  std::vector<std::string> before;
+  bool changed = false;
+  {
+    std::unique_ptr<TagFile> f = TagFileOpen(File);
+    if (!f) return;
+    f->CheckPages(before);
+    const std::vector<TagInfo> tags = f->Tags();
+    for (const TagInfo& info : tags) {
+      std::unique_ptr<TableIndex> x = f->OpenTag(info.Name);
+      if (!x) continue;
+      WalkIndex(*x, -3, -1);
+      WalkIndex(*x, -4, -2);
+      Search(T, *x, Seed);
+      changed = ChangeTag(T, *x, info.Unique || info.Candidate, Seed ^ 0x9E3779B9u) || changed;
+      WalkIndex(*x, -3, -1);
+      x->Close();
+    }
+    f->Close();
+  }
+  std::unique_ptr<TagFile> again = TagFileOpen(File);
+  const bool sound = before.empty() && changed;
+  if (!again) {
+    FuzzCheck(!sound, "a tag file whose pages were sound opens again after its tags' changes");
+    return;
+  }
+  std::vector<std::string> after;
+  again->CheckPages(after);
+  again->Close();
+  if (sound && !after.empty()) {
+    PrintFaults("pages", after);
+    FuzzCheck(false, "a tag file whose pages were sound keeps them sound through its tags' changes");
+  }
+}
+
+// The index Name attached to the table, used as the comment at the top says.
+void UseIndex(dBaseFile& T, const std::string& Name, uint32_t Seed) {
+  const bool sound = IndexCheck(T, Name).empty();
+  T.IndexAttachFile(Name);
+  bool wrote = false;
+  if (T.IndexActive) {
+    TableIndex& x = *T.IndexList[0];
+    WalkTable(T, TopRecord, NextRecord);
+    WalkTable(T, BottomRecord, PrevRecord);
+    WalkIndex(x, -3, -1);
+    WalkIndex(x, -4, -2);
+    Search(T, x, Seed);
+    wrote = Write(T, x, Seed ^ 0x9E3779B9u);
+    WalkTable(T, TopRecord, NextRecord);
+  }
+  T.IndexCloseAll();
+  const std::vector<std::string> after = IndexCheck(T, Name);
+  if (sound && wrote && !after.empty()) {
+    PrintFaults("check", after);
+    FuzzCheck(false, "an index the check found sound stays sound through the table's writes");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
   const std::vector<IndexFileFormat>& formats = IndexFileFormats();
   const IndexFileFormat& format = formats[Data[0] % formats.size()];
-  if (!format.Ready) return 0;
   FuzzReset();
   const std::string table = FuzzScratch() + "T";
   const std::string file = FuzzScratch() + "X" + format.Extension;
   if (!WriteIndexTable(table) || !FuzzWriteFile(file, {reinterpret_cast<const char*>(Data + 1), Size - 1})) return 0;
-  const std::string name = format.NamedWithExtension ? file : FuzzScratch() + "X";
   const uint32_t seed = Hash(Data, Size);
   {
     dBaseFile t(table);
     t.TableOpen();
     FuzzCheck(!t.Refused && t.FileState != 0, "the fixed table opens");
-    const bool sound = IndexCheck(t, name).empty();
-    t.IndexAttachFile(name);
-    bool wrote = false;
-    if (t.IndexActive) {
-      TableIndex& x = *t.IndexList[0];
-      WalkTable(t, TopRecord, NextRecord);
-      WalkTable(t, BottomRecord, PrevRecord);
-      WalkIndex(x, -3, -1);
-      WalkIndex(x, -4, -2);
-      Search(t, x, seed);
-      wrote = Write(t, x, seed ^ 0x9E3779B9u);
-      WalkTable(t, TopRecord, NextRecord);
-    }
-    t.IndexCloseAll();
-    const std::vector<std::string> after = IndexCheck(t, name);
-    if (sound && wrote && !after.empty()) {
-      for (const std::string& line : after) std::fprintf(stderr, "check: %s\n", line.c_str());
-      FuzzCheck(false, "an index the check found sound stays sound through the table's writes");
-    }
+    if (format.Tags) UseTagFile(t, file, seed);
+    else UseIndex(t, format.NamedWithExtension ? file : FuzzScratch() + "X", seed);
     t.TableClose();
   }
   FuzzClearScratch();
