@@ -6,6 +6,7 @@
 #include "app/BatchOperations.h"
 #include "platform/StopRequest.h"
 #include "app/CommandLine.h"
+#include "index/TagFile.h"
 #include "util/Strings.h"
 
 namespace {
@@ -29,6 +30,19 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") c.Help = true;
+    // --index: --tag NAME and --for CONDITION, each with its value.
+    if (c.What == BatchCommand::Kind::Index && (arg == "--tag" || arg == "--for")) {
+      if (i + 1 >= argc) {
+        c.Fault = std::string(arg) + (arg == "--tag" ? " needs a tag name" : " needs a condition");
+        return c;
+      }
+      (arg == "--tag" ? c.Tag : c.Condition) = argv[++i];
+      continue;
+    }
+    if (c.What == BatchCommand::Kind::Index && (arg == "--unique" || arg == "--descending" || arg == "--candidate")) {
+      (arg == "--unique" ? c.Unique : arg == "--descending" ? c.Descending : c.Candidate) = true;
+      continue;
+    }
     words.emplace_back(arg);
   }
   if (c.Help) return c;
@@ -45,6 +59,14 @@ BatchCommand ParseBatchCommand(int argc, const char* const* argv) {
     }
     if (words.size() > 3) {
       c.Fault = "one index file at most";
+      return c;
+    }
+    if ((!c.Condition.empty() || c.Unique || c.Descending || c.Candidate) && c.Tag.empty()) {
+      c.Fault = "--for, --unique, --descending and --candidate go with --tag (a tag keeps them)";
+      return c;
+    }
+    if (!c.Tag.empty() && words.size() > 2) {
+      c.Fault = "--tag and an index file: one at most";
       return c;
     }
     c.Expression = words[1];
@@ -64,8 +86,10 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "one line per problem on standard output, what is wrong: the header against\n"
              "the file's size and record count, deletion flags and field texts their\n"
              "types do not allow, memo pointers and their chains of blocks, each index's\n"
-             "tree, and whether its keys and records agree with the table. Nothing is\n"
-             "written. Exit status 0 when nothing is wrong, 1 otherwise.\n";
+             "tree, and whether its keys and records agree with the table; the same for\n"
+             "every tag of the table's structural index (.CDX, .MDX), its FOR condition\n"
+             "and uniqueness applied. Nothing is written. Exit status 0 when nothing is\n"
+             "wrong, 1 otherwise.\n";
     case BatchCommand::Kind::Index:
       return "Usage: rovana --index TABLE EXPRESSION [INDEX]\n"
              "Makes the index INDEX.NDX (TABLE.NDX when no name is given) of the table\n"
@@ -78,6 +102,18 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "one only once it is complete (through a link, the file it leads to). The\n"
              "table's data and memo files, read-only files, FIFOs, devices and folders\n"
              "are refused.\n"
+             "\n"
+             "       rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]\n"
+             "              [--unique] [--descending] [--candidate]\n"
+             "Makes tag NAME (up to 10 characters) in the table's structural index, or\n"
+             "builds it anew: TABLE.CDX for a FoxPro or Visual FoxPro table, TABLE.MDX\n"
+             "for a dBase IV table, made when there is none (the header then says the\n"
+             "table has it). With --for, the tag holds only the records for which\n"
+             "CONDITION (a logical expression) is true. --unique: only the first record\n"
+             "of each key; --descending: the keys in reverse order; --candidate: a\n"
+             "second record with a key already held is refused (Visual FoxPro's\n"
+             "candidate key; a CDX only). The structural index opens with the table\n"
+             "and every tag is kept on every write.\n"
              "Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n"
              "\n" +
@@ -86,7 +122,8 @@ std::string BatchHelpText(BatchCommand::Kind What) {
       return "Usage: rovana --pack TABLE [INDEX ...]\n"
              "Removes the records marked deleted for good, compacts the memo file and\n"
              "builds the named indexes anew (packing renumbers the records: indexes not\n"
-             "named are stale afterwards). An interruption leaves the old table or the\n"
+             "named are stale afterwards; every tag of the structural index is built\n"
+             "anew with the table). An interruption leaves the old table or the\n"
              "new one whole. Progress is shown on standard error when that is a terminal.\n"
              "Exit status 0 on success, 1 on failure (the message on standard error).\n";
     case BatchCommand::Kind::Repair:
@@ -95,13 +132,15 @@ std::string BatchHelpText(BatchCommand::Kind What) {
              "guessing: the record count from the whole records the file holds (a partial\n"
              "last record is reported and not counted), the end marker, the 0Dh after the\n"
              "field descriptors, the memo file's next free block, and each named index\n"
-             "that is wrong, built anew. Each file it changes is first copied beside\n"
-             "itself (NAME.DBF.repair-backup, ...); the mended files are written aside and\n"
-             "renamed into place, so an interruption leaves the old table or the mended\n"
-             "one. What cannot be mended without guessing (a memo pointer beyond the memo\n"
-             "file, a missing memo file, a field holding bytes of no type) is reported\n"
-             "and left as it is. Exit status 0 when the table is sound afterwards, 1\n"
-             "otherwise, 2 on bad arguments.\n";
+             "that is wrong, built anew, and the structural index (.CDX, .MDX) when the\n"
+             "check finds fault with it, every tag of it. Each file it changes is first\n"
+             "copied beside itself (NAME.DBF.repair-backup, ...); the mended files are\n"
+             "written aside and renamed into place, so an interruption leaves the old\n"
+             "table or the mended one. What cannot be mended without guessing (a memo\n"
+             "pointer beyond the memo file, a missing memo file, a field holding bytes\n"
+             "of no type, a tag of another collation) is reported and left as it is.\n"
+             "Exit status 0 when the table is sound afterwards, 1 otherwise, 2 on bad\n"
+             "arguments.\n";
     case BatchCommand::Kind::None:
       break;
   }
@@ -125,6 +164,16 @@ int RunBatchCommand(const BatchCommand& Command) {
     case BatchCommand::Kind::Check:
       return CheckCommand(Command.Table, Command.Indexes);
     case BatchCommand::Kind::Index:
+      if (!Command.Tag.empty()) {
+        TagInfo tag;
+        tag.Name = Command.Tag;
+        tag.Expression = Command.Expression;
+        tag.Condition = Command.Condition;
+        tag.Unique = Command.Unique;
+        tag.Descending = Command.Descending;
+        tag.Candidate = Command.Candidate;
+        return TagCommand(Command.Table, tag);
+      }
       return IndexCommand(Command.Table, Command.Expression, Command.Indexes.front());
     case BatchCommand::Kind::Pack:
       return BatchPackCommand(Command.Table, Command.Indexes);

@@ -2,6 +2,9 @@
 // (and the same table opening) as the program:
 //   rovana --check TABLE [INDEX ...]       read everything, report what is wrong
 //   rovana --index TABLE EXPRESSION [INDEX] make an index
+//   rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION] [--unique]
+//          [--descending] [--candidate]
+//                                          make a tag of the structural index
 //   rovana --pack TABLE [INDEX ...]        remove the deleted records, rebuild the indexes
 //   rovana --repair TABLE [INDEX ...]      mend what disagrees (exit 2 on bad arguments)
 // Exit status 0 on success, 1 on failure with a message on standard error.
@@ -15,6 +18,9 @@ struct BatchCommand {
   bool Help = false;                 // --help among the arguments
   std::string Table;                 // without a trailing ".dbf"
   std::string Expression;            // --index
+  std::string Tag;                   // --index ... --tag NAME
+  std::string Condition;             // --index ... --tag NAME --for CONDITION
+  bool Unique = false, Descending = false, Candidate = false;  // --unique, --descending, --candidate
   std::vector<std::string> Indexes;  // each without a trailing ".ndx"
   std::string Fault;                 // what is wrong with the arguments; empty when nothing
 };

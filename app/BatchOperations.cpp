@@ -7,7 +7,10 @@
 #include "files/PlatformFile.h"
 #include "index/IndexFiles.h"
 #include "screen/ErrorReport.h"
+#include "table/StructuralIndex.h"
+#include "table/StructuralCheck.h"
 #include "table/TableCheck.h"
+#include "table/TableDialect.h"
 #include "table/TableOwnFiles.h"
 #include "platform/StopRequest.h"
 
@@ -54,6 +57,8 @@ std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::str
   };
   add(BaseNameOf(Table.FileName), TableCheck(Table));
   for (const std::string& index : Indexes) add(IndexFileNameOf(index), IndexCheck(Table, index));
+  // The structural index, which opens with the table.
+  if (StructuralIndexFlagged(Table)) add(BaseNameOf(StructuralIndexFile(Table)), StructuralCheck(Table));
   return lines;
 }
 
@@ -76,7 +81,10 @@ bool BuildIndexFile(dBaseFile& Table, const std::string& Index, const std::strin
   return built && Reports.Failures() == before;
 }
 
-bool IndexExpressionOf(const std::string& Index, std::string& Expression) {
+bool IndexExpressionOf(const std::string& Index, std::string& Expression, bool FromHeader) {
+  // The header's text, read without opening the tree: an index whose root
+  // or sizes are damaged still says on what it was built, with no report.
+  if (FromHeader && IndexExpressionRead(Index, Expression)) return true;
   const std::unique_ptr<TableIndex> probe = IndexOpen(Index);
   if (!probe) return false;
   Expression = probe->KeyExpression;
@@ -105,6 +113,7 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   std::vector<std::string> files{table.FileName};
   if (table.HasMemo) files.push_back(table.MemoFile.Name);
   for (const std::string& index : Indexes) files.push_back(IndexFileOf(index));
+  if (StructuralIndexFlagged(table)) files.push_back(StructuralIndexFile(table));
   std::vector<FileEnv::Stamp> before = StampsOf({files.begin() + 1, files.end()});
   before.insert(before.begin(), dataBefore.front());
   table.TableOpen();
@@ -117,8 +126,11 @@ int CheckCommand(const std::string& Name, const std::vector<std::string>& Indexe
   for (const std::string& line : lines) CheckLine(0, line);
   if (checkLines_ > 0)
     return Fail(file + ": " + std::to_string(checkLines_) + (checkLines_ == 1 ? " problem" : " problems"));
-  std::printf("%s: no problems (%d records, %zu %s)\n", file.c_str(), table.RecordCount, Indexes.size(),
-              Indexes.size() == 1 ? "index" : "indexes");
+  const std::size_t tags = table.StructuralTags.size();
+  const std::string structural =
+      StructuralIndexFlagged(table) ? ", " + std::to_string(tags) + (tags == 1 ? " tag" : " tags") : std::string();
+  std::printf("%s: no problems (%d records, %zu %s%s)\n", file.c_str(), table.RecordCount, Indexes.size(),
+              Indexes.size() == 1 ? "index" : "indexes", structural.c_str());
   return 0;
 }
 
@@ -132,6 +144,28 @@ int IndexCommand(const std::string& Name, const std::string& Expression, const s
   if (StopRequested())
     return Stopped(IndexFileNameOf(Index) + (built ? ": built before it came" : ": not built; the index file is as it was"));
   return built && reports.Failures() == 0 ? 0 : 1;
+}
+
+int TagCommand(const std::string& Name, const TagInfo& Info) {
+  const std::string& Tag = Info.Name;
+  const std::string& Expression = Info.Expression;
+  BatchReports reports;
+  BatchTable table(Name);
+  table.TableOpen();
+  const std::string file = BaseNameOf(table.FileName);
+  // A structural index that cannot be kept (its message is the open's) is
+  // what this makes good: only other failures stop it.
+  const bool structuralOnly = !table.StructuralProblem.empty() && table.Disagreements.empty();
+  if (reports.Failures() > 0 && !structuralOnly) return Fail(file + ": tag " + Tag + " not made: the table did not open whole");
+  const int before = reports.Failures();
+  const bool built = StructuralTagOn(table, Info);
+  const std::string problem = table.StructuralProblem;
+  table.TableClose();
+  if (StopRequested()) return Stopped(file + ": tag " + Tag + (built ? " built before it came" : " not built"));
+  if (!built && reports.Failures() == before) return Fail(file + ": tag " + Tag + " not made on \"" + Expression + "\"");
+  // Another tag of the file that still cannot be kept leaves the table read-only.
+  if (built && !problem.empty()) return Fail(file + ": tag " + Tag + " made, but " + problem);
+  return built && reports.Failures() == before ? 0 : 1;
 }
 
 int BatchPackCommand(const std::string& Name, const std::vector<std::string>& Indexes) {

@@ -1,11 +1,15 @@
 // The three batch operations behind BatchCommands; each returns the exit
 // status. Names are without extension.
 #pragma once
+#include "index/TagFile.h"
 #include <string>
 #include <vector>
 
 int CheckCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int IndexCommand(const std::string& Table, const std::string& Expression, const std::string& Index);
+// --index TABLE EXPRESSION --tag NAME [--for CONDITION]: tag NAME made in the
+// structural index, or built anew.
+int TagCommand(const std::string& Table, const TagInfo& Tag);
 int BatchPackCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 int RepairCommand(const std::string& Table, const std::vector<std::string>& Indexes);
 
@@ -28,5 +32,7 @@ std::vector<std::string> CheckLines(dBaseFile& Table, const std::vector<std::str
 // The index file's name as on disk (Index + ".NDX" found regardless of case).
 std::string IndexFileNameOf(const std::string& Index);
 // The key expression of the index file Index; false, after the index
-// engine's report, when it cannot be opened.
-bool IndexExpressionOf(const std::string& Index, std::string& Expression);
+// engine's report, when it cannot be opened. FromHeader (for a repair):
+// first the text its header holds, so that an index damaged past opening
+// can still be built anew on it.
+bool IndexExpressionOf(const std::string& Index, std::string& Expression, bool FromHeader = false);

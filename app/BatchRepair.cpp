@@ -13,7 +13,10 @@
 #include "files/PlatformFile.h"
 #include "index/IndexFiles.h"
 #include "platform/StopRequest.h"
+#include "table/StructuralIndex.h"
 #include "table/TableCheck.h"
+#include "table/TableDialect.h"
+#include "table/TableSwitch.h"
 #include "table/TableOwnFiles.h"
 #include "table/TableRepair.h"
 
@@ -41,7 +44,7 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
     std::string expression;
     if (table.ReadOnly) {
       Say(file + ": not built anew: the table is still read-only");
-    } else if (!IndexExpressionOf(index, expression)) {
+    } else if (!IndexExpressionOf(index, expression, true)) {
       Say(file + ": not built anew: its key expression cannot be read");
     } else if (const std::string refusal = IndexFileRefusal(table, index); !refusal.empty()) {
       Say(refusal);
@@ -58,12 +61,50 @@ bool BuildIndexesAnew(const std::string& Name, const std::vector<std::string>& I
   return built;
 }
 
+// The structural index built anew, every tag of it, into a new file beside
+// it that replaces it once complete (the old one copied beside itself
+// first). Its tags are those its directory lists; a file whose directory
+// cannot be read cannot be built anew.
+bool BuildStructuralAnew(const std::string& Name) {
+  BatchTable table(Name);
+  if (table.Refused) return false;
+  table.TableOpen();
+  const std::string file = BaseNameOf(StructuralIndexFile(table));
+  bool built = false;
+  if (!table.Disagreements.empty() || table.BesideWriter) {
+    Say(file + ": not built anew: the table is still read-only");
+  } else if (table.StructuralTags.empty()) {
+    Say(file + ": not built anew: its tags cannot be read; rovana --index " + BaseNameOf(Name) +
+        " EXPRESSION --tag NAME makes a tag");
+  } else if (const auto weighted = std::find_if(table.StructuralTags.begin(), table.StructuralTags.end(),
+                                                [](const TagInfo& T) { return T.Unusable.find("collation") != std::string::npos; });
+             weighted != table.StructuralTags.end()) {
+    // Its keys would be built anew in byte order, which changes the order the
+    // program that made it uses: that is the user's choice, not a mend.
+    Say(file + ": not built anew: tag " + weighted->Name + " uses a " + weighted->Unusable +
+        "; rovana --index " + BaseNameOf(Name) + " \"" + weighted->Expression + "\" --tag " + weighted->Name +
+        " builds it in byte order (MACHINE)");
+  } else if (const std::string copy = BackupCopy(StructuralIndexFile(table)); !copy.empty()) {
+    SayBackup(file, copy);
+    SwitchFile aside;
+    built = StructuralBuildAside(table, StructuralIndexFile(table), aside) &&
+            SwitchFiles(FollowLinks(table.DataFile.Path), {aside});
+    if (built) Say(file + ": built anew, " + std::to_string(table.StructuralTags.size()) + " tags");
+  }
+  table.TableClose();
+  return built;
+}
+
 }  // namespace
 
 int RepairCommand(const std::string& Name, const std::vector<std::string>& Indexes) {
   BatchReports reports;
+  // Failures reported while the damage was looked at are the damage; only
+  // those from the building and the check afterwards count against it.
+  int seen = 0;
   std::string file;
   std::vector<std::string> rebuild;
+  bool structural = false;  // the structural index is to be built anew
   {
     BatchTable table(Name);
     if (table.Refused) return 1;  // reported; the program ends
@@ -78,6 +119,9 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     }
     const std::vector<std::string> found = CheckLines(table, {});
     for (const std::string& line : found) Say(line);
+    const std::string tags = BaseNameOf(StructuralIndexFile(table)) + ": ";
+    structural = StructuralIndexFlagged(table) &&
+                 std::any_of(found.begin(), found.end(), [&](const std::string& L) { return L.starts_with(tags); });
     for (const std::string& index : Indexes) {
       const std::vector<std::string> lines = IndexCheck(table, index);
       for (const std::string& line : lines) Say(IndexFileNameOf(index) + ": " + line);
@@ -89,7 +133,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       return 0;
     }
     const TableMends mends = PlanMends(table);
-    if (!table.ReadOnlyReason.empty() && (mends.Data() || mends.Memo())) {
+    if (!table.ReadOnlyReason.empty() && (mends.Data() || mends.Memo() || !rebuild.empty())) {
       // A table this program never writes (dBase 7, a structural index it
       // does not keep) is not mended either.
       table.TableClose();
@@ -104,7 +148,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
     // with them.
     MendIndexes indexes;
     for (const std::string& index : rebuild)
-      if (std::string expression; IndexExpressionOf(index, expression)) indexes.Wanted.push_back({index, expression});
+      if (std::string expression; IndexExpressionOf(index, expression, true)) indexes.Wanted.push_back({index, expression});
     std::vector<std::string> backups;
     const bool mended = ApplyMends(table, mends, backups, &indexes);
     for (std::size_t i = 0; i < backups.size(); ++i)
@@ -125,7 +169,9 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
       return 1;
     }
   }
-  const bool built = BuildIndexesAnew(Name, rebuild, reports);
+  seen = reports.Failures();
+  bool built = BuildIndexesAnew(Name, rebuild, reports);
+  if (structural) built = BuildStructuralAnew(Name) && built;
   if (StopRequested()) return Stopped(file + ": stopped after the mends above; the indexes not built anew are as they were");
 
   BatchTable table(Name);
@@ -135,7 +181,7 @@ int RepairCommand(const std::string& Name, const std::vector<std::string>& Index
   table.TableClose();
   for (const std::string& line : left) Say("left as it is: " + line);
   if (StopRequested()) return Stopped(file + ": the repair was done before it came");
-  if (!left.empty() || !built || reports.Failures() > 0) {
+  if (!left.empty() || !built || reports.Failures() > seen) {
     std::fprintf(stderr, "rovana: %s: %zu %s left\n", file.c_str(), left.size(), left.size() == 1 ? "problem" : "problems");
     return 1;
   }

@@ -91,6 +91,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       if (line.What == CommandLine::Action::Wrong) return line;
       continue;
     }
+    if (given == "--tag" || given.substr(0, 6) == "--tag=") {
+      if (given == "--tag" && i + 1 >= argc) {
+        line.What = CommandLine::Action::Wrong;
+        line.Problem = "--tag needs the name of a tag of the table's structural index";
+        return line;
+      }
+      line.Tag = given == "--tag" ? argv[++i] : std::string(given.substr(6));
+      continue;
+    }
     if (given == "--no-alternate-screen") {
       line.AlternateScreen = false;
       continue;
@@ -122,6 +131,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (line.Table.size() < typed.size()) line.TableExtension = typed.substr(line.Table.size());
   }
   if (names.size() > 1) line.Index = Capped(WithoutExtension(names[1], ".NDX"));
+  if (!line.Tag.empty() && (names.size() > 1 || names.empty())) {
+    line.What = CommandLine::Action::Wrong;
+    line.Problem = names.empty() ? "--tag needs a table name" : "--tag and an index file: one order at most";
+  }
   if ((line.Create || line.Structure) && names.empty()) {
     line.What = CommandLine::Action::Wrong;
     line.Problem = std::string(line.Create ? "--create" : "--structure") + " needs a table name";
@@ -137,7 +150,12 @@ std::string UsageText() {
          "without extension; a trailing .dbf or .ndx is dropped. An NTX or IDX index\n"
          "is named with its extension (people.ntx). Without a table the files of the\n"
          "current directory are offered.\n"
+         "Index formats read and written: NDX, NTX, IDX, and the structural index\n"
+         "of a FoxPro table (CDX) or a dBase IV table (MDX), which opens with the\n"
+         "table and is kept on every write, every tag (FOR, unique, candidate,\n"
+         "descending). The table opens in record order until a tag or index is chosen.\n"
          "\n"
+         "  --tag NAME       order the records by tag NAME of the structural index\n"
          "  --codepage NAME  the code page of the table's text: a name iconv knows\n"
          "                   (CP850, CP866, ISO-8859-2, UTF-8) or a number (850, 1252);\n"
          "                   without it the .cpg file beside the table, then the\n"
@@ -150,9 +168,11 @@ std::string UsageText() {
          "                   from the record form and the grid)\n"
          "  --create         lay out a new table on the structure screen; saved, it\n"
          "                   opens in Append (ESC makes no file)\n"
-         "  --ignore-structural-index  open a table with a structural index (.CDX,\n"
-         "                   .MDX) for writing; the program that keeps that index\n"
-         "                   must rebuild it (without it such a table is read-only)\n"
+         "  --ignore-structural-index  write a table whose structural index (.CDX,\n"
+         "                   .MDX) cannot be kept here (missing, damaged, a tag whose\n"
+         "                   key or collation this program cannot compute); that\n"
+         "                   index is then not kept and must be rebuilt (without\n"
+         "                   the option such a table is read-only)\n"
          "  --no-alternate-screen  draw on the terminal's own screen, which keeps the\n"
          "                   last screen on the way out (for terminals without an\n"
          "                   alternate screen); by default the shell's screen comes\n"
@@ -165,6 +185,9 @@ std::string UsageText() {
          "Without a terminal, for scripts (each with --help of its own):\n"
          "  rovana --check TABLE [INDEX ...]         report what is wrong\n"
          "  rovana --index TABLE EXPRESSION [INDEX]  make an index\n"
+         "  rovana --index TABLE EXPRESSION --tag NAME [--for CONDITION]\n"
+         "                                           make or rebuild a tag of the\n"
+         "                                           structural index (.CDX, .MDX)\n"
          "  rovana --pack TABLE [INDEX ...]          remove the deleted records\n"
          "  rovana --repair TABLE [INDEX ...]        mend a header that disagrees with\n"
          "                                           the files, and the indexes named\n"

@@ -9,6 +9,7 @@ struct CommandLine {
   std::string Table;          // without a trailing ".dbf"
   std::string TableExtension = ".DBF";  // the ".dbf" dropped, in the case typed
   std::string Index;          // without a trailing ".ndx"; empty for none
+  std::string Tag;            // --tag NAME: the structural index's tag that orders the records
   std::string CodePage;       // --codepage: the table's code page; empty to let the table tell
   std::string Problem;        // what is wrong with the line (Action::Wrong)
   int Epoch = 1930;           // --epoch YYYY: two-digit years typed into blank dates are YYYY to YYYY + 99

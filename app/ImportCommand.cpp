@@ -607,7 +607,7 @@ int ImportCommand(const DataCommand& Command) {
   }
   if (reports->Failures() > 0) return DataFail(tableFile + ": nothing imported");
   // A read-only table (its header and files disagree, dBase 7, a structural
-  // index) takes nothing; nor does a Visual FoxPro table whose autoincrement
+  // index that cannot be kept) takes nothing; nor does a Visual FoxPro table whose autoincrement
   // counters the rows' values would pass by.
   if (table->WriteRefused()) return DataFail(tableFile + ": nothing imported");
   for (int16_t n = 1; n <= table->FieldCount; ++n)

@@ -43,6 +43,7 @@ std::vector<IndexToBuild> AttachedIndexes(dBaseFile& Table) {
 void PackCommand(dBaseFile& Table) {
   if (Table.WriteRefused()) return;  // neither the pack nor the index builds
   const std::vector<IndexToBuild> indexes = AttachedIndexes(Table);
+  const std::string tag = Table.OrderTagName();  // the order goes on after the pack
   ShowStep("Packing");
   // Every index the records were attached to is stale after the pack, not
   // only the master: each is written anew from the packed records and put
@@ -61,5 +62,6 @@ void PackCommand(dBaseFile& Table) {
   for (const IndexToBuild& index : indexes) names.push_back(index.Name);
   Table.IndexCloseAll();
   if (!names.empty()) Table.IndexAttachFiles(names);
+  if (!tag.empty()) Table.OrderByTag(tag);
   Table.RecordGet(TopRecord);
 }

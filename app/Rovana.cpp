@@ -3,6 +3,7 @@
 #include "app/AppTable.h"
 #include "table/TableDialect.h"
 #include "app/AppWindows.h"
+#include "app/ChooseOrder.h"
 #include "app/CommandLine.h"
 #include "app/MainMenu.h"
 #include "app/MatchList.h"
@@ -13,6 +14,7 @@
 #include "memo/MemoEditor.h"
 #include "platform/CodePage.h"
 #include "screen/ErrorReport.h"
+#include "table/StructuralIndex.h"
 #include "table/TableAgreement.h"
 #include "table/TableCodePage.h"
 #include "platform/Printer.h"
@@ -40,7 +42,7 @@ ScreenKeys PickerKeys(bool Tables) {
   AddListKeys(e);
   e.push_back({"Enter", Tables ? "open the table chosen, or go into the folder" : "open the table with the index chosen",
                "", 0});
-  e.push_back({"ESC", Tables ? "end the program" : "open the table without an index", "", 0});
+  e.push_back({"ESC", Tables ? "end the program" : "open the table without an index (record order)", "", 0});
   AddHelpAndQuitKeys(e, "  ");
   return keys;
 }
@@ -114,15 +116,37 @@ int RovanaMain(int argc, const char* const* argv) {
 
   AppTable table(DataFileName, extension);
   if (table.Refused) return 1;  // reported by the table; it cannot be used
-  ReportOpenNotice(table);  // a table opened read-only says why
   UseTableCodePage(line.CodePage, table);
-  table.TableOpen();
+  table.TableOpen();  // the structural index with it
+  ReportOpenNotice(table);  // a table opened read-only says why
   // A header that disagrees with the files: said once; the table is read-only.
   if (!table.Disagreements.empty()) ReportError(DisagreementCode, DisagreementMessage(table));
   running_ = &table;
   SetWindowTitle("[ INDEX ]", FileSelectWindow);
-  if (line.HasArguments) {
+  if (!line.Tag.empty()) {
+    // --tag NAME: that tag orders the records; a tag not there ends the run
+    // as a wrong command line does, naming the tags there are.
+    if (!table.OrderByTag(line.Tag)) {
+      ReportError(DosError::FileNotFound,
+                  Capped(line.Tag + ": no such tag" +
+                         (table.Structural ? " in " + BaseNameOf(table.Structural->FileName()) +
+                                                 "; its tags: " + table.Structural->TagNames()
+                                           : "; " + BaseNameOf(table.FileName) + " has no structural index kept here")));
+      return 2;
+    }
+    IndexFileName.clear();
+  } else if (line.HasArguments) {
     IndexFileName = line.Index;
+  } else if (table.Structural) {
+    // A structural index: record order first, its tags, the index files.
+    const ScreenKeys keys = PickerKeys(false);
+    const KeysInUse inUse(keys);
+    MoveCursor(1, 1);
+    Write(KeyLine(keys, TheScreen().Columns - 1));
+    const OrderChoice order = ChooseOrder(table);
+    IndexFileName = order.What == OrderChoice::Kind::File ? order.Name : std::string();
+    if (order.What == OrderChoice::Kind::Tag) table.OrderByTag(order.Name);
+    ClearArea();
   } else {
     // An NDX is named without its extension, an NTX or IDX with it.
     std::string indexExtension;

@@ -102,7 +102,7 @@ void BrowseView::Seek(int64_t Place) {
   ReadListed(pos_ > from, pos_ < from);
 }
 
-bool BrowseView::Indexed() const { return t_.IndexActive && t_.IndexList[0] != nullptr; }
+bool BrowseView::Indexed() const { return t_.Master() != nullptr; }
 
 int64_t BrowseView::Place() const { return listed_ ? pos_ : t_.RecordNumber; }
 
@@ -165,7 +165,7 @@ bool BrowseView::Rebuild() {
           if (Bit(bits, n)) list.push_back(n);
       } else {
         // The master index's order, its entries walked without reading records.
-        TableIndex& master = *t_.IndexList[0];
+        TableIndex& master = *t_.Master();
         // An entry past the table makes the index stale (said once) and is passed over.
         for (int32_t r = t_.IndexRecordIn(master, master.Skip(TopRecord), TopRecord); !master.AtBoundary;
              r = t_.IndexRecordIn(master, master.Skip(NextRecord), NextRecord))
@@ -302,7 +302,7 @@ bool BrowseView::ListedFind(FieldMatch& Match, bool Forward) {
 bool BrowseView::IndexFind(FieldMatch& Match, bool Forward) {
   const int32_t current = t_.RecordNumber;
   const std::vector<uint64_t> bits = Bits(Match);
-  TableIndex& master = *t_.IndexList[0];
+  TableIndex& master = *t_.Master();
   t_.RecordGet(current);  // the index on the current record
   for (;;) {
     const int32_t code = Forward ? NextRecord : PrevRecord;

@@ -61,7 +61,7 @@ class CdxTag : public TableIndex {
   // taken for a character one), and the table, which knows the expression's
   // type, is to tell it before keeping the tag (CdxShapeFault does).
   // Positions are given up.
-  void SetValueType(char Type);
+  void SetValueType(char Type) override;
   char ValueType() const { return valueType_; }
   const TagInfo& Info() const { return info_; }
   int32_t HeaderAt() const { return headerAt_; }

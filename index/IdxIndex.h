@@ -50,7 +50,7 @@ class IdxIndex : public TableIndex {
   bool Create(const std::string& FileName, const std::string& Expression, int16_t KeySize);
   // The type letter of the expression's value (C, N, F, D, L): numbers and
   // dates are keyed as 8-byte numbers (KeyType 1), the rest as text.
-  void SetValueType(char Type);
+  void SetValueType(char Type) override;
   char ValueType() const { return valueType_; }
   int32_t MaxEntries() const { return maxEntries_; }
   int32_t Root() const;

@@ -1,6 +1,9 @@
 #include "index/IndexFiles.h"
 
+#include <algorithm>
+
 #include "files/PlatformFile.h"
+#include "index/CdxFormat.h"
 #include "index/CdxTag.h"
 #include "index/IdxFormat.h"
 #include "index/IdxIndex.h"
@@ -29,6 +32,39 @@ bool IdxFileIsCompact(const std::string& Name) {
   const bool read = TheFileEnv().Read(handle, IdxOptionsOffset, &options, 1, done) == 0 && done == 1;
   TheFileEnv().Close(handle);
   return read && (options & IdxCompact) != 0;
+}
+
+bool IndexExpressionRead(const std::string& Name, std::string& Expression) {
+  Expression.clear();
+  const std::string path = ResolveExisting(IndexFileOf(Name));
+  int handle = -1;
+  if (!TheFileEnv().Exists(path) || TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) return false;
+  uint8_t header[CdxHeaderSize] = {};
+  std::size_t done = 0;
+  const bool read = TheFileEnv().Read(handle, 0, header, sizeof header, done) == 0;
+  TheFileEnv().Close(handle);
+  if (!read) return false;
+  // Where each format keeps the text: NTX and NDX at fixed places, an IDX
+  // in its header's pool (compact) or at 16 (the older form).
+  int32_t at = NdxExpressionOffset, room = NdxExpressionRoom;
+  if (IsNtxName(Name)) {
+    at = NtxExpressionOffset;
+    room = NtxExpressionRoom;
+  } else if (IsIdxName(Name) && (header[IdxOptionsOffset] & IdxCompact) != 0) {
+    at = CdxPoolAt;
+    room = CdxPoolRoom;
+  } else if (IsIdxName(Name)) {
+    at = IdxExpressionOffset;
+    room = IdxExpressionRoom;
+  }
+  const auto limit = std::min<std::size_t>(done, static_cast<std::size_t>(at + room));
+  std::string text;
+  for (std::size_t i = static_cast<std::size_t>(at); i < limit && header[i] != 0; ++i) {
+    if (header[i] < 0x20 || header[i] == 0x7F) return false;
+    text += static_cast<char>(header[i]);
+  }
+  Expression = TrimLeft(TrimRight(text));
+  return !Expression.empty();
 }
 
 bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {

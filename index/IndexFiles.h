@@ -22,3 +22,8 @@ bool IdxFileIsCompact(const std::string& Name);
 bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize);
 // The index Name opened in its format; null when it cannot be (reported).
 std::unique_ptr<TableIndex> IndexOpen(const std::string& Name);
+// The key expression written in the header of the index Name, read without
+// opening its tree (an index whose pointers are damaged can still be built
+// anew on it); false when the file cannot be read or holds no readable
+// expression there.
+bool IndexExpressionRead(const std::string& Name, std::string& Expression);

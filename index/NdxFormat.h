@@ -44,6 +44,7 @@ constexpr int32_t NdxKeysPerPageOffset = 14;
 constexpr int32_t NdxKeyTypeOffset = 16;
 constexpr int32_t NdxEntrySizeOffset = 18;
 constexpr int32_t NdxExpressionOffset = 24;
+constexpr int32_t NdxExpressionRoom = 100;  // the most of the expression read
 
 constexpr int32_t NdxEntryCountSize = 4;   // the page's count field
 constexpr int32_t NdxEntryKeyOffset = 8;   // key bytes within an entry

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t ExpressionReadLength = 100;
+constexpr std::size_t ExpressionReadLength = NdxExpressionRoom;
 
 
 // Empty when the header's values can be used; otherwise what is wrong.

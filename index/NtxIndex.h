@@ -41,7 +41,7 @@ class NtxIndex : public TableIndex {
   bool Create(const std::string& FileName, const std::string& Expression, int16_t KeySize, int16_t Decimals);
   // The type letter of the expression's value (C, N, D, L): a numeric key
   // text given to Find is made into the stored form.
-  void SetValueType(char Type) { valueType_ = Type; }
+  void SetValueType(char Type) override { valueType_ = Type; }
   char ValueType() const { return valueType_; }
   int16_t Decimals() const { return decimals_; }
   int32_t MaxItem() const { return maxItem_; }

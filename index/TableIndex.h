@@ -57,6 +57,10 @@ class TableIndex {
     Key.clear();
     return false;
   }
+  // The type letter of the values the keys are made from (C, N, D, L, I),
+  // for a format whose file does not record it (a CDX tag): the table
+  // knows it from the expression. Formats that record it ignore this.
+  virtual void SetValueType(char Type) { (void)Type; }
   // The key text of a value of type letter Type as evaluated (the field's
   // text, a date as YYYYMMDD) made into the text this format keys on.
   virtual void KeyOfValue(char Type, std::string& Key) const = 0;

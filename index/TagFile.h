@@ -46,6 +46,16 @@ class TagFile {
   // stop before that leaves every tag as it was. A tag of that name is
   // replaced; any other is added. Tags opened before are closed by Finish.
   virtual std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t Expected) = 0;
+  // The key text of a value of type letter Type made into the bytes a tag
+  // of Info's shape stores (what its builder's Add takes), before the tag
+  // is there to be asked (TableIndex::KeyOfValue). False when the format
+  // does not tell: the table then asks an empty tag of that shape first.
+  virtual bool KeyOfValue(const TagInfo& Info, char Type, std::string& Key) const {
+    (void)Info;
+    (void)Type;
+    (void)Key;
+    return false;
+  }
   // Removes tag Name from the directory (its pages are left unreferenced).
   virtual bool DropTag(const std::string& Name) = 0;
   // The pages of every tag checked against themselves (order, counts,

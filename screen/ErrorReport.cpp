@@ -75,6 +75,12 @@ void ErrorReportStart() {
 
 void SetErrorHandler(ErrorHandler Handler) { handler_ = std::move(Handler); }
 
+ErrorReportsHeld::ErrorReportsHeld() : previous_(std::move(handler_)) {
+  handler_ = [this](int16_t, const std::string& Text) { Held.push_back(Text); };
+}
+
+ErrorReportsHeld::~ErrorReportsHeld() { handler_ = std::move(previous_); }
+
 std::string LastReportedError() { return lastReport_; }
 
 std::string ErrorTableText(int16_t Code) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 void ErrorReportStart();  // start-up: defines the error window
 void ReportError(int16_t Code, const std::string& Text);
@@ -22,3 +23,18 @@ std::string LastReportedError();
 // window: while a handler is set, ReportError calls it and shows nothing.
 using ErrorHandler = std::function<void(int16_t Code, const std::string& Text)>;
 void SetErrorHandler(ErrorHandler Handler);  // an empty handler restores the window
+
+// While one lives, the reports are gathered in Held (their texts) instead of
+// being shown or handled: for an engine's reports that its caller turns into
+// a message of its own. The handler before comes back at its end.
+class ErrorReportsHeld {
+ public:
+  ErrorReportsHeld();
+  ~ErrorReportsHeld();
+  ErrorReportsHeld(const ErrorReportsHeld&) = delete;
+  ErrorReportsHeld& operator=(const ErrorReportsHeld&) = delete;
+  std::vector<std::string> Held;
+
+ private:
+  ErrorHandler previous_;
+};

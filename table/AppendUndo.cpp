@@ -8,6 +8,7 @@
 #include "table/JournalFile.h"
 #include "table/MemoStore.h"
 #include "table/TableRepair.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
@@ -198,6 +199,10 @@ bool AppendUndo::Begin(dBaseFile& T) {
     const std::string index = FollowLinks(slot->FilePath());
     plan.Indexes.emplace_back(index, SideName(index, AppendUndoSuffix));
   }
+  if (T.Structural) {
+    const std::string index = FollowLinks(T.Structural->FilePath());
+    plan.Indexes.emplace_back(index, SideName(index, AppendUndoSuffix));
+  }
   // The copies are named first, so that whatever stops their making, the
   // next open removes them; then the undo file says they are whole.
   undoFile_ = UndoFileOf(data);
@@ -223,6 +228,11 @@ void AppendUndo::Settle(dBaseFile& T) {
   for (const auto& slot : T.IndexList)
     if (slot) files_.push_back(FollowLinks(slot->FilePath()));
   T.IndexCloseAll();
+  if (T.Structural) {
+    files_.push_back(FollowLinks(T.Structural->FilePath()));
+    T.Structural->Close();
+    T.Structural.reset();
+  }
 }
 
 bool AppendUndo::Commit() {

@@ -11,6 +11,8 @@
 #include "index/NdxIndex.h"
 #include "index/NtxBuilder.h"
 #include "index/CdxBuilder.h"
+#include "index/TagFiles.h"
+#include "table/StructuralIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
 #include "util/Strings.h"
@@ -36,11 +38,18 @@ void dBaseFile::IndexOn(const std::string& IndexName, const std::string& Express
 }
 
 bool dBaseFile::IndexBuildAside(const std::string& IndexName, const std::string& Expression, SwitchFile& File) {
+  // The structural index (named with its .CDX or .MDX): every tag anew.
+  if (IsTagFileName(IndexName)) return StructuralBuildAside(*this, IndexName, File);
   return IndexBuild(IndexName, Expression, &File);
 }
 
 void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<SwitchFile>& Files,
                                 std::vector<std::string>& Work) {
+  if (IsTagFileName(IndexName)) {
+    const std::string live = FollowLinks(ResolveExisting(IndexName));
+    Files.push_back({live, StructuralNewName(live)});
+    return;
+  }
   const bool ntx = IsNtxName(IndexName);
   const bool idx = IsIdxName(IndexName);
   const bool compact = idx && CompactIdxBuilt(IndexName);

@@ -18,6 +18,11 @@ class dBaseFile;
 // longer than NdxMaxKeyLength bytes (Why empty).
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType);
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why);
+// The same with a text key of up to MaxLength bytes (a tag's format has its
+// own limit, which its builder holds to).
+int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why, int32_t MaxLength);
+// The longest text key any tag file format holds (a CDX's 240).
+constexpr int32_t TagMaxKeyLength = 240;
 // The same for an NTX index, whose keys are text: a number's key is the text
 // of its field's width and decimals (Decimals), a date's its 8 characters.
 int16_t NtxKeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, int16_t& Decimals,

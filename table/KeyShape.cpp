@@ -56,6 +56,11 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType)
 }
 
 int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why) {
+  return KeyShape(Table, Expression, KeyType, Why, NdxMaxKeyLength);
+}
+
+int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType, std::string& Why,
+                 int32_t MaxLength) {
   Why.clear();
   int32_t length = JoinShape(Table, Expression, KeyType);
   if (length == 0 && !TrimRight(Expression).empty()) {
@@ -74,7 +79,7 @@ int16_t KeyShape(dBaseFile& Table, const std::string& Expression, char& KeyType,
   }
   // A numeric or date key is an 8-byte number whatever the field's width.
   const bool numeric = NdxNumericKeyType(KeyType);
-  if (!numeric && (length > NdxMaxKeyLength || length <= 0)) return 0;
+  if (!numeric && (length > MaxLength || length <= 0)) return 0;
   return static_cast<int16_t>(length);
 }
 

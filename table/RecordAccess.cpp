@@ -8,6 +8,7 @@
 #include "index/TableIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
+#include "table/StructuralIndex.h"
 #include "table/TableDialect.h"
 #include "files/PlatformFile.h"
 #include "table/dBaseFile.h"
@@ -17,6 +18,7 @@
 
 namespace {
 using Dbf::OutOfRangeCode;
+constexpr int16_t CandidateCode = DosError::AccessDenied;  // a key a candidate tag holds already: not written
 }  // namespace
 
 void dBaseFile::RecordGet(int32_t N) {
@@ -26,7 +28,7 @@ void dBaseFile::RecordGet(int32_t N) {
   }
   AtEnd = false;
   int64_t target = N;
-  TableIndex* master = IndexActive ? IndexList[0].get() : nullptr;
+  TableIndex* master = Master();
   const bool navigation = N >= BottomRecord && N <= NextRecord;
   if (master) {
     if (navigation) {
@@ -34,7 +36,10 @@ void dBaseFile::RecordGet(int32_t N) {
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {
-      if (!IndexGotoRecord(*master, N)) return;
+      // A record a tag does not hold (its FOR condition, a unique tag's
+      // later record of a value) is read all the same.
+      if (OrderTag >= 0) Structural->GotoRecord(*this, OrderTag, N);
+      else if (!IndexGotoRecord(*master, N)) return;
     }
   } else if (navigation) {
     switch (N) {
@@ -167,6 +172,16 @@ void dBaseFile::RecordPut(int32_t N) {
       return;
     }
   }
+  // A candidate tag refuses a second record of a key it holds: nothing is
+  // written, the record is shown again as the file holds it.
+  if (Structural) {
+    if (const std::string refusal = Structural->Refusal(*this, N); !refusal.empty()) {
+      ReportError(CandidateCode, Capped(refusal));
+      if (RecordNumber > 0) RecordGet(RecordNumber);
+      return;
+    }
+    Structural->BeforeWrite(*this, N);
+  }
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
     if (!AppendRecord()) return;
@@ -183,6 +198,29 @@ void dBaseFile::RecordPut(int32_t N) {
   RecordNumber = N;
   FileState = 2;
   UpdateIndexes(N, given);
+  if (Structural) Structural->AfterWrite(*this, N);
+}
+
+TableIndex* dBaseFile::Master() const {
+  if (!IndexActive) return nullptr;
+  if (OrderTag >= 0 && Structural && static_cast<std::size_t>(OrderTag) < Structural->Tags().size())
+    return Structural->Tags()[static_cast<std::size_t>(OrderTag)].Index.get();
+  return IndexList[0].get();
+}
+
+std::string dBaseFile::OrderTagName() const {
+  if (!IndexActive || OrderTag < 0 || !Structural || static_cast<std::size_t>(OrderTag) >= Structural->Tags().size())
+    return {};
+  return Structural->Tags()[static_cast<std::size_t>(OrderTag)].Info.Name;
+}
+
+bool dBaseFile::OrderByTag(const std::string& Name) {
+  const int number = Structural ? Structural->TagNumber(Name) : -1;
+  if (number < 0) return false;
+  IndexCloseAll();
+  OrderTag = number;
+  IndexActive = true;
+  return true;
 }
 
 void dBaseFile::FieldWriteThrough(int16_t N) {

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "index/TableIndex.h"
+#include "screen/ErrorReport.h"
+#include "files/PlatformFile.h"
 #include "table/DbfFormat.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
+#include "util/Strings.h"
 
 namespace {
 // One write of the data file moves at most this many bytes of records.
@@ -15,6 +19,16 @@ constexpr std::size_t MemoFieldWidth = 10;
 
 bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
   if (Table.WriteRefused()) return false;
+  // A candidate tag refuses the whole batch when one of its records would
+  // repeat a key: nothing is appended.
+  if (Table.Structural) {
+    std::string refusal = Table.Structural->DamageMet();
+    if (refusal.empty()) refusal = Table.Structural->AppendRefusal(Table, Records, Count);
+    if (!refusal.empty()) {
+      ReportError(DosError::AccessDenied, Capped(refusal));
+      return false;
+    }
+  }
   const auto size = static_cast<std::size_t>(Table.RecordLength);
   const auto perWrite = static_cast<int32_t>(std::max<std::size_t>(1, MaxWrite / size));
   const uint8_t marker = Dbf::EndMarker;
@@ -39,15 +53,20 @@ bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
     PutLE32(Table.HeaderImage + Dbf::OffsetCount, static_cast<uint32_t>(Table.RecordCount));
     FileWrite(Table.DataFile, Dbf::OffsetCount, Table.HeaderImage + Dbf::OffsetCount, 4);
     Table.FileState = 2;
-    if (Table.IndexActive) {
+    if (Table.IndexActive || Table.Structural) {
       std::string key;
       for (int32_t i = 0; i < n; ++i) {
         std::copy(from + static_cast<std::size_t>(i) * size, from + static_cast<std::size_t>(i + 1) * size,
                   Table.RecordBuffer.begin());
+        Table.RecordNumber = first + i;  // RECNO() in a key
         for (auto& slot : Table.IndexList) {
-          if (!slot) break;
+          if (!Table.IndexActive || !slot) break;
           Table.IndexKey(*slot, key);
           slot->KeyUpdate(key, first + i, 0);
+        }
+        if (Table.Structural) {
+          Table.Structural->BeforeWrite(Table, 0);
+          Table.Structural->AfterWrite(Table, first + i);
         }
       }
       Table.RecordNumber = first + n - 1;

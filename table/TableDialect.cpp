@@ -6,6 +6,7 @@
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
 #include "table/MemoStore.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -128,17 +129,27 @@ void SettleDialect(dBaseFile& T) {
     T.ReadOnly = true;
     T.ReadOnlyReason = "a " + std::string(dialect.Name) + " table, shown read-only";
     T.OpenNotice = BaseNameOf(T.FileName) + " is " + T.ReadOnlyReason;
-  } else if (T.HeaderImage[TableFlags::Offset] & TableFlags::StructuralIndex) {
-    const std::string index = IndexFileKind(T);
-    if (!ignoreStructuralIndex_) {
-      T.ReadOnly = true;
-      T.ReadOnlyReason = "read-only: its structural index (" + index + ") would go stale; --ignore-structural-index writes";
-      T.OpenNotice = BaseNameOf(T.FileName) + " has a structural index (" + index + ") that this program does not keep: opened read-only";
-    } else {
-      T.OpenNotice = BaseNameOf(T.FileName) + " opened for writing: its structural index (" + index +
-                     ") is not kept, the program that made it must rebuild it";
-    }
   }
+  // The structural index is opened with the table (TableOpen), once the
+  // record's room is there for its expressions.
+}
+
+bool StructuralIndexFlagged(const dBaseFile& T) {
+  return T.TableDialect && !T.TableDialect->ReadOnly &&
+         (T.HeaderImage[TableFlags::Offset] & TableFlags::StructuralIndex) != 0;
+}
+
+std::string StructuralIndexFile(const dBaseFile& T) {
+  const std::string& name = T.FileName;
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot < DirectoryOf(name).size() ? name : name.substr(0, dot);
+  // Found in any case; a new one in the case of the data file's extension.
+  const std::string found = ResolveExisting(stem + IndexFileKind(T));
+  if (TheFileEnv().Exists(found) || dot == std::string::npos || name.substr(dot) == UpperCase(name.substr(dot)))
+    return found;
+  std::string lower = IndexFileKind(T);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return stem + lower;
 }
 
 void ReportOpenNotice(const dBaseFile& T) {

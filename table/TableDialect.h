@@ -6,9 +6,11 @@
 
 class dBaseFile;
 
-// --ignore-structural-index: a table whose header says it has a structural
-// index (.CDX, .MDX) opens for writing anyway; the program that keeps that
-// index must rebuild it.
+// --ignore-structural-index: a table whose structural index (.CDX, .MDX)
+// cannot be kept here (a tag whose key this program cannot compute or whose
+// collation it does not know, a file that cannot be opened or is damaged)
+// opens for writing anyway, the index not kept; the program that keeps
+// that index must rebuild it.
 void SetIgnoreStructuralIndex(bool Ignore);
 bool IgnoreStructuralIndex();
 
@@ -17,9 +19,14 @@ bool IgnoreStructuralIndex();
 bool ReadDbase7Fields(dBaseFile& T, std::string& Problem);
 // After the field list is read: the hidden system fields are taken out of
 // it, the null and varying bits assigned, the memo file decided, and the
-// table made read-only (with its message) where its dialect or a structural
-// index asks for it.
+// table made read-only (with its message) where its dialect asks for it;
+// the structural index is opened (table/StructuralIndex.h).
 void SettleDialect(dBaseFile& T);
+// Whether T's header says it has a structural index (byte 28), and that
+// file's name (the table's base name and .CDX, or .MDX for dBase IV), as
+// it lies on the disk when it is there.
+bool StructuralIndexFlagged(const dBaseFile& T);
+std::string StructuralIndexFile(const dBaseFile& T);
 // The notice of a table opened read-only (or written although its
 // structural index is not kept), for the program on the terminal; the batch
 // commands meet the read-only state at their first write.

@@ -16,6 +16,7 @@
 #include "table/Dialect.h"
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
+#include "table/StructuralIndex.h"
 #include "table/PackRecovery.h"
 #include "table/IndexAgreement.h"
 #include "table/AppendUndo.h"
@@ -245,6 +246,8 @@ bool dBaseFile::LockTable(const PackFiles& Files) {
 
 void dBaseFile::ReadFilesAs(const std::string& Data, const std::string& Memo) {
   IndexCloseAll();
+  if (Structural) Structural->Close();
+  Structural.reset();
   if (DataFile.IsOpen()) FileClose(DataFile);
   if (MemoFile.IsOpen()) FileClose(MemoFile);
   FileName = Data;
@@ -264,6 +267,7 @@ void dBaseFile::TableOpen() {
   FileAssign(DataFile, FileName, DataBufferSize);
   FileReset(DataFile, 1);
   FileState = 1;
+  if (!Structural && StructuralIndexFlagged(*this)) OpenStructuralIndex(*this);
   if (HasMemo) {
     if (!MemoFile.BufferData) FileAssign(MemoFile, MemoFile.Name, MemoBufferSize);
     // A missing memo file is one of the disagreements, said once below.
@@ -298,6 +302,8 @@ void dBaseFile::TableClose() {
     IndexCloseAll();
     FileState = 0;
   }
+  if (Structural) Structural->Close();
+  Structural.reset();
   Lock.Release();
 }
 
@@ -324,6 +330,7 @@ void dBaseFile::IndexCloseAll() {
     slot.reset();
   }
   IndexActive = false;
+  OrderTag = -1;
   if (!StaleIndexes.empty()) {
     StaleIndexes.clear();
     ReadOnly = !ReadOnlyReason.empty() || !Disagreements.empty();

@@ -4,6 +4,7 @@
 #include "files/PlatformFile.h"
 #include "index/IndexFiles.h"
 #include "index/TableIndex.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 
 std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
@@ -11,6 +12,7 @@ std::vector<std::string> TableOwnFiles(const dBaseFile& T, bool Companions) {
   if (T.HasMemo) files.push_back(ResolveExisting(T.MemoFile.Name));
   for (const auto& index : T.IndexList)
     if (index && !index->FileName().empty()) files.push_back(ResolveExisting(index->FileName()));
+  if (T.Structural) files.push_back(ResolveExisting(T.Structural->FileName()));
   if (Companions) {
     const std::string& name = T.FileName;
     const std::size_t dot = name.rfind('.');

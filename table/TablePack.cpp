@@ -13,6 +13,7 @@
 #include "table/MemoStore.h"
 #include "table/TableDialect.h"
 #include "table/PackRecovery.h"
+#include "table/StructuralIndex.h"
 #include "table/TableSwitch.h"
 #include "platform/StopRequest.h"
 #include "files/PlatformFile.h"
@@ -178,8 +179,12 @@ bool dBaseFile::MemoCopy(BlockWriter& Target, int32_t& NextBlock, int64_t OldByt
 // DBF's lock. After a failure or a stop (reported; every rename undone) the
 // old files are opened again and the new ones removed.
 bool dBaseFile::PackSwitch(const PackFiles& Files, BufferedFile& NewData, BufferedFile& NewMemo, TableLock& NewLock,
-                           const std::vector<IndexToBuild>& Indexes) {
+                           const std::vector<IndexToBuild>& Attached) {
   const std::string dataName = FileName, memoName = MemoFile.Name;
+  // The structural index kept with the table: every tag built anew from
+  // the new records, in a new file that goes in with them.
+  std::vector<IndexToBuild> Indexes = Attached;
+  if (Structural) Indexes.push_back({Structural->FileName(), ""});
   FileClose(DataFile);
   FileClose(NewData);
   if (HasMemo) {

@@ -6,6 +6,9 @@
 // table or the new one whole.
 #include "table/TableRestructure.h"
 
+#include "index/TagFiles.h"
+#include "table/StructuralIndex.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -184,6 +187,8 @@ std::vector<AttachedIndex> AttachedIndexes(const dBaseFile& Table) {
     if (name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".NDX") name.resize(name.size() - 4);
     list.push_back({std::move(name), slot->KeyExpression});
   }
+  // The structural index goes with the table: its tags are built anew.
+  if (Table.Structural) list.push_back({Table.Structural->FileName(), ""});
   return list;
 }
 
@@ -400,6 +405,7 @@ std::string RestructureRefusal(const dBaseFile& T) {
 RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
   RestructureResult result;
   if (T.FileState == 0 || T.Refused || T.WriteRefused()) return result;
+  const std::string order = T.OrderTagName();  // the tag that orders the records, after the change too
   if (const std::string refusal = RestructureRefusal(T); !refusal.empty()) {
     ReportError(DosError::AccessDenied, Capped(refusal));
     return result;
@@ -503,6 +509,15 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     for (const AttachedIndex& index : indexes) {
       char letter = ' ';
       if (!ok) break;
+      if (IsTagFileName(index.Name)) {
+        // Tags whose keys name a field no longer there are left out of it.
+        SwitchFile file;
+        ok = StructuralBuildAside(T, index.Name, file, &result.Detached);
+        if (!ok) break;
+        switched.push_back(file);
+        result.Rebuilt.push_back(BaseNameOf(index.Name));
+        continue;
+      }
       if (KeyShape(T, index.Expression, letter) == 0) {
         result.Detached.push_back(index.Name + " (" + index.Expression + ")");
         continue;
@@ -527,11 +542,13 @@ RestructureResult TableRestructure(dBaseFile& T, const TableStructure& S) {
     result.Rebuilt.clear();
     result.Detached.clear();
     attach.clear();
-    for (const AttachedIndex& index : indexes) attach.push_back(index.Name);
+    for (const AttachedIndex& index : indexes)
+      if (!IsTagFileName(index.Name)) attach.push_back(index.Name);
   }
   T.FileName = dataName;
   Reopen(T, memoName);
   result.Done = ok;
   if (!attach.empty()) T.IndexAttachFiles(attach);
+  if (!order.empty()) T.OrderByTag(order);  // a tag that was left out gives record order
   return result;
 }

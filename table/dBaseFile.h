@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "index/TagFile.h"
 #include "input/KeyInput.h"
 #include "memo/MemoEditor.h"
 #include "files/BufferedFile.h"
@@ -26,6 +27,7 @@ struct SwitchFile;
 class MemoStore;
 class BlockWriter;
 class KeyEngine;
+class StructuralIndex;
 
 // Navigation codes given to RecordGet in place of a record number.
 constexpr int32_t NextRecord = -1;
@@ -277,6 +279,25 @@ class dBaseFile : public KeyInput {
   bool AtEnd = false;
   std::array<std::unique_ptr<TableIndex>, MaxIndexes> IndexList;  // [0] is slot 1, the master
   bool IndexActive = false;
+  // The structural index (table/StructuralIndex.h), kept current on every
+  // write beside the attached indexes; null when the header flags none or
+  // it cannot be kept (StructuralProblem says why).
+  std::unique_ptr<StructuralIndex> Structural;
+  std::string StructuralProblem;
+  // The tags the structural file listed at its last opening: what a pack or
+  // a structure change builds anew.
+  std::vector<TagInfo> StructuralTags;
+  // The tag of Structural that orders navigation in place of slot 1 (with
+  // IndexActive), -1 for none.
+  int OrderTag = -1;
+  // The index that orders navigation: the chosen tag, else slot 1; null in
+  // record order (IndexActive false).
+  TableIndex* Master() const;
+  // Navigation by tag Name of the structural index (no index file
+  // attached); false when there is no such tag.
+  bool OrderByTag(const std::string& Name);
+  // The name of the tag that orders navigation; empty for none.
+  std::string OrderTagName() const;
   char FieldType = ' ';
   int16_t FieldDecimals = 0;
   int16_t FieldLength = 0;

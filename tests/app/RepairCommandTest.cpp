@@ -150,6 +150,43 @@ TEST_F(RepairCommandTest, AStaleIndexNamedIsBuiltAnew) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// An index whose header points its root outside the file cannot be opened,
+// but still says on what it was built: the repair builds it anew on that
+// expression and, the table sound afterwards, succeeds (the damage it met on
+// the way is what it mended, no failure).
+TEST_F(RepairCommandTest, AnIndexWhoseRootIsOutsideTheFileIsBuiltAnew) {
+  struct Format {
+    const char* Name;  // as named to the command
+    const char* File;
+  };
+  for (const Format& f : {Format{"NAMES", "NAMES.NDX"}, Format{"NAMES.NTX", "NAMES.NTX"},
+                          Format{"NAMES.IDX", "NAMES.IDX"}}) {
+    SCOPED_TRACE(f.File);
+    Clear();
+    std::vector<int32_t> blocks = WriteDbt(dir.Path("t.dbt"), {MemoBytes({"a"}), MemoBytes({"b"}), MemoBytes({"c"})});
+    Damaged::Sound(blocks).Write(dir.Path("t.dbf"));
+    {
+      dBaseFile t(dir.Path("t"));
+      t.TableOpen();
+      t.IndexOn(dir.Path(f.Name), "UPPER(NAME)");
+      ASSERT_TRUE(t.IndexActive);
+      t.TableClose();
+    }
+    std::string bytes = ReadFileBytes(dir.Path(f.File));
+    // The root's place: a page number in an NDX, a byte offset in the others.
+    Damaged::SetLE32(bytes, std::string(f.File).ends_with(".NTX") ? 4 : 0, 0x7FFFFFF0);
+    WriteFileBytes(dir.Path(f.File), bytes);
+    std::string out, after;
+    ASSERT_EQ(Check(after, {dir.Path(f.Name)}), 1);
+    testing::internal::CaptureStderr();
+    const int code = Repair(out, {dir.Path(f.Name)});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_NE(out.find(std::string(f.File) + ": built anew on \"UPPER(NAME)\""), std::string::npos) << out;
+    EXPECT_EQ(Check(after, {dir.Path(f.Name)}), 0) << after;
+  }
+}
+
 // Other programs pad a table after its end marker (to a block of 512 bytes):
 // the bytes after the marker are no records. Such a table is sound as it
 // is, the repair leaves it, and an append writes over the padding.

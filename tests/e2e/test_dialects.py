@@ -420,14 +420,14 @@ def test_visual_foxpro_varchar_and_autoincrement(program, directory):
     assert python_dbfread(path)[0]["NOTE"] == "first note"
 
 
-def test_a_structural_index_opens_read_only(program, directory):
+def test_a_structural_index_that_is_missing_opens_read_only(program, directory):
     path = python_dbf_table(directory, "cdx", FOX_FIELDS, FOX_ROWS, "fp")
     with open(path + ".dbf", "r+b") as f:
         f.seek(28)
         f.write(b"\x01")
     before = files(path)
     with Terminal(program, [path]) as t:
-        past_message(t, "structural index (.CDX) that this program does not keep: opened read-only")
+        past_message(t, "is read-only: its structural index cdx.cdx is missing")
         t.press("Enter")
         t.wait_for("Update 1/3", row=23)
         t.type("Z")              # nothing is typed: the key moves on

@@ -1,7 +1,6 @@
 #include "support/IndexOutsideReader.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "support/OutsideReaders.h"
 
@@ -12,18 +11,7 @@ const std::string Reader = std::string(ROVANA_SOURCE_DIR) + "/tests/support/ntx_
 bool IndexReaderAvailable() { return std::system("/usr/bin/perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0; }
 
 std::vector<std::pair<int32_t, std::string>> IndexReaderEntries(const std::string& File, char Type) {
-  std::vector<std::pair<int32_t, std::string>> out;
-  std::istringstream lines(OutsideReaders::Output("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type)));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    char kind = 0;
-    int32_t record = 0;
-    std::string key;
-    fields >> kind >> record >> key;
-    out.emplace_back(record, key);
-  }
-  return out;
+  return OutsideReaders::IndexEntries("/usr/bin/perl '" + Reader + "' '" + File + "' " + std::string(1, Type));
 }
 
 std::string HexOfBytes(const std::string& Bytes) {
