@@ -3,8 +3,8 @@
 #include "FuzzSupport.h"
 #include "support/DbfFixture.h"
 
-bool WriteIndexTable(const std::string& Base) {
-  static const std::string bytes = [] {
+bool WriteIndexTable(const std::string& Base, uint8_t Version, bool Structural) {
+  static const std::string records = [] {
     DbfFixture t;
     t.Fields = {{"NAME", 'C', 12}, {"CITY", 'C', 8}, {"ID", 'N', 5}, {"PAY", 'N', 8, 2}, {"BORN", 'D', 8},
                 {"OK", 'L', 1}};
@@ -21,6 +21,16 @@ bool WriteIndexTable(const std::string& Base) {
     }
     return t.Bytes();
   }();
+  std::string bytes = records;
+  bytes[0] = static_cast<char>(Version);
+  bytes[28] = Structural ? '\x01' : '\0';
+  if (Version == 0x8B) {
+    // An empty dBase IV memo file: the next free block 1, blocks of 512 bytes.
+    std::string dbt(512, '\0');
+    dbt[0] = 1;
+    dbt[21] = 2;
+    if (!FuzzWriteFile(Base + ".DBT", dbt)) return false;
+  }
   return FuzzWriteFile(Base + ".DBF", bytes);
 }
 
@@ -32,7 +42,8 @@ const std::vector<std::string>& IndexTableExpressions() {
 
 const std::vector<IndexFileFormat>& IndexFileFormats() {
   static const std::vector<IndexFileFormat> formats{
-      {".NDX", false, false}, {".NTX", true, false}, {".IDX", true, false}, {".CDX", true, true}, {".MDX", true, true}};
+      {".NDX", false, false, 0x03}, {".NTX", true, false, 0x03}, {".IDX", true, false, 0x03},
+      {".CDX", true, true, 0x03},   {".MDX", true, true, 0x8B}};
   return formats;
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 // Writes Base + ".DBF" (30 records: repeated and blank names, negative and
-// zero numbers, empty dates, two records deleted); false when it cannot.
-bool WriteIndexTable(const std::string& Base);
+// zero numbers, empty dates, two records deleted) with version byte Version
+// (and, for dBase IV's 8Bh, an empty memo file Base + ".DBT"), its header
+// flagging a structural index when Structural; false when it cannot.
+bool WriteIndexTable(const std::string& Base, uint8_t Version = 0x03, bool Structural = false);
 
 // The key expressions the seeds are built on, each a key of that table.
 const std::vector<std::string>& IndexTableExpressions();
@@ -20,9 +22,11 @@ struct IndexFileFormat {
   const char* Extension;  // ".NTX"
   // The index is named with its extension (an NDX is named without).
   bool NamedWithExtension;
-  // A file of several tags (TagFile), opened as such; the others are
-  // attached to the table as its index.
+  // A file of several tags (TagFile), opened as such and as the structural
+  // index of a table of version TableVersion; the others are attached to
+  // the table as its index.
   bool Tags;
+  uint8_t TableVersion;
 };
 const std::vector<IndexFileFormat>& IndexFileFormats();
 // The position of the format of Extension in IndexFileFormats().

@@ -5,10 +5,13 @@
 //   the index, searched, and kept current through record writes and an
 //   append (when nothing reported it damaged and the table stays writable),
 //   then checked again.
-//   A file of tags (CDX, MDX): its pages checked, every tag opened, walked
-//   both ways, searched by the keys the table makes for it, its keys
-//   rewritten, inserted and removed; the file closed, opened again and its
-//   pages checked again.
+//   A file of tags (CDX, MDX), on its own: its pages checked, every tag
+//   opened, walked both ways, searched by the keys the table makes for it,
+//   its keys rewritten, inserted and removed; the file closed, opened again
+//   and its pages checked again. And the same bytes as the structural index
+//   of a table that flags one: checked as --check does, the table opened
+//   with it, walked both ways in the order of each tag, searched, and every
+//   tag kept current through the record writes; then checked again.
 // It must end and stay within bounds, and what the check found sound (the
 // index against the table, or a tag file's pages) must still be sound
 // after the writes: the engine meets no damage the check did not see.
@@ -16,12 +19,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "IndexTable.h"
 #include "index/TableIndex.h"
 #include "index/TagFiles.h"
+#include "table/StructuralCheck.h"
+#include "table/StructuralIndex.h"
 #include "table/TableCheck.h"
 #include "table/dBaseFile.h"
 
@@ -62,11 +68,13 @@ void Search(dBaseFile& T, TableIndex& X, uint32_t Seed) {
 }
 
 // Record rewrites that move keys, an append and a deletion mark, each kept
-// in the index by the table. False when none was tried.
-bool Write(dBaseFile& T, TableIndex& X, uint32_t Seed) {
-  if (T.ReadOnly || X.Damaged) return false;
+// in the table's indexes by the table. False when none was tried: the table
+// is read-only, or Broken() (an index damaged) before the first.
+template <class Broken>
+bool Write(dBaseFile& T, Broken&& IsBroken, uint32_t Seed) {
+  if (T.ReadOnly || IsBroken()) return false;
   const int16_t name = T.FieldNumberOf("NAME"), id = T.FieldNumberOf("ID"), born = T.FieldNumberOf("BORN");
-  for (int i = 0; i < 4 && !X.Damaged && !T.ReadOnly; ++i, Seed = Seed * 1103515245u + 12345u) {
+  for (int i = 0; i < 4 && !IsBroken() && !T.ReadOnly; ++i, Seed = Seed * 1103515245u + 12345u) {
     const int32_t n = static_cast<int32_t>(Seed % static_cast<uint32_t>(T.RecordCount)) + 1;
     T.RecordGet(n);
     T.FieldPutN(name, std::string(1, static_cast<char>('A' + Seed % 26)) + "new" + std::to_string(i));
@@ -75,13 +83,13 @@ bool Write(dBaseFile& T, TableIndex& X, uint32_t Seed) {
     if (i == 2) T.FieldPutN(born, "20240229");
     T.RecordPut(n);
   }
-  if (!X.Damaged && !T.ReadOnly) {
+  if (!IsBroken() && !T.ReadOnly) {
     T.RecordBlank();
     T.FieldPutN(name, "Appended");
     T.FieldPutN(id, "    7");
     T.RecordAppend();
   }
-  if (!X.Damaged && !T.ReadOnly) {
+  if (!IsBroken() && !T.ReadOnly) {
     T.RecordGet(static_cast<int32_t>(Seed % 5) + 1);
     T.RecordDelete();
   }
@@ -167,7 +175,7 @@ void UseIndex(dBaseFile& T, const std::string& Name, uint32_t Seed) {
     WalkIndex(x, -3, -1);
     WalkIndex(x, -4, -2);
     Search(T, x, Seed);
-    wrote = Write(T, x, Seed ^ 0x9E3779B9u);
+    wrote = Write(T, [&x] { return x.Damaged; }, Seed ^ 0x9E3779B9u);
     WalkTable(T, TopRecord, NextRecord);
   }
   T.IndexCloseAll();
@@ -175,6 +183,44 @@ void UseIndex(dBaseFile& T, const std::string& Name, uint32_t Seed) {
   if (sound && wrote && !after.empty()) {
     PrintFaults("check", after);
     FuzzCheck(false, "an index the check found sound stays sound through the table's writes");
+  }
+}
+
+bool TagDamaged(dBaseFile& T) {
+  if (T.Structural)
+    for (const StructuralIndex::Tag& tag : T.Structural->Tags())
+      if (tag.Index && tag.Index->Damaged) return true;
+  return false;
+}
+
+// Table (flagged in its header) with the file of tags beside it as its
+// structural index, used as the comment at the top says.
+void UseStructuralIndex(const std::string& Table, uint32_t Seed) {
+  bool sound = false, wrote = false;
+  {
+    dBaseFile t(Table);
+    t.TableOpen();
+    if (!t.Structural) return;  // it cannot be kept (said): the table is read-only
+    sound = StructuralCheck(t).empty();
+    std::vector<std::string> names;
+    for (const StructuralIndex::Tag& tag : t.Structural->Tags()) names.push_back(tag.Info.Name);
+    for (const std::string& name : names) {
+      if (!t.OrderByTag(name)) continue;
+      WalkTable(t, TopRecord, NextRecord);
+      WalkTable(t, BottomRecord, PrevRecord);
+      if (TableIndex* master = t.Master()) Search(t, *master, Seed);
+    }
+    t.IndexCloseAll();  // the writes in record order; every tag still follows them
+    wrote = Write(t, [&t] { return TagDamaged(t); }, Seed ^ 0x9E3779B9u);
+    t.TableClose();
+  }
+  dBaseFile again(Table);
+  again.TableOpen();
+  const std::vector<std::string> after = StructuralCheck(again);
+  again.TableClose();
+  if (sound && wrote && !after.empty()) {
+    PrintFaults("check", after);
+    FuzzCheck(false, "a structural index the check found sound stays sound through the table's writes");
   }
 }
 
@@ -186,15 +232,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
   const IndexFileFormat& format = formats[Data[0] % formats.size()];
   FuzzReset();
   const std::string table = FuzzScratch() + "T";
-  const std::string file = FuzzScratch() + "X" + format.Extension;
-  if (!WriteIndexTable(table) || !FuzzWriteFile(file, {reinterpret_cast<const char*>(Data + 1), Size - 1})) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
   const uint32_t seed = Hash(Data, Size);
-  {
+  if (format.Tags) {
+    // The same bytes as a file of tags of its own, and as the table's.
+    const std::string file = FuzzScratch() + "U" + format.Extension;
+    if (!WriteIndexTable(table, format.TableVersion, true) || !FuzzWriteFile(file, bytes) ||
+        !FuzzWriteFile(table + format.Extension, bytes))
+      return 0;
+    {
+      dBaseFile t(table);
+      t.TableOpen();
+      FuzzCheck(!t.Refused && t.FileState != 0, "the fixed table opens");
+      UseTagFile(t, file, seed);
+      t.TableClose();
+    }
+    UseStructuralIndex(table, seed);
+  } else {
+    const std::string file = FuzzScratch() + "X" + format.Extension;
+    if (!WriteIndexTable(table) || !FuzzWriteFile(file, bytes)) return 0;
     dBaseFile t(table);
     t.TableOpen();
     FuzzCheck(!t.Refused && t.FileState != 0, "the fixed table opens");
-    if (format.Tags) UseTagFile(t, file, seed);
-    else UseIndex(t, format.NamedWithExtension ? file : FuzzScratch() + "X", seed);
+    UseIndex(t, format.NamedWithExtension ? file : FuzzScratch() + "X", seed);
     t.TableClose();
   }
   FuzzClearScratch();

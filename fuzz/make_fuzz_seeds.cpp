@@ -3,6 +3,7 @@
 // generator, the engine's memo store and its index build.
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "index/IdxIndex.h"
 #include "index/TagFiles.h"
 #include "table/KeyExpression.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
@@ -39,6 +41,42 @@ void StoreMemo(dBaseFile& Table, const std::vector<std::pair<std::string, uint8_
     line->LineEnd = end;
   }
   Table.FieldPutN(7, Table.MemoPut());
+}
+
+// Every other name moved away and back through the table's writes, which
+// keep its indexes: the keys as built, the pages not.
+void MoveNames(dBaseFile& Table) {
+  std::vector<std::string> names;
+  for (int32_t n = 1; n <= Table.RecordCount; n += 2) {
+    Table.RecordGet(n);
+    names.push_back(Table.FieldGetN(1));
+    Table.FieldPutN(1, n % 4 == 1 ? "" : "Moved" + std::to_string(n));
+    Table.RecordPut(n);
+  }
+  for (int32_t n = 1; n <= Table.RecordCount; n += 2) {
+    Table.RecordGet(n);
+    Table.FieldPutN(1, names[static_cast<std::size_t>(n / 2)]);
+    Table.RecordPut(n);
+  }
+}
+
+// The tags of a structural index seed: every key type, a FOR condition, a
+// descending, a unique and (where the format has them) a candidate tag.
+std::vector<TagInfo> StructuralSeedTags(bool Candidates) {
+  const auto tag = [](const char* Name, const char* Expression) {
+    TagInfo info;
+    info.Name = Name;
+    info.Expression = Expression;
+    return info;
+  };
+  std::vector<TagInfo> tags{tag("NAME", "NAME"),         tag("ID", "ID"),           tag("BORN", "BORN"),
+                            tag("PAY", "PAY"),           tag("OKPLACE", "CITY+NAME"), tag("UPDOWN", "UPPER(NAME)"),
+                            tag("CITY", "CITY"),         tag("KEYS", "STR(ID,5)+DTOS(BORN)")};
+  tags[4].Condition = "OK";
+  tags[5].Descending = true;
+  tags[6].Unique = true;
+  if (Candidates) tags[1].Candidate = true;
+  return tags;
 }
 
 // An empty IDX of the older, non-compact form at Name: a build there keeps
@@ -83,10 +121,13 @@ bool BuildTagFile(dBaseFile& Table, const std::string& File) {
     std::unique_ptr<IndexBuilder> build = file->BuildTag(info, Table.RecordCount);
     if (!build) return false;
     char type = 'C';
+    std::set<std::string> held;
     for (int32_t n = 1; n <= Table.RecordCount; ++n) {
       Table.RecordGet(n);
       if (!info.Condition.empty() && TrimRight(Table.KeyEvaluate(info.Condition, type)) != "T") continue;
-      if (!build->Add(Table.KeyEvaluate(info.Expression, type), n)) return false;
+      const std::string key = Table.KeyEvaluate(info.Expression, type);
+      if (info.Unique && !held.insert(key).second) continue;
+      if (!build->Add(key, n)) return false;
     }
     if (!build->Finish()) return false;
   }
@@ -231,6 +272,20 @@ int main(int argc, char** argv) {
         MoveTagKeys(table, file);
         seeds.Put("index_file", extension.substr(1) + "-tags-rewritten", prefix + Text(FuzzReadFile(file)));
         table.TableClose();
+        // The structural index of a table of that format, as --index --tag
+        // makes it: tags of every key type, and after every other name was
+        // moved away and back through the table's writes.
+        const std::string structural = work + "S";
+        if (!WriteIndexTable(structural, format.TableVersion)) return 1;
+        dBaseFile owner(structural);
+        owner.TableOpen();
+        for (const TagInfo& info : StructuralSeedTags(extension == ".CDX"))
+          if (!StructuralTagOn(owner, info)) return 1;
+        const std::string index = structural + extension;
+        seeds.Put("index_file", extension.substr(1) + "-structural", prefix + Text(FuzzReadFile(index)));
+        MoveNames(owner);
+        owner.TableClose();
+        seeds.Put("index_file", extension.substr(1) + "-structural-rewritten", prefix + Text(FuzzReadFile(index)));
         continue;
       }
       for (const bool older : {false, true}) {
@@ -247,21 +302,8 @@ int main(int argc, char** argv) {
           if (!table.IndexActive) continue;  // a key this format cannot hold
           table.IndexCloseAll();
           seeds.Put("index_file", seed, prefix + Text(FuzzReadFile(index + extension)));
-          // Every other name moved away and back: the keys the same as built,
-          // the pages not.
           table.IndexAttachFile(name);
-          std::vector<std::string> names;
-          for (int32_t n = 1; n <= table.RecordCount; n += 2) {
-            table.RecordGet(n);
-            names.push_back(table.FieldGetN(1));
-            table.FieldPutN(1, n % 4 == 1 ? "" : "Moved" + std::to_string(n));
-            table.RecordPut(n);
-          }
-          for (int32_t n = 1; n <= table.RecordCount; n += 2) {
-            table.RecordGet(n);
-            table.FieldPutN(1, names[static_cast<std::size_t>(n / 2)]);
-            table.RecordPut(n);
-          }
+          MoveNames(table);
           table.TableClose();
           seeds.Put("index_file", seed + "-rewritten", prefix + Text(FuzzReadFile(index + extension)));
           TheFileEnv().Remove(index + extension);
