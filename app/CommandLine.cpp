@@ -154,6 +154,7 @@ std::string UsageText() {
          "of a FoxPro table (CDX) or a dBase IV table (MDX), which opens with the\n"
          "table and is kept on every write, every tag (FOR, unique, candidate,\n"
          "descending). The table opens in record order until a tag or index is chosen.\n"
+         "Unique NTX and IDX files, FOR IDX files and descending NTX files are kept.\n"
          "\n"
          "  --tag NAME       order the records by tag NAME of the structural index\n"
          "  --codepage NAME  the code page of the table's text: a name iconv knows\n"

@@ -110,12 +110,13 @@ bool CdxTag::OpenFile(const std::string& FileName) {
   auto store = std::make_shared<CdxStore>();
   if (!CdxStoreOpen(*store, FileName)) return false;
   if (Open(store, 0, FileName)) {
-    // A single index is kept by the table with every record: one that holds
-    // only some (unique, FOR) is refused rather than filled with the rest.
-    if (!info_.Unique && !info_.Candidate && info_.Condition.empty()) return true;
-    ReportError(NdxDamagedCode, Capped(FileName + ": " +
-                                       (info_.Condition.empty() ? "a unique IDX, which this program does not keep"
-                                                                : "an IDX with a FOR clause, which this program does not keep")));
+    // The table keeps a unique IDX and one with a FOR clause (their rules
+    // as the header gives them); a candidate one, which refuses writes, is
+    // not kept.
+    Condition = info_.Condition;
+    Unique = info_.Unique;
+    if (!info_.Candidate) return true;
+    ReportError(NdxDamagedCode, Capped(FileName + ": a candidate IDX, which this program does not keep"));
     store_.reset();
   }
   FileClose(store->File);

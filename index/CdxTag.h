@@ -51,8 +51,8 @@ class CdxTag : public TableIndex {
   // reports ("PEOPLE.CDX tag NAME"). False, reported, when the header
   // cannot be used.
   bool Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label);
-  // A standalone compact IDX file; one that is unique or has a FOR clause
-  // is refused (reported): the table keeps every record in a single index.
+  // A standalone compact IDX file, its unique flag and FOR clause in Unique
+  // and Condition; a candidate one is refused (reported).
   bool OpenFile(const std::string& FileName);
 
   // The type letter of the value the key is made of (C, N, D, L): it fixes

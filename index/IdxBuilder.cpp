@@ -146,8 +146,7 @@ bool IdxBuilder::WriteTree(BufferedFile& File) {
   PutLE32(header.data() + IdxEndOffset, static_cast<uint32_t>(end));
   PutLE16(header.data() + IdxKeyLengthOffset, static_cast<uint16_t>(keySize_));
   header[IdxSignatureOffset] = IdxSignature;
-  std::memcpy(header.data() + IdxExpressionOffset, expression_.data(),
-              std::min<std::size_t>(expression_.size(), IdxExpressionRoom - 1));
+  IdxPutRules(header.data(), expression_, x_.Condition, x_.Unique);
   return FileWrite(File, 0, header.data(), IdxNodeSize) == IdxNodeSize && ok && !sorter_->Failed();
 }
 

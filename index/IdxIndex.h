@@ -40,11 +40,16 @@ struct IdxEntryAt {
   int32_t Node = 0;
 };
 
+// The key expression, the FOR condition (empty: none) and the unique flag
+// written into a header: the texts at 16 and 236, the options' 01h and 08h.
+void IdxPutRules(uint8_t* Header, const std::string& Expression, const std::string& Condition, bool Unique);
+
 class IdxIndex : public TableIndex {
  public:
   // Opens FileName (with its extension); false, reported, when it cannot be
-  // opened or its header cannot be used (a unique index, one with a FOR
-  // clause, a compact one).
+  // opened or its header cannot be used (a compact one, sizes or root out
+  // of bounds). Its unique flag and FOR clause are read into Unique and
+  // Condition.
   bool Open(const std::string& FileName);
   // Creates FileName holding an empty tree for keys of KeySize bytes.
   bool Create(const std::string& FileName, const std::string& Expression, int16_t KeySize);

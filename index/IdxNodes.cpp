@@ -183,6 +183,14 @@ bool IdxIndex::Flush() {
   return ok;
 }
 
+void IdxPutRules(uint8_t* Header, const std::string& Expression, const std::string& Condition, bool Unique) {
+  std::memcpy(Header + IdxExpressionOffset, Expression.data(), std::min<std::size_t>(Expression.size(), IdxExpressionRoom - 1));
+  std::memset(Header + IdxForOffset, 0, IdxExpressionRoom);
+  std::memcpy(Header + IdxForOffset, Condition.data(), std::min<std::size_t>(Condition.size(), IdxExpressionRoom - 1));
+  Header[IdxOptionsOffset] = static_cast<uint8_t>((Header[IdxOptionsOffset] & ~(IdxUnique | IdxHasFor)) |
+                                                  (Unique ? IdxUnique : 0) | (Condition.empty() ? 0 : IdxHasFor));
+}
+
 bool IdxIndex::ReadHeader() {
   header_.assign(IdxNodeSize, 0);
   fileBytes_ = FileByteSizeGet(file_);
@@ -200,10 +208,6 @@ bool IdxIndex::ReadHeader() {
       fault = "key length " + std::to_string(KeyLength);
     else if (root < IdxNodeSize || root % IdxNodeSize != 0 || root + int64_t{IdxNodeSize} > fileBytes_)
       fault = "root node at " + std::to_string(root) + " outside the file";
-    else if ((options & IdxUnique) != 0)
-      fault = "a unique index, which this program does not keep";
-    else if ((options & IdxHasFor) != 0)
-      fault = "an index with a FOR clause, which this program does not keep";
   }
   if (!fault.empty()) {
     ReportError(NdxDamagedCode, Capped(fileName_ + ": " + fault));
@@ -212,6 +216,11 @@ bool IdxIndex::ReadHeader() {
   maxEntries_ = IdxMaxEntries(KeyLength);
   const char* text = reinterpret_cast<const char*>(header_.data() + IdxExpressionOffset);
   KeyExpression = TrimLeft(TrimRight(std::string(text, strnlen(text, IdxExpressionRoom))));
+  Unique = (header_[IdxOptionsOffset] & IdxUnique) != 0;
+  const char* condition = reinterpret_cast<const char*>(header_.data() + IdxForOffset);
+  Condition = (header_[IdxOptionsOffset] & IdxHasFor) != 0
+                  ? TrimLeft(TrimRight(std::string(condition, strnlen(condition, IdxExpressionRoom))))
+                  : std::string();
   return true;
 }
 
@@ -237,7 +246,7 @@ bool IdxIndex::Create(const std::string& FileName, const std::string& Expression
   PutLE32(h + IdxFreeOffset, static_cast<uint32_t>(IdxNone));
   PutLE16(h + IdxKeyLengthOffset, static_cast<uint16_t>(KeySize));
   h[IdxSignatureOffset] = IdxSignature;
-  std::memcpy(h + IdxExpressionOffset, Expression.data(), std::min<std::size_t>(Expression.size(), IdxExpressionRoom - 1));
+  IdxPutRules(h, Expression, Condition, Unique);
   KeyExpression = TrimLeft(TrimRight(Expression));
   fileBytes_ = IdxNodeSize;
   SetRoot(NewNode(IdxRootNode | IdxLeafNode));

@@ -1,6 +1,7 @@
 #include "index/IndexFiles.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/PlatformFile.h"
 #include "index/CdxFormat.h"
@@ -15,6 +16,17 @@
 namespace {
 bool HasExtension(const std::string& Name, const char* Extension) {
   return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == Extension;
+}
+
+// The first CdxHeaderSize bytes of file Name (fewer when it is shorter: Done)
+// read without opening it as an index; false when it cannot be read.
+bool HeaderRead(const std::string& Name, uint8_t* Header, std::size_t& Done) {
+  const std::string path = ResolveExisting(Name);
+  int handle = -1;
+  if (!TheFileEnv().Exists(path) || TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) return false;
+  const bool read = TheFileEnv().Read(handle, 0, Header, CdxHeaderSize, Done) == 0;
+  TheFileEnv().Close(handle);
+  return read;
 }
 }  // namespace
 
@@ -36,14 +48,9 @@ bool IdxFileIsCompact(const std::string& Name) {
 
 bool IndexExpressionRead(const std::string& Name, std::string& Expression) {
   Expression.clear();
-  const std::string path = ResolveExisting(IndexFileOf(Name));
-  int handle = -1;
-  if (!TheFileEnv().Exists(path) || TheFileEnv().Open(path, OpenKind::Existing, handle) != 0) return false;
   uint8_t header[CdxHeaderSize] = {};
   std::size_t done = 0;
-  const bool read = TheFileEnv().Read(handle, 0, header, sizeof header, done) == 0;
-  TheFileEnv().Close(handle);
-  if (!read) return false;
+  if (!HeaderRead(IndexFileOf(Name), header, done)) return false;
   // Where each format keeps the text: NTX and NDX at fixed places, an IDX
   // in its header's pool (compact) or at 16 (the older form).
   int32_t at = NdxExpressionOffset, room = NdxExpressionRoom;
@@ -65,6 +72,34 @@ bool IndexExpressionRead(const std::string& Name, std::string& Expression) {
   }
   Expression = TrimLeft(TrimRight(text));
   return !Expression.empty();
+}
+
+bool IndexRulesRead(const std::string& Name, TableIndex& X) {
+  if (!IsNtxName(Name) && !IsIdxName(Name)) return false;
+  uint8_t header[CdxHeaderSize] = {};
+  std::size_t done = 0;
+  if (!HeaderRead(Name, header, done)) return false;
+  if (IsNtxName(Name)) {
+    if (done < NtxPageSize) return false;
+    X.Unique = header[NtxUniqueOffset] == 1;
+    X.Descending = header[NtxDescendingOffset] == 1;
+    return true;
+  }
+  TagInfo info;
+  std::string fault;
+  if ((header[IdxOptionsOffset] & IdxCompact) != 0) {
+    if (done < CdxHeaderSize || !CdxReadHeader(header, CdxIdxMaxKeyLength, info, fault)) return false;
+  } else {
+    if (done < IdxNodeSize) return false;
+    info.Unique = (header[IdxOptionsOffset] & IdxUnique) != 0;
+    const char* text = reinterpret_cast<const char*>(header + IdxForOffset);
+    if ((header[IdxOptionsOffset] & IdxHasFor) != 0)
+      info.Condition = TrimLeft(TrimRight(std::string(text, strnlen(text, IdxExpressionRoom))));
+  }
+  X.Unique = info.Unique;
+  X.Condition = info.Condition;
+  X.Descending = false;
+  return true;
 }
 
 bool IndexFileOpen(BufferedFile& F, const std::string& Name, uint32_t BufferSize) {

@@ -27,3 +27,9 @@ std::unique_ptr<TableIndex> IndexOpen(const std::string& Name);
 // anew on it); false when the file cannot be read or holds no readable
 // expression there.
 bool IndexExpressionRead(const std::string& Name, std::string& Expression);
+// The rules of the NTX or IDX file Name (its FOR condition, unique and
+// descending flags) read from its header into X's Condition, Unique and
+// Descending, without opening its tree (a damaged index is built anew
+// keeping them); false, X unchanged, when the file cannot be read or is
+// another format.
+bool IndexRulesRead(const std::string& Name, TableIndex& X);

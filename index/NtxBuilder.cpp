@@ -48,6 +48,8 @@ bool NtxBuilder::Finish(std::string* Aside) {
   if (!sorter_->Finish()) return false;
   const std::string work = SideName(target_, NdxBuildSuffix);
   NtxIndex tree;
+  tree.Unique = x_.Unique;
+  tree.Descending = x_.Descending;
   bool ok = tree.Create(work, expression_, keySize_, decimals_);
   if (ok) {
     tree.HoldPages(true);

@@ -15,7 +15,8 @@
 //       20    2  half_page: fewest keys a page other than the root keeps
 //       22  256  key expression, NUL-terminated
 //      278    1  unique flag (1)
-//      279    1  descending flag (1) in later files
+//      279    1  descending flag (1) in later files: the tree holds the keys
+//                ascending and is walked from its greatest entry
 //  280..1023     kept as found (later files keep a FOR condition here)
 //
 // Page: bytes 0-1 the key count n; from byte 2 max_item + 1 offsets (from

@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t NextCode = -1;
 constexpr int32_t PrevCode = -2;
 constexpr int32_t TopCode = -3;
+constexpr int32_t BottomCode = -4;
 // A negative number's characters: 5Ch - c, the point kept.
 constexpr char NegativeOf(char C) { return C == '.' ? C : static_cast<char>(0x5C - C); }
 }  // namespace
@@ -146,7 +147,10 @@ int32_t NtxIndex::Skip(int32_t Code) {
     AtBoundary = true;
     return 0;
   }
-  if ((Code == NextCode || Code == PrevCode) && path_.empty()) Code = TopCode;
+  // A descending index holds its keys as an ascending one and is walked
+  // from the other end: its first entry is the greatest (key, record).
+  if (Descending) Code = Code == NextCode ? PrevCode : Code == PrevCode ? NextCode : Code == TopCode ? BottomCode : TopCode;
+  if ((Code == NextCode || Code == PrevCode) && path_.empty()) Code = Descending ? BottomCode : TopCode;
   AtBoundary = false;
   if (Code != NextCode && Code != PrevCode) {
     path_.clear();

@@ -58,6 +58,8 @@ class NtxIndex : public TableIndex {
   bool GotoRecord(int32_t Record) override;
   bool GotoRecord(int32_t Record, const std::string& KeyText) override;
   void KeyUpdate(const std::string& KeyText, int32_t Record, int32_t Given) override;
+  // The current entry taken out (a unique index's record giving way).
+  bool RemoveCurrent() override;
   // Numbers as their NTX text; dates (YYYYMMDD) and texts as they are.
   void KeyOfValue(char Type, std::string& Key) const override;
 

@@ -292,9 +292,6 @@ bool NtxIndex::ReadHeader() {
       fault = "half page " + std::to_string(halfPage_) + " of " + std::to_string(maxItem_);
     else if (root < NtxPageSize || root % NtxPageSize != 0 || root + int64_t{NtxPageSize} > fileBytes_)
       fault = "root page at " + std::to_string(root) + " outside the file";
-    else if (header_[NtxUniqueOffset] == 1 || header_[NtxDescendingOffset] == 1)
-      fault = header_[NtxUniqueOffset] == 1 ? "a unique index, which this program does not keep"
-                                            : "a descending index, which this program does not keep";
   }
   if (!fault.empty()) {
     ReportError(NdxDamagedCode, Capped(fileName_ + ": " + fault));
@@ -302,6 +299,8 @@ bool NtxIndex::ReadHeader() {
   }
   const char* text = reinterpret_cast<const char*>(header_.data() + NtxExpressionOffset);
   KeyExpression = TrimLeft(TrimRight(std::string(text, strnlen(text, NtxExpressionRoom))));
+  Unique = header_[NtxUniqueOffset] == 1;
+  Descending = header_[NtxDescendingOffset] == 1;
   return true;
 }
 
@@ -336,6 +335,8 @@ bool NtxIndex::Create(const std::string& FileName, const std::string& Expression
   PutLE16(h + NtxMaxItemOffset, static_cast<uint16_t>(maxItem_));
   PutLE16(h + NtxHalfPageOffset, static_cast<uint16_t>(halfPage_));
   std::memcpy(h + NtxExpressionOffset, Expression.data(), std::min<std::size_t>(Expression.size(), NtxExpressionRoom - 1));
+  h[NtxUniqueOffset] = Unique ? 1 : 0;
+  h[NtxDescendingOffset] = Descending ? 1 : 0;
   KeyExpression = TrimLeft(TrimRight(Expression));
   fileBytes_ = NtxPageSize;
   SetRoot(NewPage());

@@ -256,3 +256,16 @@ void NtxIndex::Rebalance(std::size_t Level) {
   FreePage(highOffset);
   Rebalance(Level - 1);
 }
+
+bool NtxIndex::RemoveCurrent() {
+  if (Damaged || path_.empty()) return false;
+  NtxPage* p = Page(path_.back().Page);
+  // The last entry of a page holds only a child: no key is current there.
+  if (!p || path_.back().Index >= p->Count()) return false;
+  Remove();
+  if (Damaged) return false;
+  Write();
+  path_.clear();
+  CurrentRecord = 0;
+  return !Damaged;
+}

@@ -23,6 +23,14 @@ class TableIndex {
   // as text, anything else for keys held as 8-byte numbers.
   int16_t KeyLength = 0;
   int16_t KeyType = 0;
+  // Which records a single index file holds, as its header says (a tag's
+  // are in its TagInfo): only those passing Condition (empty: every record),
+  // and when Unique only the first record of each key. Descending: walked
+  // from the greatest key. The table keeps them (table/KeptIndex.h); a
+  // builder writes them into the new file's header.
+  std::string Condition;
+  bool Unique = false;
+  bool Descending = false;
 
   // The name the index was opened or made under, with its extension.
   virtual const std::string& FileName() const = 0;

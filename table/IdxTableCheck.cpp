@@ -6,6 +6,7 @@
 #include "index/IdxIndex.h"
 #include "table/IndexAgreement.h"
 #include "table/KeyExpression.h"
+#include "table/KeptIndex.h"
 #include "table/dBaseFile.h"
 
 namespace {
@@ -47,6 +48,13 @@ std::vector<std::string> IdxCheck(dBaseFile& T, const std::string& IndexName) {
     x.Close();
     return out.Out;
   }
+  const TagInfo rules = RulesOf(x);
+  if (const std::string condition = ConditionFault(T, rules); !condition.empty()) {
+    out.Out.push_back(condition);
+    x.Close();
+    return out.Out;
+  }
+  KeptRecords kept(T, rules);
   std::stable_sort(entries.begin(), entries.end(), [](const IdxEntryAt& A, const IdxEntryAt& B) { return A.Record < B.Record; });
   int missing = 0, twice = 0, outside = 0, differing = 0;
   const auto node = [](const IdxEntryAt& E) { return "node at " + std::to_string(E.Node) + ": "; };
@@ -60,10 +68,13 @@ std::vector<std::string> IdxCheck(dBaseFile& T, const std::string& IndexName) {
     T.RecordGet(n);
     T.IndexKey(x, key);
     key.resize(static_cast<std::size_t>(x.KeyLength), x.KeyType == 0 ? ' ' : '\0');
+    const bool wanted = kept.Passes(T.RecordBuffer.data(), n) && kept.Takes(key, n);
     for (; at < entries.size() && entries[at].Record == n; ++at, ++times)
-      if (entries[at].Key != key)
+      if (!wanted && times == 0)
+        out.Add(differing, node(entries[at]) + LeftOutLine(rules, n));
+      else if (wanted && entries[at].Key != key)
         out.Add(differing, node(entries[at]) + "record " + std::to_string(n) + ": the key in the index is not the record's");
-    if (times == 0) out.Add(missing, "record " + std::to_string(n) + " has no entry");
+    if (times == 0 && wanted) out.Add(missing, "record " + std::to_string(n) + " has no entry");
     if (times > 1) out.Add(twice, "record " + std::to_string(n) + " has " + std::to_string(times) + " entries");
   }
   for (; at < entries.size(); ++at)

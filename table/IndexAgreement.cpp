@@ -13,6 +13,7 @@
 #include "table/KeyExpression.h"
 #include "table/TableAgreement.h"
 #include "table/dBaseFile.h"
+#include "util/Strings.h"
 
 std::string IndexShapeFault(dBaseFile& T, const std::string& Expression, int16_t KeyLength, int16_t KeyType) {
   char letter = ' ';
@@ -40,6 +41,13 @@ void dBaseFile::IndexStale(TableIndex& X, const std::string& Why) {
   std::string text = BaseNameOf(FileName) + ": the index " + StaleIndexes.back();
   while (!text.empty() && !FitsErrorWindow(DisagreementCode, text + tail)) text.pop_back();
   ReportError(DisagreementCode, text + tail);
+}
+
+void dBaseFile::IndexUnkept(TableIndex& X, const std::string& Why) {
+  const std::string file = BaseNameOf(X.FileName());
+  StaleIndexes.push_back(file + UnkeptMark + Why);
+  ReadOnly = true;
+  ReportError(DisagreementCode, Capped(BaseNameOf(FileName) + " is read-only: its index " + StaleIndexes.back()));
 }
 
 int32_t dBaseFile::IndexRecordIn(TableIndex& X, int32_t Record, int32_t Code) {

@@ -16,6 +16,10 @@
 
 class dBaseFile;
 
+// Between an index's name and the reason in dBaseFile::StaleIndexes when
+// the index cannot be kept (IndexUnkept), not merely stale.
+inline constexpr const char* UnkeptMark = " cannot be kept: ";
+
 // Empty when an index of KeyLength and KeyType (0 character, else numeric)
 // has the shape Expression gives in T, or when the expression is not one
 // whose shape is known from the fields alone; else what differs.

@@ -12,6 +12,7 @@
 #include "index/NtxBuilder.h"
 #include "index/CdxBuilder.h"
 #include "index/TagFiles.h"
+#include "table/KeptIndex.h"
 #include "table/StructuralIndex.h"
 #include "screen/ErrorReport.h"
 #include "table/KeyEngine.h"
@@ -95,8 +96,10 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
   }
   std::unique_ptr<TableIndex> index;
   std::unique_ptr<IndexBuilder> builder;
+  // An existing file is built anew with the rules its header holds.
   if (ntx) {
     auto ntxIndex = std::make_unique<NtxIndex>();
+    IndexRulesRead(IndexName, *ntxIndex);
     ntxIndex->SetValueType(letter);
     ntxIndex->KeyLength = length;
     builder = std::make_unique<NtxBuilder>(*ntxIndex, IndexName, Expression, length, decimals, RecordCount);
@@ -104,17 +107,21 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     index->KeyExpression = TrimLeft(TrimRight(Expression));  // the keys of a join are computed from it
   } else if (compact) {
     auto tag = std::make_unique<CdxTag>();
+    IndexRulesRead(IndexName, *tag);
     tag->KeyExpression = TrimLeft(TrimRight(Expression));  // the records' keys are made from it
     tag->KeyLength = length;
     tag->SetValueType(letter);
     TagInfo info;
     info.Expression = Expression;
+    info.Condition = tag->Condition;
+    info.Unique = tag->Unique;
     info.KeyLength = length;
     info.KeyType = letter;
     builder = std::make_unique<CdxBuilder>(*tag, IndexName, info, RecordCount);
     index = std::move(tag);
   } else if (idx) {
     auto idxIndex = std::make_unique<IdxIndex>();
+    IndexRulesRead(IndexName, *idxIndex);
     idxIndex->SetValueType(letter);
     idxIndex->KeyLength = length;
     builder = std::make_unique<IdxBuilder>(*idxIndex, IndexName, Expression, length, RecordCount);
@@ -128,6 +135,13 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
     }
     builder = std::make_unique<NdxBuilder>(*ndxIndex, IndexName, RecordCount);
     index = std::move(ndxIndex);
+  }
+
+  const TagInfo rules = RulesOf(*index);
+  if (const std::string condition = ConditionFault(*this, rules); !condition.empty()) {
+    ReportError(601, Capped(BaseNameOf(IndexName) + ": " + condition));
+    ReportProgress(ProgressEnd, 0, 0);
+    return false;
   }
 
   // Every record in file order, deleted ones too; the sort keeps equal keys
@@ -152,7 +166,26 @@ bool dBaseFile::IndexBuild(const std::string& IndexName, const std::string& Expr
         RecordGet(NextRecord);
       }
     };
-    if (engine != nullptr) {
+    if (HoldsSome(rules)) {
+      // Only the records the rules keep: those passing the FOR condition,
+      // and of a unique index the first record of each key.
+      KeptRecords kept(*this, rules);
+      std::string key;
+      EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
+        if (kept.Passes(Record, N)) {
+          {
+            const RecordAside aside(*this, Record, N);
+            IndexKey(*index, key);
+          }
+          key.resize(static_cast<std::size_t>(index->KeyLength), index->KeyType == 0 ? ' ' : '\0');
+          if (kept.Takes(key, N)) ok = build.Add(key, N);
+        }
+        ok = ok && !StopRequested();
+        ReportProgress(ProgressRecord, N, 0);
+        return ok;
+      });
+      pastTheEnd();
+    } else if (engine != nullptr) {
       std::string key;
       char type = 'C';
       const bool text = engine->Type() == ExprType::Text && index->KeyType == 0;

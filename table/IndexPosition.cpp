@@ -7,6 +7,12 @@
 bool dBaseFile::IndexGotoRecord(TableIndex& X, int32_t N) {
   if (X.Positioned() && X.CurrentRecord == N && N != 0) return true;
   if (N < 1 || N > RecordCount) return X.GotoRecord(N);
+  // An index holding only some records: by its rules, no walk for a record
+  // it leaves out.
+  if (KeptIndex* kept = KeptOf(X)) {
+    std::vector<uint8_t> stored;
+    return StoredRecord(*this, N, stored) && kept->GotoRecord(*this, N, stored.data());
+  }
   // The key comes from the record as stored; the buffer is left as it was.
   std::vector<uint8_t> held(RecordBuffer);
   const uint16_t length = static_cast<uint16_t>(RecordLength);

@@ -36,10 +36,10 @@ void dBaseFile::RecordGet(int32_t N) {
       AtEnd = master->AtBoundary;
       if (AtEnd) return;
     } else if (N >= 1 && N <= RecordCount) {
-      // A record a tag does not hold (its FOR condition, a unique tag's
-      // later record of a value) is read all the same.
+      // A record a tag or a kept file does not hold (its FOR condition, a
+      // unique index's later record of a value) is read all the same.
       if (OrderTag >= 0) Structural->GotoRecord(*this, OrderTag, N);
-      else if (!IndexGotoRecord(*master, N)) return;
+      else if (!IndexGotoRecord(*master, N) && !KeptOf(*master)) return;
     }
   } else if (navigation) {
     switch (N) {
@@ -165,7 +165,7 @@ void dBaseFile::RecordPut(int32_t N) {
     bool entered = true;
     for (auto& slot : IndexList) {
       if (!IndexActive || !slot) break;
-      entered = IndexGotoRecord(*slot, N) && entered;
+      if (!KeptOf(*slot)) entered = IndexGotoRecord(*slot, N) && entered;
     }
     if (entered) {
       RecordNumber = N;
@@ -182,6 +182,11 @@ void dBaseFile::RecordPut(int32_t N) {
     }
     Structural->BeforeWrite(*this, N);
   }
+  if (IndexActive && !KeptFiles.empty()) {
+    std::vector<uint8_t> stored;
+    const bool existing = N >= 1 && N <= RecordCount && StoredRecord(*this, N, stored);
+    for (KeptIndex& kept : KeptFiles) kept.BeforeWrite(*this, N, existing ? stored.data() : nullptr);
+  }
   const int32_t given = N;
   if (N > RecordCount || N < 1) {
     if (!AppendRecord()) return;
@@ -190,7 +195,7 @@ void dBaseFile::RecordPut(int32_t N) {
     // Each index onto the record's entry while its old key is still on disk.
     for (auto& slot : IndexList) {
       if (!IndexActive || !slot) break;
-      IndexGotoRecord(*slot, N);
+      if (!KeptOf(*slot)) IndexGotoRecord(*slot, N);
     }
     FileWrite(DataFile, HeaderLength + static_cast<int64_t>(N - 1) * RecordLength, RecordBuffer.data(),
               static_cast<uint16_t>(RecordLength));
@@ -204,7 +209,7 @@ void dBaseFile::RecordPut(int32_t N) {
 TableIndex* dBaseFile::Master() const {
   if (!IndexActive) return nullptr;
   if (OrderTag >= 0 && Structural && static_cast<std::size_t>(OrderTag) < Structural->Tags().size())
-    return Structural->Tags()[static_cast<std::size_t>(OrderTag)].Index.get();
+    return Structural->Tags()[static_cast<std::size_t>(OrderTag)].Index;
   return IndexList[0].get();
 }
 
@@ -260,6 +265,10 @@ void dBaseFile::UpdateIndexes(int32_t N, int32_t Given) {
   for (auto& slot : IndexList) {
     if (!slot) break;
     TableIndex& index = *slot;
+    if (KeptIndex* kept = KeptOf(index)) {
+      kept->AfterWrite(*this, N);
+      continue;
+    }
     const std::string key = IndexKey(index);
     if (N == Given && index.CurrentRecord != N && !index.GotoRecord(N)) {
       index.KeyUpdate(key, N, 0);

@@ -61,6 +61,11 @@ bool RecordsAppend(dBaseFile& Table, const uint8_t* Records, int32_t Count) {
         Table.RecordNumber = first + i;  // RECNO() in a key
         for (auto& slot : Table.IndexList) {
           if (!Table.IndexActive || !slot) break;
+          if (KeptIndex* kept = Table.KeptOf(*slot)) {
+            kept->BeforeWrite(Table, 0, nullptr);
+            kept->AfterWrite(Table, first + i);
+            continue;
+          }
           Table.IndexKey(*slot, key);
           slot->KeyUpdate(key, first + i, 0);
         }

@@ -2,7 +2,6 @@
 // into the file in place (--index --tag), or every tag into a new file
 // beside the old one, for the switch of a pack or a structure change.
 #include <functional>
-#include <unordered_map>
 
 #include "files/PlatformFile.h"
 #include "platform/StopRequest.h"
@@ -94,28 +93,26 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   T.ReportProgress(ProgressStart, IndexBuildKind, T.RecordCount);
   // Every record in file order, deleted ones too unless the FOR condition
   // leaves them out; a unique tag takes the first record of each key.
-  std::unordered_map<std::string, int32_t> seen;
-  ParsedExpression* condition = Info.Condition.empty() ? nullptr : T.Keys().Find(Info.Condition);
+  TagInfo rules = Info;
+  rules.Unique = Info.Unique || Info.Candidate;  // each key once; a repeat refused below
+  KeptRecords kept(T, rules);
   bool ok = true;
   std::string key;
   T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
     T.ReportProgress(ProgressRecord, N, 0);
-    if (condition && !condition->Evaluate(Record, N).Logical) return true;
+    if (!kept.Passes(Record, N)) return true;
     {
       const RecordAside aside(T, Record, N);
       char type = 'C';
       T.KeyEvaluate(Info.Expression, type, key);
       form(type, key);
     }
-    if (Info.Unique || Info.Candidate) {
-      const auto [at, first] = seen.emplace(key, N);
-      if (!first && Info.Candidate) {
-        ReportError(BadKeyCode, Capped("tag " + Info.Name + ": records " + std::to_string(at->second) + " and " +
-                                       std::to_string(N) + " have the same key; a candidate tag holds each key once"));
-        ok = false;
-        return false;
-      }
-      if (!first) return true;
+    if (!kept.Takes(key, N)) {
+      if (!Info.Candidate) return true;
+      ReportError(BadKeyCode, Capped("tag " + Info.Name + ": records " + std::to_string(kept.Holder()) + " and " +
+                                     std::to_string(N) + " have the same key; a candidate tag holds each key once"));
+      ok = false;
+      return false;
     }
     ok = builder->Add(key, N) && !StopRequested();
     return ok;

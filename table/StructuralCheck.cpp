@@ -4,7 +4,6 @@
 #include "table/StructuralCheck.h"
 
 #include <map>
-#include <unordered_set>
 
 #include "files/PlatformFile.h"
 #include "screen/ErrorReport.h"
@@ -24,11 +23,10 @@ void CheckTag(dBaseFile& T, StructuralIndex::Tag& Tag, std::vector<std::string>&
   const bool text = x.KeyType == 0;
   // What the records give: the key of each record the tag is to hold.
   std::map<int32_t, std::string> wanted;
-  std::unordered_set<std::string> seen;
+  KeptRecords kept(T, Tag.Info);
   std::string key;
   T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-    if (!TagKeyOf(T, x, Tag.Info.Condition, Record, N, key)) return true;
-    if (Tag.Info.Unique && !seen.insert(key).second) return true;
+    if (!TagKeyOf(T, x, Tag.Info.Condition, Record, N, key) || !kept.Takes(key, N)) return true;
     wanted.emplace(N, Trimmed(key, text));
     return true;
   });
@@ -61,8 +59,7 @@ void CheckTag(dBaseFile& T, StructuralIndex::Tag& Tag, std::vector<std::string>&
     const auto w = wanted.find(record);
     if (record < 1 || record > T.RecordCount) add("an entry names record " + std::to_string(record) + ", not a record of the table");
     else if (w == wanted.end())
-      add("record " + std::to_string(record) + " has an entry, but " +
-          (Tag.Info.Unique ? "its FOR condition or an earlier record of its key leaves it out" : "its FOR condition leaves it out"));
+      add(LeftOutLine(Tag.Info, record));
     else if (keys && w->second != k) add("record " + std::to_string(record) + ": the key in the tag is not the record's");
   }
   for (const auto& [record, k] : wanted)

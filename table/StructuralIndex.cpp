@@ -13,33 +13,10 @@
 #include "table/dBaseFile.h"
 #include "util/Strings.h"
 
-RecordAside::RecordAside(dBaseFile& T, const uint8_t* Record, int32_t N)
-    : t_(T), moved_(Record != T.RecordBuffer.data()), number_(T.RecordNumber), deleted_(T.Deleted) {
-  if (moved_) {
-    held_ = T.RecordBuffer;
-    std::copy_n(Record, T.RecordBuffer.size(), T.RecordBuffer.begin());
-  }
-  T.RecordNumber = N;
-}
-
-RecordAside::~RecordAside() {
-  if (moved_) t_.RecordBuffer.swap(held_);
-  t_.RecordNumber = number_;
-  t_.Deleted = deleted_;
-}
-
 namespace {
 
 TagFileOpener opener_;
 TagFileCreator creator_;
-
-// Record N as the file holds it; false when it cannot be read.
-bool StoredRecord(dBaseFile& T, int32_t N, std::vector<uint8_t>& Bytes) {
-  Bytes.resize(T.RecordBuffer.size());
-  const auto length = static_cast<uint16_t>(T.RecordLength);
-  return FileRead(T.DataFile, T.HeaderLength + static_cast<int64_t>(N - 1) * T.RecordLength, Bytes.data(), length) ==
-         length;
-}
 
 }  // namespace
 
@@ -72,18 +49,6 @@ std::unique_ptr<TagFile> StructuralFileCreate(const std::string& FileName, const
   return creator_ ? creator_(FileName, TableName) : TagFileCreate(FileName, TableName);
 }
 
-bool TagKeyOf(dBaseFile& T, TableIndex& X, const std::string& Condition, const uint8_t* Record, int32_t N,
-              std::string& Key) {
-  Key.clear();
-  if (!Condition.empty()) {
-    ParsedExpression* condition = T.Keys().Find(Condition);
-    if (condition == nullptr || !condition->Evaluate(Record, N).Logical) return false;
-  }
-  const RecordAside aside(T, Record, N);
-  T.IndexKey(X, Key);
-  return true;
-}
-
 std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::string& FileName,
                                                        std::string& Problem, std::vector<TagInfo>* Infos) {
   Problem.clear();
@@ -107,12 +72,7 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     if (!info.Unusable.empty()) return refuse(tag + " cannot be kept: " + info.Unusable);
     std::string why;
     if (!KeyExpressionFits(T, info.Expression, why)) return refuse(tag + ": key " + info.Expression + ": " + why);
-    if (!info.Condition.empty()) {
-      const ParsedExpression* condition = T.Keys().Find(info.Condition, &why);
-      if (condition == nullptr) return refuse(tag + ": FOR " + info.Condition + ": " + why);
-      if (condition->Type() != ExprType::Logical)
-        return refuse(tag + ": FOR " + info.Condition + " is not a logical expression");
-    }
+    if (const std::string fault = ConditionFault(T, info); !fault.empty()) return refuse(tag + ": " + fault);
     std::unique_ptr<TableIndex> index = s->file_->OpenTag(info.Name);
     if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
     // The type of the values keyed, from the expression (a CDX does not
@@ -129,7 +89,11 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
       }
       index->SetValueType(letter);
     }
-    s->tags_.push_back({info, std::move(index)});
+    Tag kept;
+    kept.Info = info;
+    kept.Index = index.get();
+    kept.Owned = std::move(index);
+    s->tags_.push_back(std::move(kept));
   }
   return s;
 }
@@ -210,20 +174,7 @@ std::string StructuralIndex::AppendRefusal(dBaseFile& T, const uint8_t* Records,
 void StructuralIndex::BeforeWrite(dBaseFile& T, int32_t N) {
   std::vector<uint8_t> stored;
   const bool existing = N >= 1 && N <= T.RecordCount && StoredRecord(T, N, stored);
-  for (Tag& tag : tags_) {
-    tag.WasIn = tag.Held = false;
-    tag.OldKey.clear();
-    if (!existing) continue;
-    tag.WasIn = TagKeyOf(T, *tag.Index, tag.Info.Condition, stored.data(), N, tag.OldKey);
-    if (!tag.WasIn) continue;
-    TableIndex& x = *tag.Index;
-    if (tag.Info.Unique) {
-      // Only the first record of the value is held: no walk for the others.
-      tag.Held = x.Find(tag.OldKey) == N && x.GotoRecord(N, tag.OldKey);
-    } else {
-      tag.Held = x.GotoRecord(N, tag.OldKey);
-    }
-  }
+  for (Tag& tag : tags_) tag.BeforeWrite(T, N, existing ? stored.data() : nullptr);
 }
 
 void OpenStructuralIndex(dBaseFile& T) {
@@ -262,65 +213,12 @@ void OpenStructuralIndex(dBaseFile& T) {
 bool StructuralIndex::GotoRecord(dBaseFile& T, int Number, int32_t N) {
   if (Number < 0 || static_cast<std::size_t>(Number) >= tags_.size() || N < 1 || N > T.RecordCount) return false;
   Tag& tag = tags_[static_cast<std::size_t>(Number)];
-  TableIndex& x = *tag.Index;
-  if (x.Positioned() && x.CurrentRecord == N) return true;
+  if (tag.Index->Positioned() && tag.Index->CurrentRecord == N) return true;
   std::vector<uint8_t> stored;
-  std::string key;
-  if (!StoredRecord(T, N, stored) || !TagKeyOf(T, x, tag.Info.Condition, stored.data(), N, key)) return false;
-  if (tag.Info.Unique && x.Find(key) != N) return false;
-  return x.GotoRecord(N, key);
+  return StoredRecord(T, N, stored) && tag.GotoRecord(T, N, stored.data());
 }
-
-namespace {
-
-// The first record other than Except whose key in the tag is Key (and that
-// passes its FOR condition); 0 when there is none. One pass over the table.
-int32_t NextHolder(dBaseFile& T, StructuralIndex::Tag& Tag, const std::string& Key, int32_t Except) {
-  const RecordAside inHand(T, T.RecordBuffer.data(), T.RecordNumber);
-  const std::vector<uint8_t> held(T.RecordBuffer);
-  int32_t found = 0;
-  std::string key;
-  T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
-    if (N == Except) return true;
-    if (TagKeyOf(T, *Tag.Index, Tag.Info.Condition, Record, N, key) && key == Key) found = N;
-    return found == 0;
-  });
-  T.RecordBuffer = held;
-  return found;
-}
-
-}  // namespace
 
 void StructuralIndex::AfterWrite(dBaseFile& T, int32_t N) {
-  std::string key;
-  for (Tag& tag : tags_) {
-    TableIndex& x = *tag.Index;
-    const bool in = TagKeyOf(T, x, tag.Info.Condition, T.RecordBuffer.data(), N, key);
-    // Back on the record's entry, should the writes of the tags before
-    // have moved the position.
-    if (tag.Held && !(x.Positioned() && x.CurrentRecord == N)) tag.Held = x.GotoRecord(N, tag.OldKey);
-    if (!tag.Info.Unique) {
-      if (tag.Held && !in) x.RemoveCurrent();
-      else if (tag.Held && key != tag.OldKey) x.KeyUpdate(key, N, N);
-      else if (!tag.Held && in) x.KeyUpdate(key, N, 0);
-      continue;
-    }
-    // A unique tag: the record keeps its entry when it keeps its value.
-    if (tag.Held && in && key == tag.OldKey) continue;
-    if (tag.Held) {
-      // The value's next record, if any, takes the place it leaves.
-      x.RemoveCurrent();
-      if (const int32_t next = NextHolder(T, tag, tag.OldKey, N); next != 0) x.KeyUpdate(tag.OldKey, next, 0);
-    }
-    if (!in) continue;
-    const int32_t holder = x.Find(key);
-    if (holder == N) continue;
-    if (holder == 0) {
-      x.KeyUpdate(key, N, 0);
-    } else if (N < holder && x.GotoRecord(holder, key)) {
-      x.RemoveCurrent();
-      x.KeyUpdate(key, N, 0);
-    }
-  }
+  for (Tag& tag : tags_) tag.AfterWrite(T, N);
   SettleDamage(T);
 }

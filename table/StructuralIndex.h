@@ -1,14 +1,7 @@
 // The table's structural index: the CDX (FoxPro, Visual FoxPro) or MDX
 // (dBase IV) of the table's base name that header byte 28 says belongs to
 // it, opened with the table and kept current on every write, each of its
-// tags as it is declared:
-//   - a tag with a FOR condition holds only the records that pass it: a
-//     write moves a record in (insert) or out (RemoveCurrent);
-//   - a unique tag holds only the first record (lowest number) of each key
-//     value: when that record's key changes or it leaves the tag, the next
-//     record with that value takes its place. Finding it reads the table
-//     through (the tag holds no other record of the value): one pass over
-//     the records, only when the holder of a value changes or leaves;
+// tags as it is declared (FOR and unique: table/KeptIndex.h);
 //   - a candidate tag refuses a write that would give a second record a key
 //     it already holds (Refusal: said, nothing written);
 //   - descending order is the tag's own (the format keeps it).
@@ -21,37 +14,16 @@
 #include <vector>
 
 #include "index/TagFile.h"
+#include "table/KeptIndex.h"
 
 class dBaseFile;
 struct SwitchFile;
 
-// Another record's bytes in the table's RecordBuffer (and its number in
-// RecordNumber) for as long as this lives, for its keys; the record in
-// hand comes back at the end. Record may be RecordBuffer itself.
-class RecordAside {
- public:
-  RecordAside(dBaseFile& T, const uint8_t* Record, int32_t N);
-  ~RecordAside();
-  RecordAside(const RecordAside&) = delete;
-  RecordAside& operator=(const RecordAside&) = delete;
-
- private:
-  dBaseFile& t_;
-  bool moved_;
-  int32_t number_;
-  bool deleted_;
-  std::vector<uint8_t> held_;
-};
-
 class StructuralIndex {
  public:
-  struct Tag {
-    TagInfo Info;
-    std::unique_ptr<TableIndex> Index;
-    // The record being written as the file held it before the write.
-    bool WasIn = false;  // it passed the FOR condition
-    bool Held = false;   // the tag held its entry (now current)
-    std::string OldKey;
+  // A tag, kept by its rules (Info), which owns its index.
+  struct Tag : KeptIndex {
+    std::unique_ptr<TableIndex> Owned;
   };
 
   // The structural index file of T (FileName), opened and every tag checked
@@ -115,11 +87,6 @@ int16_t StoredKeyLength(char Type, int16_t TextLength);
 // The type letter a tag's keys are made from: Letter (KeyShape's), or 'I'
 // for a plain Integer field.
 char TagValueType(dBaseFile& T, const std::string& Expression, char Letter);
-
-// Whether record N (its bytes at Record) passes Condition (empty: every
-// record does), and its key for tag X when it does, as that tag stores it.
-bool TagKeyOf(dBaseFile& T, TableIndex& X, const std::string& Condition, const uint8_t* Record, int32_t N,
-              std::string& Key);
 
 // The structural index file of a format opened and made: TagFileOpen and
 // TagFileCreate (index/TagFiles.h), or what a test gives in their place.

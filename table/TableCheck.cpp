@@ -508,13 +508,20 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
     return out.Take();
   }
   // An NTX's keys in the order of the walk (equal keys in any record
-  // order): a key out of place is not found by a search. (A compact IDX's
-  // order is its nodes' check.)
+  // order; a descending index walks from the greatest): a key out of place
+  // is not found by a search. (A compact IDX's order is its nodes' check.)
   int disorder = 0;
   for (std::size_t i = 1; ntx && i < entries.size(); ++i)
-    if (entries[i - 1].first > entries[i].first)
+    if (x.Descending ? entries[i - 1].first < entries[i].first : entries[i - 1].first > entries[i].first)
       out.Add(disorder, "keys out of order at the entry of record " + std::to_string(entries[i].second));
   out.More(disorder, "keys out of order");
+  const TagInfo rules = RulesOf(x);
+  if (const std::string condition = ConditionFault(T, rules); !condition.empty()) {
+    out.Add(condition);
+    x.Close();
+    return out.Take();
+  }
+  KeptRecords kept(T, rules);
   std::vector<std::pair<int32_t, std::string>> byRecord;
   byRecord.reserve(entries.size());
   for (auto& [key, record] : entries) byRecord.emplace_back(record, std::move(key));
@@ -529,11 +536,14 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
     std::size_t times = 0;
     T.RecordGet(n);
     T.IndexKey(x, key);
-    key.resize(static_cast<std::size_t>(x.KeyLength), ' ');
+    key.resize(static_cast<std::size_t>(x.KeyLength), x.KeyType == 0 ? ' ' : '\0');
+    const bool wanted = kept.Passes(T.RecordBuffer.data(), n) && kept.Takes(key, n);
     for (; at < byRecord.size() && byRecord[at].first == n; ++at, ++times)
-      if (byRecord[at].second != key)
+      if (!wanted && times == 0)
+        out.Add(differing, LeftOutLine(rules, n));
+      else if (wanted && byRecord[at].second != key)
         out.Add(differing, "record " + std::to_string(n) + ": the key in the index is not the record's");
-    if (times == 0) out.Add(missing, "record " + std::to_string(n) + " has no entry");
+    if (times == 0 && wanted) out.Add(missing, "record " + std::to_string(n) + " has no entry");
     if (times > 1) out.Add(twice, "record " + std::to_string(n) + " has " + std::to_string(times) + " entries");
   }
   for (; at < byRecord.size(); ++at)

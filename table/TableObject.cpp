@@ -284,8 +284,11 @@ void dBaseFile::TableOpen() {
 bool dBaseFile::WriteRefused() {
   if (!ReadOnly) return false;
   if (Disagreements.empty() && ReadOnlyReason.empty() && !StaleIndexes.empty())
-    ReportError(DosError::AccessDenied, Capped(BaseNameOf(FileName) + " is read-only: its index " + StaleIndexes.front() +
-                                               "; rovana --repair with the index builds it anew"));
+    ReportError(DosError::AccessDenied,
+                Capped(BaseNameOf(FileName) + " is read-only: its index " + StaleIndexes.front() +
+                       (StaleIndexes.front().find(UnkeptMark) != std::string::npos
+                            ? ""
+                            : "; rovana --repair with the index builds it anew")));
   else if (!Disagreements.empty() || ReadOnlyReason.empty())
     ReportError(DosError::AccessDenied,
                 Capped(BaseNameOf(FileName) + " is read-only: its header and files disagree; " + MendingHint(*this)));
@@ -330,6 +333,7 @@ void dBaseFile::IndexCloseAll() {
     slot.reset();
   }
   IndexActive = false;
+  KeptFiles.clear();
   OrderTag = -1;
   if (!StaleIndexes.empty()) {
     StaleIndexes.clear();
@@ -364,7 +368,23 @@ bool dBaseFile::AttachIndex(const std::string& Name, std::size_t& Used) {
     fault = IndexShapeFault(*this, index->KeyExpression, index->KeyLength, index->KeyType);
   TableIndex& attached = *(IndexList[Used++] = std::move(index));
   if (!fault.empty()) IndexStale(attached, fault);
+  // A file holding only some records is kept by its rules; one whose FOR
+  // condition this table cannot compute leaves the table read-only.
+  TagInfo rules = RulesOf(attached);
+  if (!HoldsSome(rules)) return true;
+  rules.Name = BaseNameOf(attached.FileName());
+  if (const std::string condition = ConditionFault(*this, rules); !condition.empty()) {
+    IndexUnkept(attached, condition);
+    return true;
+  }
+  KeptFiles.push_back(KeptIndex{rules, &attached});
   return true;
+}
+
+KeptIndex* dBaseFile::KeptOf(const TableIndex& X) {
+  for (KeptIndex& k : KeptFiles)
+    if (k.Index == &X) return &k;
+  return nullptr;
 }
 
 void dBaseFile::IndexAttach(const std::string& Names) {

@@ -19,6 +19,7 @@
 #include "files/BufferedFile.h"
 #include "table/Dialect.h"
 #include "table/FieldTypes.h"
+#include "table/KeptIndex.h"
 #include "table/TableLock.h"
 
 class TableIndex;
@@ -279,6 +280,12 @@ class dBaseFile : public KeyInput {
   bool AtEnd = false;
   std::array<std::unique_ptr<TableIndex>, MaxIndexes> IndexList;  // [0] is slot 1, the master
   bool IndexActive = false;
+  // The attached index files that hold only some records (a FOR condition,
+  // a unique key, as their headers say), each naming its slot's index: every
+  // write keeps them by those rules (table/KeptIndex.h), not by UpdateIndexes.
+  std::vector<KeptIndex> KeptFiles;
+  // The entry of KeptFiles for index X; null when X holds every record.
+  KeptIndex* KeptOf(const TableIndex& X);
   // The structural index (table/StructuralIndex.h), kept current on every
   // write beside the attached indexes; null when the header flags none or
   // it cannot be kept (StructuralProblem says why).
@@ -334,6 +341,9 @@ class dBaseFile : public KeyInput {
   std::vector<std::string> StaleIndexes;
   // Index X disagrees with the table (Why): said once, the table read-only.
   void IndexStale(TableIndex& X, const std::string& Why);
+  // Index X holds only some records by a rule this program cannot compute
+  // (Why): said once, the table read-only; building it anew does not mend it.
+  void IndexUnkept(TableIndex& X, const std::string& Why);
   // Record, which a movement Code through X landed on, when it is a record
   // of the table; otherwise X is stale and the movement goes on (a step in
   // the same direction) to the first entry that names one of the records.

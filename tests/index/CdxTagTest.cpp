@@ -540,7 +540,7 @@ TEST_F(CdxTagTest, HeadersThatCannotBeUsedAreRefusedOrMarked) {
   } cases[] = {
       {"no compact bit", 14, 0x00}, {"key length 0", 12, 0}, {"key length 200", 12, 200},
       {"root outside", 3, 0x40},     {"order 2", 502, 2},     {"pool overrun", 511, 3},
-      {"a unique IDX", 14, 0x21},
+      {"a candidate IDX", 14, 0x24},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
@@ -552,15 +552,20 @@ TEST_F(CdxTagTest, HeadersThatCannotBeUsedAreRefusedOrMarked) {
     EXPECT_FALSE(x.OpenFile(Path("X.IDX"))) << c.What;
     EXPECT_EQ(errors.Errors.size(), 1u) << c.What;
   }
-  // An IDX holding only the records of a FOR condition is not kept either.
+  // A unique IDX holding only the records of a FOR condition is opened
+  // with its rules (the table keeps them).
   CdxImageTag some = t;
   some.Condition = "AGE > 3";
+  some.Options = 0x61;
   const std::vector<uint8_t> filtered = IdxImage(some);
   WriteFile(Path("X.IDX"), filtered);
   errors.Clear();
   CdxTag y;
-  EXPECT_FALSE(y.OpenFile(Path("X.IDX")));
-  EXPECT_EQ(errors.Errors.size(), 1u);
+  ASSERT_TRUE(y.OpenFile(Path("X.IDX")));
+  EXPECT_TRUE(errors.Errors.empty());
+  EXPECT_EQ(y.Condition, "AGE > 3");
+  EXPECT_TRUE(y.Unique);
+  y.Close();
   // A non-compact IDX is not this engine's.
   std::vector<uint8_t> b = good;
   b[14] = 0x00;

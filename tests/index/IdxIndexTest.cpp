@@ -323,8 +323,8 @@ TEST_F(IdxIndexTest, HeadersThatCannotBeUsedAreRefused) {
     std::size_t At;
     uint8_t Byte;
     const char* Said;
-  } cases[] = {{12, 0, "key length"},   {13, 1, "key length"}, {1, 0x40, "root"}, {0, 0x10, "root"},
-               {14, 0x01, "unique"},    {14, 0x08, "FOR"},     {14, 0x20, "compact"}};
+  } cases[] = {{12, 0, "key length"}, {13, 1, "key length"}, {1, 0x40, "root"}, {0, 0x10, "root"},
+               {14, 0x20, "compact"}};
   for (const Case& c : cases) {
     IdxImageShape shape;
     auto bytes = IdxImage(shape, {{"A         ", 1}});
@@ -340,6 +340,23 @@ TEST_F(IdxIndexTest, HeadersThatCannotBeUsedAreRefused) {
   errors.Errors.clear();
   EXPECT_FALSE(x.Open(Path()));
   EXPECT_FALSE(errors.Errors.empty());
+}
+
+TEST_F(IdxIndexTest, UniqueFlagAndForClauseAreRead) {
+  IdxImageShape shape;
+  shape.Options = 0x09;
+  shape.Condition = "AGE > 3";
+  WriteFile(Path(), IdxImage(shape, {{"A         ", 1}}));
+  IdxIndex y;
+  ASSERT_TRUE(y.Open(Path()));
+  EXPECT_TRUE(y.Unique);
+  EXPECT_EQ(y.Condition, "AGE > 3");
+  y.Close();
+  shape.Options = 0x01;  // the text is not a FOR clause without the bit
+  WriteFile(Path(), IdxImage(shape, {{"A         ", 1}}));
+  ASSERT_TRUE(y.Open(Path()));
+  EXPECT_EQ(y.Condition, "");
+  y.Close();
 }
 
 TEST_F(IdxIndexTest, AnUpdateThatMeetsDamageWritesNothing) {

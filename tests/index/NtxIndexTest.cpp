@@ -229,7 +229,7 @@ TEST_F(NtxIndexTest, HeadersThatCannotBeUsedAreRefused) {
   struct Case {
     std::size_t At;
     uint8_t Byte;
-  } cases[] = {{0, 9}, {14, 0}, {18, 200}, {4, 0x10}, {278, 1}, {279, 1}};
+  } cases[] = {{0, 9}, {14, 0}, {18, 200}, {4, 0x10}};
   for (const Case& c : cases) {
     auto bytes = NtxImage(NtxImageShape{}, {{"A         ", 1}});
     bytes[c.At] = c.Byte;
@@ -237,6 +237,30 @@ TEST_F(NtxIndexTest, HeadersThatCannotBeUsedAreRefused) {
     errors.Errors.clear();
     EXPECT_FALSE(x.Open(Path())) << c.At;
     EXPECT_FALSE(errors.Errors.empty()) << c.At;
+  }
+}
+
+TEST_F(NtxIndexTest, UniqueAndDescendingFlagsAreReadAndADescendingIndexWalksFromTheGreatestKey) {
+  const NtxKeys keys = {{"A         ", 1}, {"B         ", 3}, {"B         ", 4}, {"C         ", 2}};
+  for (const bool descending : {false, true}) {
+    auto bytes = NtxImage(NtxImageShape{}, keys);
+    bytes[278] = 1;
+    bytes[279] = descending ? 1 : 0;
+    WriteFile(Path(), bytes);
+    NtxIndex y;
+    ASSERT_TRUE(y.Open(Path()));
+    EXPECT_TRUE(y.Unique);
+    EXPECT_EQ(y.Descending, descending);
+    std::vector<int32_t> order;
+    for (int32_t r = y.Skip(-3); !y.AtBoundary; r = y.Skip(-1)) order.push_back(r);
+    const std::vector<int32_t> up{1, 3, 4, 2}, down{2, 4, 3, 1};
+    EXPECT_EQ(order, descending ? down : up);
+    // Backwards from the last entry, and Find on the lowest record of a key.
+    order.clear();
+    for (int32_t r = y.Skip(-4); !y.AtBoundary; r = y.Skip(-2)) order.push_back(r);
+    EXPECT_EQ(order, descending ? up : down);
+    EXPECT_EQ(y.Find("B"), 3);
+    y.Close();
   }
 }
 

@@ -108,6 +108,7 @@ std::vector<uint8_t> IdxImage(const IdxImageShape& S, const IdxKeys& Keys) {
   b[14] = S.Options;
   b[15] = 1;
   std::memcpy(&b[16], S.Expression.data(), S.Expression.size());
+  std::memcpy(&b[236], S.Condition.data(), S.Condition.size());
   return b;
 }
 

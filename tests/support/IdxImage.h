@@ -14,7 +14,8 @@ struct IdxImageShape {
   int32_t KeyLength = 10;
   std::string Expression = "NAME";
   int32_t MostEntries = 0;  // entries a node is given; 0: as many as it holds
-  uint8_t Options = 0;
+  uint8_t Options = 0;       // 01h unique, 08h FOR (the bit is not added here)
+  std::string Condition;     // the FOR text at 236
   int32_t FreeNodes = 0;    // nodes put on the free list after the tree
 };
 

@@ -59,6 +59,8 @@ std::vector<uint8_t> NtxImage(const NtxImageShape& S, const NtxKeys& Keys) {
   Put16(b, 18, static_cast<uint32_t>(maxItem));
   Put16(b, 20, static_cast<uint32_t>(maxItem / 2));
   std::memcpy(&b[22], S.Expression.data(), S.Expression.size());
+  b[278] = S.Unique ? 1 : 0;
+  b[279] = S.Descending ? 1 : 0;
   auto item = [&](int32_t I, uint32_t Child) { return Item{Child, Keys[static_cast<std::size_t>(I)].second, Keys[static_cast<std::size_t>(I)].first}; };
   if (n <= maxItem) {
     b.resize(2048, 0);

@@ -15,6 +15,8 @@ struct NtxImageShape {
   std::string Expression = "NAME";
   int32_t MaxItem = 0;  // 0: as many as a page holds
   uint16_t Signature = 6;
+  bool Unique = false;      // byte 278
+  bool Descending = false;  // byte 279 (the keys are laid out ascending all the same)
 };
 
 // The bytes of an NTX file holding Keys (sorted, KeySize bytes each) in a

@@ -77,8 +77,9 @@ class IdxTable : public IndexTableTest {
     return keys;
   }
   // The index file of Expression laid out by the tests' writer, 4 entries a node.
-  std::string Lay(const std::string& Expression, uint8_t Options = 0) {
+  std::string Lay(const std::string& Expression, uint8_t Options = 0, const std::string& Condition = "") {
     IdxImageShape shape;
+    shape.Condition = Condition;
     shape.KeyLength = KeyLength(Expression);
     shape.Expression = Expression;
     shape.MostEntries = 4;
@@ -353,15 +354,16 @@ TEST_F(IdxTable, AnotherProgramsKeyOnJoinedNumbersHoldsTheirSum) {
   EXPECT_EQ(CheckText(file), "");
 }
 
-TEST_F(IdxTable, UniqueOrForIndexIsNotAttached) {
+TEST_F(IdxTable, UniqueOrForIndexIsAttachedWithItsRules) {
   Make(10);
   for (const uint8_t options : {uint8_t{0x01}, uint8_t{0x08}}) {
-    const std::string file = Lay("NAME", options);
+    const std::string file = Lay("NAME", options, options == 8 ? "SALARY > 0" : "");
     errors.Errors.clear();
     t->IndexAttachFile(file);
-    EXPECT_EQ(t->IndexList[0], nullptr);
-    ASSERT_EQ(errors.Errors.size(), 1u);
-    EXPECT_NE(errors.Errors[0].Text.find(options == 1 ? "unique" : "FOR clause"), std::string::npos) << errors.Describe();
+    ASSERT_NE(t->IndexList[0], nullptr);
+    EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+    ASSERT_EQ(t->KeptFiles.size(), 1u);
+    EXPECT_EQ(t->KeptFiles[0].Info.Unique, options == 1);
     EXPECT_FALSE(t->ReadOnly);
   }
 }

@@ -371,7 +371,7 @@ TEST_F(StructuralIndexTest, CheckHoldsEveryTagAgainstTheRecords) {
   EXPECT_TRUE(said("tag ADULT page 1: entry 5 out of order"));
   EXPECT_TRUE(said("tag ADULT: record 2 has an entry, but its FOR condition leaves it out"));
   EXPECT_TRUE(said("tag AGE: record 2 has no entry"));
-  EXPECT_TRUE(said("tag AGE: record 5 has an entry, but its FOR condition or an earlier record"));
+  EXPECT_TRUE(said("tag AGE: record 5 has an entry, but an earlier record of its key leaves it out"));
   EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
   // A structural index that cannot be opened is one line.
   t.reset();
