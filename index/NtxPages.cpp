@@ -8,6 +8,7 @@
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxIndex.h"
+#include "index/TreeReach.h"
 #include "screen/ErrorReport.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -190,24 +191,16 @@ bool NtxIndex::ChainNext(int32_t Offset, int32_t& Next) {
 
 bool NtxIndex::GatherTreePages() {
   if (!treePages_.empty()) return true;
-  std::vector<bool> seen(static_cast<std::size_t>(fileBytes_ / NtxPageSize) + 1, false);
-  std::vector<int32_t> next{Root()};
-  while (!next.empty()) {
-    const int32_t at = next.back();
-    next.pop_back();
-    const auto page = static_cast<std::size_t>(at / NtxPageSize);
-    if (at > 0 && page < seen.size() && seen[page]) continue;
-    // Read as every page is (checked), and let go again unless it was held.
-    const bool held = pages_.count(at) != 0;
-    const NtxPage* p = Page(at);
+  return TreeReach(Root(), NtxPageSize, fileBytes_, treePages_, [this](int32_t At, std::vector<int32_t>& Next) {
+    // Read as every page is, and let go again unless it was held.
+    const bool held = pages_.count(At) != 0;
+    const NtxPage* p = Page(At);
     if (!p) return false;
-    seen[page] = true;
     for (const NtxEntry& e : p->Entries)
-      if (e.Child != 0) next.push_back(e.Child);
-    if (!held) pages_.erase(at);
-  }
-  treePages_ = std::move(seen);
-  return true;
+      if (e.Child != 0) Next.push_back(e.Child);
+    if (!held) pages_.erase(At);
+    return true;
+  });
 }
 
 void NtxIndex::FreePage(int32_t Offset) {
