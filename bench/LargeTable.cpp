@@ -124,8 +124,10 @@ class Output {
 
 bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) {
   Random r{Options.Seed};
-  const std::size_t fieldCount = Options.WithMemo ? 7 : 6;
   const bool fox = Options.VisualFoxPro;
+  const bool four = Options.DbaseIV && !fox;
+  const std::size_t fieldCount = Options.WithMemo || four ? 7 : 6;
+  const bool memos = Options.WithMemo && !four;
   // Visual FoxPro: ID is an integer, NOTES a binary block number.
   auto length = [&](std::size_t I) -> uint8_t { return fox && (I == 0 || I == 6) ? 4 : Fields[I].Length; };
   std::size_t recordLength = 1;
@@ -135,11 +137,11 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
 
   Output dbf(Path + ".DBF");
   std::unique_ptr<Output> dbt;
-  if (Options.WithMemo) dbt = std::make_unique<Output>(Path + (fox ? ".FPT" : ".DBT"));
+  if (fieldCount == 7) dbt = std::make_unique<Output>(Path + (fox ? ".FPT" : ".DBT"));
   if (!dbf.Ok() || (dbt && !dbt->Ok())) return false;
 
   std::vector<uint8_t> header(headerLength, 0);
-  header[0] = fox ? 0x30 : Options.WithMemo ? 0x83 : 0x03;
+  header[0] = fox ? 0x30 : four ? 0x8B : Options.WithMemo ? 0x83 : 0x03;
   header[1] = 124;  // 2024-01-01: a fixed date keeps the bytes the same on every run
   header[2] = 1;
   header[3] = 1;
@@ -163,6 +165,7 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
   if (dbt) {
     std::vector<uint8_t> block0(512, 0);  // NextFreeBlock is written at the end
     if (fox) block0[7] = FptBlock;        // the FPT's block size, big-endian
+    if (four) block0[21] = 512 >> 8;      // dBase IV's block size, little-endian
     dbt->Write(block0.data(), block0.size());
   }
 
@@ -225,7 +228,7 @@ bool WriteLargeTable(const std::string& Path, const LargeTableOptions& Options) 
         } else {
           std::memset(p, 0, 4);
         }
-      } else if (r.Below(10) < 3) {
+      } else if (memos && r.Below(10) < 3) {
         memo = MemoText(r, 100 + r.Below(1901));
         memo += "\x1A\x1A";
         const std::size_t blocks = (memo.size() + 511) / 512;

@@ -7,7 +7,10 @@
 // filled on 30% of the records. WithDeleted marks 10% of the records deleted.
 // VisualFoxPro writes the same records as a Visual FoxPro table (30h): ID an
 // I field, NOTES a 4-byte binary block number into an FPT of 64-byte blocks,
-// the 263-byte backlink after the field list.
+// the 263-byte backlink after the field list. DbaseIV writes the records as
+// a dBase IV table with a memo file (8Bh: the dBase IV form this program
+// writes): NOTES M(10) blank in every record, the DBT its header block alone
+// (WithMemo's memos are not written then).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +20,7 @@ struct LargeTableOptions {
   bool WithMemo = false;
   bool WithDeleted = false;
   bool VisualFoxPro = false;
+  bool DbaseIV = false;
   uint64_t Seed = 0x526F76616E61ULL;
 };
 

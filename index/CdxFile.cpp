@@ -18,6 +18,7 @@ std::string CdxFile::NameKey(const std::string& Name) {
 
 bool CdxFile::ReadDirectory() {
   tags_.clear();
+  typed_ = false;
   headers_.clear();
   if (!directory_.Open(store_, 0, store_->FileName + " directory")) return false;
   directory_.SetValueType('C');
@@ -28,7 +29,8 @@ bool CdxFile::ReadDirectory() {
     info.Name = TrimRight(key);
     const std::string label = store_->FileName + " tag " + info.Name;
     CdxTag tag;
-    if (tag.Open(store_, offset, label)) {
+    // No key read here: Tags() guesses the value types when asked.
+    if (tag.Open(store_, offset, label, 'C')) {
       info = tag.Info();
       info.Name = TrimRight(key);
       tag.Close();
@@ -74,7 +76,33 @@ int32_t CdxFile::HeaderOf(const std::string& Name) const {
   return 0;
 }
 
+const std::vector<TagInfo>& CdxFile::Tags() const {
+  if (typed_) return tags_;
+  typed_ = true;
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    TagInfo& info = tags_[i];
+    if (!info.Unusable.empty() || (info.KeyLength != 8 && info.KeyLength != 4)) continue;
+    CdxTag tag;
+    if (tag.Open(store_, headers_[i], store_->FileName + " tag " + info.Name)) info.KeyType = tag.Info().KeyType;
+    tag.Close();
+  }
+  return tags_;
+}
+
 std::unique_ptr<TableIndex> CdxFile::OpenTag(const std::string& Name) {
+  // The value type the directory's guess gave (its KeyType: C, N or D),
+  // else guessed by the tag as it opens.
+  const std::string key = TrimRight(NameKey(Name));
+  for (const TagInfo& info : tags_)
+    if (info.Name == key) return OpenWithType(Name, typed_ ? info.KeyType : 0);
+  return OpenWithType(Name, 0);
+}
+
+std::unique_ptr<TableIndex> CdxFile::OpenTagOfType(const std::string& Name, char ValueType) {
+  return OpenWithType(Name, ValueType);
+}
+
+std::unique_ptr<TableIndex> CdxFile::OpenWithType(const std::string& Name, char ValueType) {
   const std::string key = TrimRight(NameKey(Name));
   for (std::size_t i = 0; i < tags_.size(); ++i) {
     if (tags_[i].Name != key) continue;
@@ -83,7 +111,7 @@ std::unique_ptr<TableIndex> CdxFile::OpenTag(const std::string& Name) {
       return nullptr;
     }
     auto tag = std::make_unique<CdxTag>();
-    if (!tag->Open(store_, headers_[i], store_->FileName + " tag " + key)) return nullptr;
+    if (!tag->Open(store_, headers_[i], store_->FileName + " tag " + key, ValueType)) return nullptr;
     return tag;
   }
   ReportError(NdxDamagedCode, Capped(store_->FileName + ": no tag " + key));

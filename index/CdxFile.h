@@ -24,8 +24,12 @@ class CdxFile : public TagFile {
 
   const std::string& FileName() const override { return store_->FileName; }
   const std::string& FilePath() const override { return store_->File.Path; }
-  const std::vector<TagInfo>& Tags() const override { return tags_; }
+  // The value types of the tags of 8- or 4-byte keys are guessed from
+  // their keys (CdxTag::SetValueType) when first asked for here.
+  const std::vector<TagInfo>& Tags() const override;
+  const std::vector<TagInfo>& TagsUntyped() const override { return tags_; }
   std::unique_ptr<TableIndex> OpenTag(const std::string& Name) override;
+  std::unique_ptr<TableIndex> OpenTagOfType(const std::string& Name, char ValueType) override;
   // Null, reported, for a name empty or longer than 10 or a key length
   // outside 1 to 240.
   std::unique_ptr<IndexBuilder> BuildTag(const TagInfo& Info, int64_t Expected) override;
@@ -42,8 +46,11 @@ class CdxFile : public TagFile {
  private:
   std::shared_ptr<CdxStore> store_ = std::make_shared<CdxStore>();
   CdxTag directory_;
-  std::vector<TagInfo> tags_;
+  mutable std::vector<TagInfo> tags_;
+  mutable bool typed_ = false;  // tags_ hold the guessed value types
   std::vector<int32_t> headers_;  // of each tag
+
+  std::unique_ptr<TableIndex> OpenWithType(const std::string& Name, char ValueType);
 
   bool ReadDirectory();
   static std::string NameKey(const std::string& Name);  // upper case, blank-padded to 10

@@ -2,6 +2,7 @@
 // written when an update is complete.
 #include "index/CdxTag.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/PlatformFile.h"
@@ -56,7 +57,10 @@ CdxNode* CdxTag::Node(int32_t Offset) {
     return nullptr;
   }
   auto it = nodes_.find(Offset);
-  if (it != nodes_.end()) return &it->second;
+  if (it != nodes_.end()) {
+    Touched(Offset);
+    return &it->second;
+  }
   uint8_t bytes[CdxNodeSize];
   if (FileRead(store_->File, Offset, bytes, CdxNodeSize) != CdxNodeSize) {
     Damage("node at " + std::to_string(Offset) + " cannot be read");
@@ -67,10 +71,22 @@ CdxNode* CdxTag::Node(int32_t Offset) {
     Damage("node at " + std::to_string(Offset) + ": " + fault);
     return nullptr;
   }
+  Touched(Offset);
   return &nodes_.emplace(Offset, std::move(n)).first->second;
 }
 
-bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label) {
+void CdxTag::Touched(int32_t Offset) {
+  if (touchedAll_) return;
+  if (touched_.size() >= 4 * KeptNodes) {
+    // Many reads since the last update: its commit looks at every node.
+    touchedAll_ = true;
+    touched_.clear();
+    return;
+  }
+  touched_.push_back(Offset);
+}
+
+bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label, char ValueType) {
   store_ = std::move(Store);
   generation_ = store_->Generation;
   headerAt_ = HeaderAt;
@@ -95,7 +111,8 @@ bool CdxTag::Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::
   }
   KeyLength = info_.KeyLength;
   KeyExpression = info_.Expression;
-  GuessValueType();
+  if (ValueType != 0) SetValueType(ValueType);
+  else GuessValueType();
   return true;
 }
 
@@ -141,23 +158,41 @@ bool CdxTag::Commit() {
   // An update that met damage is not written half done.
   if (Damaged || !Live()) {
     nodes_.clear();
+    touched_.clear();
+    touchedAll_ = false;
     headerDirty_ = false;
     if (!headerBefore_.empty()) header_ = headerBefore_;
     if (store_) store_->Bytes = bytesBefore_;
     return false;
   }
   bool ok = true;
-  for (auto& [offset, node] : nodes_) {
-    if (!node.Dirty) continue;
-    if (!CdxEncodeNode(node, KeyLength, fill_)) {
-      Damage("node at " + std::to_string(offset) + " cannot hold its keys");
-      return Commit();
+  // The changed nodes, in offset order, encoded all before any is written.
+  // Only a node reached since the last commit can have changed: those are
+  // looked at (every cached node after many reads).
+  std::vector<std::pair<int32_t, CdxNode*>> changed;
+  const auto gather = [&](int32_t Offset, CdxNode& Node) {
+    if (!Node.Dirty) return true;
+    if (!CdxEncodeNode(Node, KeyLength, fill_)) {
+      Damage("node at " + std::to_string(Offset) + " cannot hold its keys");
+      return false;
     }
+    changed.emplace_back(Offset, &Node);
+    return true;
+  };
+  if (touchedAll_) {
+    for (auto& [offset, node] : nodes_)
+      if (!gather(offset, node)) return Commit();
+  } else {
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    for (const int32_t offset : touched_)
+      if (auto it = nodes_.find(offset); it != nodes_.end() && !gather(offset, it->second)) return Commit();
   }
-  for (auto& [offset, node] : nodes_) {
-    if (!node.Dirty) continue;
-    ok = FileWrite(store_->File, offset, node.Bytes.data(), CdxNodeSize) == CdxNodeSize && ok;
-    node.Dirty = false;
+  touched_.clear();
+  touchedAll_ = false;
+  for (auto& [offset, node] : changed) {
+    ok = FileWrite(store_->File, offset, node->Bytes.data(), CdxNodeSize) == CdxNodeSize && ok;
+    node->Dirty = false;
   }
   if (headerDirty_) {
     ok = FileWrite(store_->File, headerAt_, header_.data(), CdxHeaderSize) == CdxHeaderSize && ok;
@@ -173,6 +208,7 @@ int32_t CdxTag::NewNode(uint16_t Attributes) {
   const int64_t end = (store_->Bytes + CdxNodeSize - 1) / CdxNodeSize * CdxNodeSize;
   const auto offset = static_cast<int32_t>(end);
   store_->Bytes = end + CdxNodeSize;
+  Touched(offset);
   CdxNode& n = nodes_[offset];
   n = CdxNode();
   n.Attributes = Attributes;

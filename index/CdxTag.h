@@ -49,8 +49,9 @@ class CdxTag : public TableIndex {
  public:
   // The tag whose header lies at HeaderAt of Store; Label names it in
   // reports ("PEOPLE.CDX tag NAME"). False, reported, when the header
-  // cannot be used.
-  bool Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label);
+  // cannot be used. ValueType, when given (the type the table knows, or an
+  // earlier guess), is taken as it is: no key is read to guess it.
+  bool Open(std::shared_ptr<CdxStore> Store, int32_t HeaderAt, const std::string& Label, char ValueType = 0);
   // A standalone compact IDX file, its unique flag and FOR clause in Unique
   // and Condition; a candidate one is refused (reported).
   bool OpenFile(const std::string& FileName);
@@ -111,12 +112,15 @@ class CdxTag : public TableIndex {
   uint8_t fill_ = ' ';
   std::vector<Frame> path_;  // root first; empty: no position
   std::map<int32_t, CdxNode> nodes_;
+  std::vector<int32_t> touched_;  // nodes reached since the last commit
+  bool touchedAll_ = false;       // too many to list: every node is looked at
   bool quiet_ = false;  // damage met while the key type is guessed is not reported
   int64_t bytesBefore_ = 0;  // the file's length and the header before the update under way
   std::vector<uint8_t> headerBefore_;
 
   bool Live();  // the file is open and its tags not rebuilt since
   CdxNode* Node(int32_t Offset);  // null, damage reported, when it cannot be used
+  void Touched(int32_t Offset);
   void Damage(const std::string& Detail);
   void StartFresh();
   void GuessValueType();

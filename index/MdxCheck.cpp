@@ -3,9 +3,11 @@
 // blocks, interior keys against their children, pointers inside the file,
 // leaves at one depth, no block reached twice) and the free chain.
 #include <functional>
+#include <set>
 
 #include "index/MdxFile.h"
 #include "index/MdxTag.h"
+#include "util/Bytes.h"
 
 namespace {
 constexpr std::size_t MostFaults = 20;  // per tag: the first ones tell the story
@@ -15,17 +17,37 @@ bool MdxTag::BlockPages(std::vector<int32_t>& Pages) {
   if (!store_) return false;
   Pages.assign(1, headerPage_);
   std::vector<std::pair<int32_t, std::size_t>> stack = {{Root(), 0}};
-  std::map<int32_t, bool> seen;
-  std::string fault;
+  std::set<int32_t> seen;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(store_->BlockBytes));
+  const int32_t item = shape_.ItemLength;
+  const int32_t most = MdxMaxKeys(store_->BlockBytes, item);
+  const auto le32 = [](const uint8_t* P) { return static_cast<int32_t>(GetLE32(P)); };
+  // Leaves are all at one depth: once the first is met, the blocks at its
+  // depth are taken as leaves without being read. Of an interior block only
+  // its count and child pages are read.
+  std::size_t leafDepth = MaxDepth + 1;
   while (!stack.empty()) {
     const auto [page, depth] = stack.back();
     stack.pop_back();
-    MdxBlock b;
-    if (depth > MaxDepth || seen.count(page) || page == headerPage_ || !Decode(page, b, fault)) return false;
-    seen[page] = true;
+    if (depth > MaxDepth || page == headerPage_ || !seen.insert(page).second || !store_->BlockInFile(page)) return false;
     Pages.push_back(page);
-    if (b.Interior)
-      for (int32_t i = 0; i <= b.Count(); ++i) stack.emplace_back(b.Child(i), depth + 1);
+    if (depth == leafDepth) continue;
+    if (!store_->ReadBlock(page, bytes.data())) return false;
+    const int32_t n = le32(bytes.data() + MdxBlockCountOffset);
+    if (n < 0 || n > most) return false;
+    const int32_t last = le32(bytes.data() + MdxItemsAt + n * item);
+    if (last == 0) {
+      // A leaf: the first fixes the depth; one above it is uneven.
+      if (leafDepth <= MaxDepth && depth != leafDepth) return false;
+      leafDepth = depth;
+      continue;
+    }
+    if (depth + 1 > leafDepth) return false;
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t child = i < n ? le32(bytes.data() + MdxItemsAt + i * item) : last;
+      if (child <= 0) return false;
+      stack.emplace_back(child, depth + 1);
+    }
   }
   return true;
 }

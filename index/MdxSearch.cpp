@@ -2,8 +2,10 @@
 // frame but the last names the child descended into, the last the current
 // item of its leaf. Interior key i is the greatest key under child i, so a
 // search goes down the first child whose key is not below the one sought
-// and then forward over equal keys of lower records.
+// (among equal keys, the first whose last record is not below the one
+// sought) and then forward over equal keys of lower records.
 #include <cstring>
+#include <string>
 
 #include "index/MdxTag.h"
 
@@ -130,6 +132,19 @@ int32_t MdxTag::Skip(int32_t Code) {
   return stayed;
 }
 
+// The record of the last entry under the block at Page, Depth levels below
+// the root; 0 for an empty leaf (or damage, reported).
+int32_t MdxTag::LastRecordUnder(int32_t Page, std::size_t Depth) {
+  for (; Depth <= MaxDepth; ++Depth) {
+    MdxBlock* b = Block(Page);
+    if (!b) return 0;
+    if (!b->Interior) return b->Count() > 0 ? b->Items.back().Number : 0;
+    Page = b->Last;
+  }
+  Damage("the tree is deeper than " + std::to_string(MaxDepth) + " levels");
+  return 0;
+}
+
 int32_t MdxTag::Seek(const std::string& Order, int32_t Record) {
   path_.clear();
   AtBoundary = false;
@@ -140,6 +155,20 @@ int32_t MdxTag::Seek(const std::string& Order, int32_t Record) {
     int32_t i = 0;
     if (b->Interior) {
       while (i < b->Count() && CompareKey(b->Items[static_cast<std::size_t>(i)].Order, Order) < 0) ++i;
+      // Among the children whose greatest key is the key sought (their last
+      // records rise from one to the next), the first whose last record is
+      // not below Record: a binary search, however many equal keys there are.
+      if (Record != 0) {
+        int32_t high = i;
+        while (high < b->Count() && CompareKey(b->Items[static_cast<std::size_t>(high)].Order, Order) == 0) ++high;
+        while (i < high) {
+          const int32_t middle = i + (high - i) / 2;
+          const int32_t last = LastRecordUnder(b->Child(middle), path_.size());
+          if (Damaged) return 0;
+          if (static_cast<uint32_t>(last) >= static_cast<uint32_t>(Record)) high = middle;
+          else i = middle + 1;
+        }
+      }
       path_.push_back({page, i});
       page = b->Child(i);
       continue;

@@ -102,14 +102,27 @@ bool MdxStore::BeforeBlocks() {
 }
 
 bool MdxStore::WriteFreed() {
-  bool ok = true;
-  std::vector<uint8_t> block(static_cast<std::size_t>(BlockBytes), 0);
-  for (const auto& [page, next] : freed_) {
-    PutLE32(block.data(), static_cast<uint32_t>(next));
-    if (!(ok = WriteBlock(page, block.data()))) break;
-  }
+  // In page order, blocks side by side gathered into one write of up to
+  // FreedRun blocks (the order of these writes does not matter: the header
+  // naming the chain is written after them). A page freed twice is written
+  // last as it was freed last.
+  std::vector<std::pair<int32_t, int32_t>> freed = std::move(freed_);
   freed_.clear();
-  return ok;
+  std::stable_sort(freed.begin(), freed.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  constexpr std::size_t FreedRun = 1024;
+  const auto block = static_cast<std::size_t>(BlockBytes);
+  std::vector<uint8_t> run;
+  for (std::size_t i = 0; i < freed.size();) {
+    std::size_t j = i + 1;
+    while (j < freed.size() && j - i < FreedRun && freed[j].first == freed[j - 1].first + BlockPages) ++j;
+    run.assign((j - i) * block, 0);
+    for (std::size_t k = i; k < j; ++k) PutLE32(run.data() + (k - i) * block, static_cast<uint32_t>(freed[k].second));
+    const int64_t at = int64_t{freed[i].first} * MdxPageSize;
+    if (FileWriteBytes(File, at, run.data(), run.size()) != run.size()) return false;
+    FileBytes = std::max(FileBytes, at + static_cast<int64_t>(run.size()));
+    i = j;
+  }
+  return true;
 }
 
 bool MdxStore::WriteHeader(bool Whole) {

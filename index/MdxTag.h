@@ -131,6 +131,7 @@ class MdxTag : public TableIndex {
   int CompareKey(const std::string& A, const std::string& B) const;
   int Compare(const MdxItem& I, const std::string& Order, int32_t Record) const;
   int32_t Seek(const std::string& Order, int32_t Record);
+  int32_t LastRecordUnder(int32_t Page, std::size_t Depth);
   int32_t Current();
   int32_t Descend(int32_t Page, bool Last);
   int32_t Next();

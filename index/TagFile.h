@@ -37,9 +37,20 @@ class TagFile {
   virtual const std::string& FilePath() const = 0;
   // Every tag, in the order the file lists them.
   virtual const std::vector<TagInfo>& Tags() const = 0;
+  // The same for a reader that knows each tag's value type itself: the
+  // KeyType a format can only guess from the keys (a CDX) may be left
+  // unguessed here ('C'), which spares reading them.
+  virtual const std::vector<TagInfo>& TagsUntyped() const { return Tags(); }
   // Tag Name (any case) as an index with no position; null, reported, when
   // there is no such tag or its pages cannot be used.
   virtual std::unique_ptr<TableIndex> OpenTag(const std::string& Name) = 0;
+  // The same for keys of values of type letter ValueType
+  // (TableIndex::SetValueType told before any key is read).
+  virtual std::unique_ptr<TableIndex> OpenTagOfType(const std::string& Name, char ValueType) {
+    std::unique_ptr<TableIndex> tag = OpenTag(Name);
+    if (tag) tag->SetValueType(ValueType);
+    return tag;
+  }
   // A builder of tag Info: the keys go in in any order (as the tag's
   // KeyOfValue makes them); Finish writes the tag's pages after the end of
   // the file and only then points the file's directory at them, so that a

@@ -54,11 +54,13 @@ void KeptIndex::BeforeWrite(dBaseFile& T, int32_t N, const uint8_t* Stored) {
   OldKey.clear();
   if (Stored == nullptr) return;
   WasIn = TagKeyOf(T, *Index, Info.Condition, Stored, N, OldKey);
-  if (!WasIn) return;
+}
+
+void KeptIndex::Position(int32_t N) {
   TableIndex& x = *Index;
   // A unique index holds only the first record of the value: no walk for
   // the others.
-  Held = Info.Unique ? x.Find(OldKey) == N && x.GotoRecord(N, OldKey) : x.GotoRecord(N, OldKey);
+  Held = WasIn && (!Info.Unique || x.Find(OldKey) == N) && x.GotoRecord(N, OldKey);
 }
 
 bool KeptIndex::GotoRecord(dBaseFile& T, int32_t N, const uint8_t* Stored) {
@@ -95,9 +97,11 @@ void KeptIndex::AfterWrite(dBaseFile& T, int32_t N) {
   std::string key;
   TableIndex& x = *Index;
   const bool in = TagKeyOf(T, x, Info.Condition, T.RecordBuffer.data(), N, key);
-  // Back on the record's entry, should the writes of other indexes have
-  // moved the position.
-  if (Held && !(x.Positioned() && x.CurrentRecord == N)) Held = x.GotoRecord(N, OldKey);
+  // An index whose key and FOR result stay as they were keeps its entry (or
+  // its lack of one) as it is: no search, no write. The others are put on
+  // the record's old entry first.
+  if (in == WasIn && (!in || key == OldKey)) return;
+  Position(N);
   if (!Info.Unique) {
     if (Held && !in) x.RemoveCurrent();
     else if (Held && key != OldKey) x.KeyUpdate(key, N, N);

@@ -56,19 +56,24 @@ struct KeptIndex {
   TableIndex* Index = nullptr;
   // The record being written as the file held it before the write.
   bool WasIn = false;  // it passed the FOR condition
-  bool Held = false;   // the index held its entry (now current)
+  bool Held = false;   // the index held its entry (current, once positioned)
   std::string OldKey;
 
   // Before record N is written over: the index's view of the record as
-  // stored at Stored (null for an append: nothing held), the index standing
-  // on its entry.
+  // stored at Stored (WasIn, OldKey; null for an append: nothing held).
   void BeforeWrite(dBaseFile& T, int32_t N, const uint8_t* Stored);
   // After record N (the record in hand) was written: the index brought to
-  // it, as the rules above say.
+  // it, as the rules above say. An index whose key and FOR result did not
+  // change is left as it is; the others are first positioned on the
+  // record's old entry (Held).
   void AfterWrite(dBaseFile& T, int32_t N);
   // Positions the index on record N's entry (its bytes as stored at
   // Stored) when it holds one.
   bool GotoRecord(dBaseFile& T, int32_t N, const uint8_t* Stored);
+
+ private:
+  // On record N's entry of OldKey (Held) when the index holds one.
+  void Position(int32_t N);
 };
 
 // The records an index of Info holds, met one after another in record

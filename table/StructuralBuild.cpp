@@ -8,6 +8,7 @@
 #include "screen/ErrorReport.h"
 #include "table/DbfFormat.h"
 #include "table/Dialect.h"
+#include "table/FieldTypes.h"
 #include "table/KeyEngine.h"
 #include "table/KeyExpression.h"
 #include "table/StructuralIndex.h"
@@ -98,12 +99,33 @@ bool BuildTagFrom(dBaseFile& T, TagFile& File, TagInfo Info) {
   KeptRecords kept(T, rules);
   bool ok = true;
   std::string key;
+  // The key made where each record lies in the file layer's buffer, as the
+  // index builds make it: a field's text as it stands; a text expression
+  // written straight into the key; any other expression's value. A join of
+  // fields (and a field whose bytes are not its text) goes through the
+  // table's own key evaluation with the record in hand.
+  const int16_t field = T.SingleFieldOf(Info.Expression);
+  const bool fieldText = field > 0 && FieldBytesAreText(T, field);
+  const dBaseFile::FieldPlace place = fieldText ? T.PlaceOf(field) : dBaseFile::FieldPlace{};
+  const char fieldType = fieldText ? T.FieldList[static_cast<std::size_t>(field - 1)].FieldType : 'C';
+  ParsedExpression* engine = field > 0 || T.KeyIsFieldJoin(Info.Expression) ? nullptr : T.Keys().Find(Info.Expression);
+  const bool textInto = engine != nullptr && engine->Type() == ExprType::Text && letter == 'C';
   T.EachRecordInPlace([&](int32_t N, const uint8_t* Record) {
     T.ReportProgress(ProgressRecord, N, 0);
     if (!kept.Passes(Record, N)) return true;
-    {
+    char type = 'C';
+    if (fieldText) {
+      key.assign(reinterpret_cast<const char*>(Record) + place.From, place.Length);
+      form(fieldType, key);
+    } else if (textInto) {
+      key.resize(static_cast<std::size_t>(Info.KeyLength));
+      engine->TextInto(Record, N, key.data(), key.size());
+      form(type, key);
+    } else if (engine != nullptr) {
+      ExprKeyText(engine->Evaluate(Record, N), type, key);
+      form(type, key);
+    } else {
       const RecordAside aside(T, Record, N);
-      char type = 'C';
       T.KeyEvaluate(Info.Expression, type, key);
       form(type, key);
     }

@@ -58,7 +58,9 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     Problem = "its structural index " + shown + (TheFileEnv().Exists(FileName) ? " cannot be read" : " is missing");
     return nullptr;
   }
-  if (Infos) *Infos = file->Tags();
+  // The table knows each tag's value type from its expression: the
+  // format need not guess it from the keys.
+  if (Infos) *Infos = file->TagsUntyped();
   std::unique_ptr<StructuralIndex> s(new StructuralIndex);
   s->fileName_ = FileName;
   s->file_ = std::move(file);
@@ -67,27 +69,25 @@ std::unique_ptr<StructuralIndex> StructuralIndex::Open(dBaseFile& T, const std::
     s->Close();
     return nullptr;
   };
-  for (const TagInfo& info : s->file_->Tags()) {
+  for (const TagInfo& info : s->file_->TagsUntyped()) {
     const std::string tag = shown + " tag " + info.Name;
     if (!info.Unusable.empty()) return refuse(tag + " cannot be kept: " + info.Unusable);
     std::string why;
     if (!KeyExpressionFits(T, info.Expression, why)) return refuse(tag + ": key " + info.Expression + ": " + why);
     if (const std::string fault = ConditionFault(T, info); !fault.empty()) return refuse(tag + ": " + fault);
-    std::unique_ptr<TableIndex> index = s->file_->OpenTag(info.Name);
-    if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
     // The type of the values keyed, from the expression (a CDX does not
-    // record it); a stored key length that cannot hold it is a key this
-    // program cannot keep.
+    // record it), told as the tag opens; a stored key length that cannot
+    // hold it is a key this program cannot keep.
     char letter = 'C';
-    if (KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0) {
-      letter = TagValueType(T, info.Expression, letter);
-      const int16_t length = StoredKeyLength(letter, index->KeyLength);
-      if (length != index->KeyLength && std::string(index->Extension()) == ".CDX") {
-        index->Close();
-        return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
-                      info.Expression);
-      }
-      index->SetValueType(letter);
+    const bool shaped = KeyShape(T, info.Expression, letter, why, TagMaxKeyLength) > 0;
+    if (shaped) letter = TagValueType(T, info.Expression, letter);
+    std::unique_ptr<TableIndex> index = shaped ? s->file_->OpenTagOfType(info.Name, letter) : s->file_->OpenTag(info.Name);
+    if (!index || index->Damaged) return refuse(tag + " is damaged; rovana --repair builds it anew");
+    if (shaped && StoredKeyLength(letter, index->KeyLength) != index->KeyLength &&
+        std::string(index->Extension()) == ".CDX") {
+      index->Close();
+      return refuse(tag + ": a key of " + std::to_string(index->KeyLength) + " bytes cannot hold the value of " +
+                    info.Expression);
     }
     Tag kept;
     kept.Info = info;

@@ -115,6 +115,35 @@ TEST_F(MdxTagTest, TagsOfTheTestsWriterAreListedWalkedBothWaysAndSearched) {
   EXPECT_EQ(errors.Errors.size(), 1u) << errors.Describe();
 }
 
+// Three values of 120 records each, 4 keys a block (equal keys over many
+// blocks and several interior levels), both orders: every record is found on
+// its own entry by (key, record), and the value's first record is its Find.
+TEST_F(MdxTagTest, EqualKeysOverManyBlocksAreSearchedByRecord) {
+  for (const bool descending : {false, true}) {
+    MdxImageTag city{"CITY", "CITY", 'C', 6, descending, false, 4, {}};
+    const std::vector<std::string> values = {Padded("AMSTER", 6), Padded("BERLIN", 6), Padded("CAIRO", 6)};
+    for (int i = 1; i <= 360; ++i) city.Entries.emplace_back(values[static_cast<std::size_t>(i % 3)], i);
+    std::sort(city.Entries.begin(), city.Entries.end(), [&](const auto& A, const auto& B) {
+      return A.first != B.first ? (A.first < B.first) != descending : A.second < B.second;
+    });
+    WriteImage(Path(), {city});
+    MdxFile f;
+    ASSERT_TRUE(f.Open(Path()));
+    std::unique_ptr<TableIndex> x = f.OpenTag("CITY");
+    ASSERT_TRUE(x);
+    for (const auto& [key, record] : city.Entries) {
+      ASSERT_TRUE(x->GotoRecord(record, key)) << descending << " " << record;
+      EXPECT_EQ(x->CurrentRecord, record);
+      std::string k;
+      ASSERT_TRUE(x->CurrentEntryKey(k));
+      EXPECT_EQ(k, key);
+    }
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(x->Find(values[static_cast<std::size_t>(v)]), v == 0 ? 3 : v);
+    f.Close();
+  }
+  EXPECT_TRUE(errors.Errors.empty()) << errors.Describe();
+}
+
 TEST_F(MdxTagTest, RandomUpdatesOfTwoTagsKeepOrderAndFormat) {
   // Long character keys and few numbers per block: four levels soon.
   MdxImageTag city{"CITY", "CITY", 'C', 60, false, false, 3, {}};
