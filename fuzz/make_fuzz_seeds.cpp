@@ -3,12 +3,21 @@
 // generator, the engine's memo store and its index build.
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "IndexTable.h"
 #include "LargeTable.h"
+#include "files/PlatformFile.h"
+#include "index/IdxBuilder.h"
+#include "index/IdxIndex.h"
+#include "index/TagFiles.h"
+#include "table/KeyExpression.h"
+#include "table/StructuralIndex.h"
 #include "table/dBaseFile.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -32,6 +41,122 @@ void StoreMemo(dBaseFile& Table, const std::vector<std::pair<std::string, uint8_
     line->LineEnd = end;
   }
   Table.FieldPutN(7, Table.MemoPut());
+}
+
+// Every other name moved away and back through the table's writes, which
+// keep its indexes: the keys as built, the pages not.
+void MoveNames(dBaseFile& Table) {
+  std::vector<std::string> names;
+  for (int32_t n = 1; n <= Table.RecordCount; n += 2) {
+    Table.RecordGet(n);
+    names.push_back(Table.FieldGetN(1));
+    Table.FieldPutN(1, n % 4 == 1 ? "" : "Moved" + std::to_string(n));
+    Table.RecordPut(n);
+  }
+  for (int32_t n = 1; n <= Table.RecordCount; n += 2) {
+    Table.RecordGet(n);
+    Table.FieldPutN(1, names[static_cast<std::size_t>(n / 2)]);
+    Table.RecordPut(n);
+  }
+}
+
+// The tags of a structural index seed: every key type, a FOR condition, a
+// descending, a unique and (where the format has them) a candidate tag.
+std::vector<TagInfo> StructuralSeedTags(bool Candidates) {
+  const auto tag = [](const char* Name, const char* Expression) {
+    TagInfo info;
+    info.Name = Name;
+    info.Expression = Expression;
+    return info;
+  };
+  std::vector<TagInfo> tags{tag("NAME", "NAME"),         tag("ID", "ID"),           tag("BORN", "BORN"),
+                            tag("PAY", "PAY"),           tag("OKPLACE", "CITY+NAME"), tag("UPDOWN", "UPPER(NAME)"),
+                            tag("CITY", "CITY"),         tag("KEYS", "STR(ID,5)+DTOS(BORN)")};
+  tags[4].Condition = "OK";
+  tags[5].Descending = true;
+  tags[6].Unique = true;
+  if (Candidates) tags[1].Candidate = true;
+  return tags;
+}
+
+// An empty IDX of the older, non-compact form at Name: a build there keeps
+// the form the file has.
+void LayNonCompactIdx(dBaseFile& Table, const std::string& Name, const std::string& Expression) {
+  char letter = 'C';
+  std::string why;
+  const int16_t length = IdxKeyShape(Table, Expression, letter, why);
+  if (length == 0) return;
+  IdxIndex x;
+  x.SetValueType(letter);
+  x.KeyLength = length;
+  IdxBuilder build(x, Name, Expression, length, 0);
+  build.Finish();
+  x.Close();
+}
+
+// The character tags of the tag file seeds: plain, with a FOR condition,
+// descending, unique.
+std::vector<TagInfo> SeedTags() {
+  const auto tag = [](const char* Name, const char* Expression, int16_t Length) {
+    TagInfo info;
+    info.Name = Name;
+    info.Expression = Expression;
+    info.KeyLength = Length;
+    return info;
+  };
+  std::vector<TagInfo> tags{tag("NAME", "NAME", 12), tag("PLACE", "CITY+NAME", 20), tag("UPNAME", "UPPER(NAME)", 12),
+                            tag("NAMEDOWN", "NAME", 12), tag("CITY", "CITY", 8)};
+  tags[2].Condition = "OK";
+  tags[3].Descending = true;
+  tags[4].Unique = true;
+  return tags;
+}
+
+// A tag file at File holding SeedTags built from Table's records (the FOR
+// condition's records only; a unique tag's first record of each key).
+bool BuildTagFile(dBaseFile& Table, const std::string& File) {
+  std::unique_ptr<TagFile> file = TagFileCreate(File, "T");
+  if (!file) return false;
+  for (const TagInfo& info : SeedTags()) {
+    std::unique_ptr<IndexBuilder> build = file->BuildTag(info, Table.RecordCount);
+    if (!build) return false;
+    char type = 'C';
+    std::set<std::string> held;
+    for (int32_t n = 1; n <= Table.RecordCount; ++n) {
+      Table.RecordGet(n);
+      if (!info.Condition.empty() && TrimRight(Table.KeyEvaluate(info.Condition, type)) != "T") continue;
+      const std::string key = Table.KeyEvaluate(info.Expression, type);
+      if (info.Unique && !held.insert(key).second) continue;
+      if (!build->Add(key, n)) return false;
+    }
+    if (!build->Finish()) return false;
+  }
+  file->Close();
+  return true;
+}
+
+// Every other record's key in every tag moved away and back through the
+// tags' own updates: the keys as built, the pages not.
+void MoveTagKeys(dBaseFile& Table, const std::string& File) {
+  std::unique_ptr<TagFile> file = TagFileOpen(File);
+  if (!file) return;
+  const std::vector<TagInfo> tags = file->Tags();
+  for (const TagInfo& info : tags) {
+    std::unique_ptr<TableIndex> x = file->OpenTag(info.Name);
+    if (!x) continue;
+    for (int32_t n = 1; n <= Table.RecordCount; n += 2) {
+      Table.RecordGet(n);
+      const std::string key = Table.IndexKey(*x);
+      if (!x->GotoRecord(n, key)) continue;
+      Table.FieldPutN(1, "Moved" + std::to_string(n));
+      const std::string moved = Table.IndexKey(*x);
+      x->KeyUpdate(moved, n, n);
+      x->GotoRecord(n, moved);
+      x->KeyUpdate(key, n, n);
+    }
+    x->Close();
+  }
+  file->Close();
 }
 
 }  // namespace
@@ -121,6 +246,70 @@ int main(int argc, char** argv) {
       seeds.Put("index", ix.name, Text(FuzzReadFile(work + ix.name + ".NDX")));
     }
     table.TableClose();
+  }
+
+  // Index files of each format the engine builds, over the index targets'
+  // fixed table: each expression as built, a key long enough for a few keys
+  // a page (a tree several levels deep), and the same after rewrites that
+  // move keys between pages and free some (the free chain). IDX files in
+  // both forms; tag files (CDX, MDX) of several character tags.
+  {
+    const std::string base = work + "T";
+    if (!WriteIndexTable(base)) return 1;
+    std::vector<std::string> expressions = IndexTableExpressions();
+    std::string join = "NAME";
+    for (int i = 1; i < 8; ++i) join += "+NAME";
+    expressions.push_back(join);  // 96 bytes: four NDX keys a page, eight NTX keys
+    for (const IndexFileFormat& format : IndexFileFormats()) {
+      const std::string extension = format.Extension;
+      const std::string prefix(1, static_cast<char>(IndexFileFormatByte(extension)));
+      if (format.Tags) {
+        const std::string file = work + "X" + extension;
+        dBaseFile table(base);
+        table.TableOpen();
+        if (!BuildTagFile(table, file)) return 1;
+        seeds.Put("index_file", extension.substr(1) + "-tags", prefix + Text(FuzzReadFile(file)));
+        MoveTagKeys(table, file);
+        seeds.Put("index_file", extension.substr(1) + "-tags-rewritten", prefix + Text(FuzzReadFile(file)));
+        table.TableClose();
+        // The structural index of a table of that format, as --index --tag
+        // makes it: tags of every key type, and after every other name was
+        // moved away and back through the table's writes.
+        const std::string structural = work + "S";
+        if (!WriteIndexTable(structural, format.TableVersion)) return 1;
+        dBaseFile owner(structural);
+        owner.TableOpen();
+        for (const TagInfo& info : StructuralSeedTags(extension == ".CDX"))
+          if (!StructuralTagOn(owner, info)) return 1;
+        const std::string index = structural + extension;
+        seeds.Put("index_file", extension.substr(1) + "-structural", prefix + Text(FuzzReadFile(index)));
+        MoveNames(owner);
+        owner.TableClose();
+        seeds.Put("index_file", extension.substr(1) + "-structural-rewritten", prefix + Text(FuzzReadFile(index)));
+        continue;
+      }
+      for (const bool older : {false, true}) {
+        if (older && extension != ".IDX") continue;
+        int e = 0;
+        for (const std::string& expression : expressions) {
+          const std::string index = work + "X" + std::to_string(e);
+          const std::string name = format.NamedWithExtension ? index + extension : index;
+          const std::string seed = extension.substr(1) + (older ? "-noncompact-" : "-") + std::to_string(e++);
+          dBaseFile table(base);
+          table.TableOpen();
+          if (older) LayNonCompactIdx(table, name, expression);
+          table.IndexOn(name, expression);
+          if (!table.IndexActive) continue;  // a key this format cannot hold
+          table.IndexCloseAll();
+          seeds.Put("index_file", seed, prefix + Text(FuzzReadFile(index + extension)));
+          table.IndexAttachFile(name);
+          MoveNames(table);
+          table.TableClose();
+          seeds.Put("index_file", seed + "-rewritten", prefix + Text(FuzzReadFile(index + extension)));
+          TheFileEnv().Remove(index + extension);
+        }
+      }
+    }
   }
 
   // Keys: what terminals send for the keys the program knows.

@@ -114,6 +114,11 @@ std::string CdxDecodeLeaf(const uint8_t* B, int32_t L, uint8_t Fill, CdxNode& N)
   if (w.EntryBytes < 1 || w.EntryBytes > 8 || w.RecordBits + w.DupBits + w.TrailBits > 8 * w.EntryBytes)
     return "a leaf of " + std::to_string(w.EntryBytes) + "-byte entries with " + std::to_string(w.RecordBits) + "+" +
            std::to_string(w.DupBits) + "+" + std::to_string(w.TrailBits) + " bits";
+  // The record mask is 4 bytes, the count masks 1 byte each: wider counts
+  // than those are no leaf's.
+  if (w.RecordBits > 32 || w.DupBits > 8 || w.TrailBits > 8)
+    return "a leaf of " + std::to_string(w.RecordBits) + "+" + std::to_string(w.DupBits) + "+" +
+           std::to_string(w.TrailBits) + " bits, wider than its masks";
   if (n * w.EntryBytes > CdxLeafRoom) return "a leaf of " + std::to_string(n) + " keys, more than it can hold";
   const uint64_t recordMask = GetLE32(B + CdxRecordMaskAt);
   const uint64_t dupMask = B[CdxDupMaskAt];

@@ -107,11 +107,15 @@ class IdxIndex : public TableIndex {
   std::vector<Frame> path_;  // root first; empty: no position
   std::string currentKey_;   // the current entry's key
   std::map<int32_t, IdxNode> nodes_;
+  // By node number, the nodes the tree names, gathered once the free list is
+  // first drawn on (a list into the tree is damage); empty until then.
+  std::vector<bool> treeNodes_;
 
   // Nodes (IdxNodes.cpp).
   IdxNode* Node(int32_t Offset);  // null, damage reported, when it cannot be used
   void Encode(IdxNode& N);
   int32_t NewNode(uint16_t Attributes);  // from the free list or at the end of the file
+  bool GatherTreeNodes();  // false, damage reported, when the tree cannot be walked
   void FreeNode(int32_t Offset);
   void SetRoot(int32_t Offset);
   void Damage(const std::string& Detail);

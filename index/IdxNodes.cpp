@@ -7,6 +7,7 @@
 #include "files/PlatformFile.h"
 #include "index/IdxIndex.h"
 #include "index/IndexFiles.h"
+#include "index/TreeReach.h"
 #include "index/NdxIndex.h"
 #include "screen/ErrorReport.h"
 #include "util/Bytes.h"
@@ -50,6 +51,7 @@ void IdxIndex::Damage(const std::string& Detail) {
 void IdxIndex::StartFresh() {
   path_.clear();
   nodes_.clear();
+  treeNodes_.clear();
   CurrentRecord = 0;
   AtBoundary = false;
   Damaged = false;
@@ -121,6 +123,13 @@ int32_t IdxIndex::NewNode(uint16_t Attributes) {
     nodes_.erase(held);
   } else if (offset >= IdxNodeSize && offset % IdxNodeSize == 0 && offset + int64_t{IdxNodeSize} <= fileBytes_ &&
              held == nodes_.end()) {
+    // A node on the free list that the tree names (not read by this update)
+    // would be written over while the tree still leads to it.
+    if (!GatherTreeNodes()) return 0;
+    if (treeNodes_[static_cast<std::size_t>(offset / IdxNodeSize)]) {
+      Damage("free node at " + std::to_string(offset) + " is a node of the tree");
+      return 0;
+    }
     uint8_t next[4] = {};
     if (FileRead(file_, offset, next, 4) != 4) {
       Damage("free node at " + std::to_string(offset) + " cannot be read");
@@ -140,10 +149,31 @@ int32_t IdxIndex::NewNode(uint16_t Attributes) {
   n.Bytes.assign(IdxNodeSize, 0);
   n.Dirty = true;
   nodes_[offset] = std::move(n);
+  if (!treeNodes_.empty()) {
+    const auto node = static_cast<std::size_t>(offset / IdxNodeSize);
+    if (node >= treeNodes_.size()) treeNodes_.resize(node + 1, false);
+    treeNodes_[node] = true;
+  }
   return offset;
 }
 
+bool IdxIndex::GatherTreeNodes() {
+  if (!treeNodes_.empty()) return true;
+  return TreeReach(Root(), IdxNodeSize, fileBytes_, treeNodes_, [this](int32_t At, std::vector<int32_t>& Next) {
+    // Read as every node is, and let go again unless it was held.
+    const bool held = nodes_.count(At) != 0;
+    const IdxNode* n = Node(At);
+    if (!n) return false;
+    if (!n->Leaf())
+      for (const IdxEntry& e : n->Entries) Next.push_back(e.Number);
+    if (!held) nodes_.erase(At);
+    return true;
+  });
+}
+
 void IdxIndex::FreeNode(int32_t Offset) {
+  if (static_cast<std::size_t>(Offset / IdxNodeSize) < treeNodes_.size())
+    treeNodes_[static_cast<std::size_t>(Offset / IdxNodeSize)] = false;
   IdxNode& n = nodes_[Offset];
   n.Entries.clear();
   n.Bytes.assign(IdxNodeSize, 0);

@@ -247,6 +247,12 @@ int32_t MdxTag::NewBlock(bool Interior) {
     Damage(fault);
     return 0;
   }
+  // A free chain into the tag's own header or a block the update holds
+  // would hand out a block still in use.
+  if (page == headerPage_ || blocks_.count(page) != 0) {
+    Damage("the free chain leads to page " + std::to_string(page) + ", a block of the tag in use");
+    return 0;
+  }
   MdxBlock b;
   b.Bytes.assign(static_cast<std::size_t>(store_->BlockBytes), 0);
   b.Interior = Interior;

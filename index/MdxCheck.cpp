@@ -58,7 +58,19 @@ void MdxTag::CheckBlocks(std::vector<std::string>& Faults, std::map<int32_t, std
   const auto fault = [&](int32_t Page, const std::string& What) {
     if (found++ < MostFaults) Faults.push_back("tag " + name_ + ": page " + std::to_string(Page) + ": " + What);
   };
-  Seen[headerPage_] = name_;
+  // Every page a block covers is taken: blocks that share a page would be
+  // written over each other.
+  const auto sharing = [&](int32_t Page) -> const std::string* {
+    for (int32_t p = Page; p < Page + store_->BlockPages; ++p)
+      if (auto it = Seen.find(p); it != Seen.end()) return &it->second;
+    return nullptr;
+  };
+  const auto take = [&](int32_t Page) {
+    for (int32_t p = Page; p < Page + store_->BlockPages; ++p) Seen[p] = name_;
+  };
+  if (const std::string* other = sharing(headerPage_))
+    fault(headerPage_, "the tag's header shares a page with a block of tag " + *other);
+  take(headerPage_);
   int32_t leafDepth = -1;
   bool havePrevious = false;
   MdxItem previous;
@@ -73,7 +85,9 @@ void MdxTag::CheckBlocks(std::vector<std::string>& Faults, std::map<int32_t, std
           return fault(From, "points to page " + std::to_string(Page) + ", outside the file");
         if (auto it = Seen.find(Page); it != Seen.end())
           return fault(Page, "reached again (it is used by tag " + it->second + ")");
-        Seen[Page] = name_;
+        if (const std::string* other = sharing(Page))
+          return fault(Page, "shares a page with a block of tag " + *other);
+        take(Page);
         MdxBlock b;
         std::string why;
         if (!Decode(Page, b, why)) return fault(Page, why);
@@ -148,8 +162,13 @@ void MdxFile::CheckPages(std::vector<std::string>& Faults) {
       Faults.push_back("free chain: page " + std::to_string(page) + ": reached twice");
       break;
     }
-    if (auto it = seen.find(page); it != seen.end()) {
-      Faults.push_back("free chain: page " + std::to_string(page) + ": used by tag " + it->second);
+    const auto used = [&]() -> const std::string* {
+      for (int32_t p = page; p < page + store_->BlockPages; ++p)
+        if (auto it = seen.find(p); it != seen.end()) return &it->second;
+      return nullptr;
+    }();
+    if (used) {
+      Faults.push_back("free chain: page " + std::to_string(page) + ": used by tag " + *used);
       break;
     }
     chain[page] = true;

@@ -55,6 +55,11 @@ struct NdxIndex : TableIndex {
 
   int32_t FilePages = 0;   // pages the file holds; no child may point beyond
   int32_t LeafVisits = 0;  // leaves reached by the walk under way
+  // Moves made one way (RunForward) since the position was last set, over
+  // calls: a sound tree gives at most the keys its pages hold in one run; a
+  // longer run walks pages named more than once (damage, reported).
+  int64_t RunSteps = 0;
+  bool RunForward = true;
   // Every page was made by the build under way, so each page's keys are in
   // order and a search may halve its way through a page.
   bool OwnPages = false;

@@ -41,6 +41,7 @@ int32_t NdxSearch(NdxIndex& X, bool AfterEqual) {
   X.CurrentRecord = 0;
   X.CurrentKey.clear();
   X.Depth = 0;
+  X.RunSteps = 0;
   // Find stops at the first entry not smaller than the key; an insertion
   // after equal keys at the first greater one. Separators are the greatest
   // keys of their subtrees, so the same rule works in branches.

@@ -63,6 +63,17 @@ int32_t Step(NdxIndex& X, bool Forward) {
   return NdxEntryRecord(X.CurrentEntry);
 }
 
+// A step one way made (neither at an end nor damaged) is counted in the run.
+void CountStep(NdxIndex& X, bool Forward) {
+  if (X.AtBoundary || X.Damaged) return;
+  if (Forward != X.RunForward) {
+    X.RunForward = Forward;
+    X.RunSteps = 0;
+  }
+  if (++X.RunSteps > int64_t{X.FilePages} * X.KeysPerPage)
+    NdxDamaged(X, "a leaf is reached twice");  // more keys met than the pages hold
+}
+
 }  // namespace
 
 int32_t NdxMove(NdxIndex& X, int32_t Code) {
@@ -75,8 +86,10 @@ int32_t NdxMove(NdxIndex& X, int32_t Code) {
   int32_t record = 0;
   if (Code == NextCode || Code == PrevCode) {
     record = Step(X, Code == NextCode);
+    CountStep(X, Code == NextCode);
   } else if (Code == FirstCode || Code == LastCode) {
     X.Depth = 0;
+    X.RunSteps = 0;
     record = Ndx_Descend(X, NdxRootPage(X), Code == LastCode);
     // A first or last leaf without keys below a branch: move on from it.
     if (X.AtBoundary && X.Depth > 1 && !X.Damaged) {

@@ -93,6 +93,7 @@ inline bool NdxOpenFile(NdxIndex& X, bool Create) {
 // A just opened or created index: no position, no damage found yet.
 inline void NdxStartFresh(NdxIndex& X) {
   X.Depth = 0;
+  X.RunSteps = 0;
   X.Path[0] = PathLevel{};
   X.CurrentRecord = 0;
   X.CurrentEntry = nullptr;

@@ -128,6 +128,20 @@ int32_t NtxIndex::Previous() {
   return Up(false);
 }
 
+int32_t NtxIndex::Step(bool Forward) {
+  const int32_t r = Forward ? Next() : Previous();
+  if (AtBoundary || Damaged) return r;
+  if (Forward != runForward_) {
+    runForward_ = Forward;
+    run_ = 0;
+  }
+  if (++run_ > fileBytes_ / NtxPageSize * (maxItem_ + 1)) {
+    Damage("the walk meets more keys than the pages hold");
+    return 0;
+  }
+  return r;
+}
+
 int32_t NtxIndex::Skip(int32_t Code) {
   if (Damaged) {
     AtBoundary = true;
@@ -140,11 +154,12 @@ int32_t NtxIndex::Skip(int32_t Code) {
   AtBoundary = false;
   if (Code != NextCode && Code != PrevCode) {
     path_.clear();
+    run_ = 0;
     return Descend(Root(), Code != TopCode);
   }
   // Past an end the index stays on the entry it stood on.
   const std::vector<Frame> saved = path_;
-  const int32_t r = Code == NextCode ? Next() : Previous();
+  const int32_t r = Step(Code == NextCode);
   if (!AtBoundary || Damaged) return r;
   path_ = saved;
   const int32_t stayed = Current();
@@ -154,6 +169,7 @@ int32_t NtxIndex::Skip(int32_t Code) {
 
 int32_t NtxIndex::Seek(const std::string& Key, int32_t Record) {
   path_.clear();
+  run_ = 0;
   int32_t offset = Root();
   for (;;) {
     NtxPage* p = Page(offset);
@@ -196,7 +212,7 @@ bool NtxIndex::GotoRecord(int32_t Record, const std::string& KeyText) {
   const std::string key = Prepared(KeyText);
   if (Seek(key, Record) == Record && !AtBoundary) return true;
   // Equal keys of another writer need not be in record order.
-  for (int32_t r = Seek(key, 0); !AtBoundary && !Damaged; r = Next()) {
+  for (int32_t r = Seek(key, 0); !AtBoundary && !Damaged; r = Step(true)) {
     NtxPage* p = Page(path_.back().Page);
     if (!p || p->Entries[static_cast<std::size_t>(path_.back().Index)].Key != key) break;
     if (r == Record) return true;
@@ -209,10 +225,6 @@ bool NtxIndex::Walk(std::vector<std::pair<std::string, int32_t>>& Out) {
     NtxPage* p = Page(path_.back().Page);
     if (!p) break;
     Out.emplace_back(p->Entries[static_cast<std::size_t>(path_.back().Index)].Key, r);
-    if (Out.size() > static_cast<std::size_t>(fileBytes_ / NtxPageSize) * static_cast<std::size_t>(maxItem_ + 1)) {
-      Damage("the walk meets more keys than the pages hold");
-      break;
-    }
   }
   return !Damaged;
 }

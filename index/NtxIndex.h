@@ -70,6 +70,10 @@ class NtxIndex : public TableIndex {
   // The whole tree in key order, as (key, record), for checks; false when
   // damage was met (reported).
   bool Walk(std::vector<std::pair<std::string, int32_t>>& Out);
+  // The free chain against the file and the tree: empty when each page on
+  // it lies in the file, comes once and is no page of the tree; else what
+  // is wrong (damage reported when the tree cannot be walked).
+  std::string FreeChainFault();
   // Pages written by a build are held until this many are, then written.
   void HoldPages(bool Hold) { hold_ = Hold; }
   // After a build in key order: the last page of each level, left short by
@@ -96,12 +100,20 @@ class NtxIndex : public TableIndex {
   int64_t fileBytes_ = 0;
   bool hold_ = false;
   std::vector<Frame> path_;  // root first; empty: no position
+  int64_t run_ = 0;          // moves made one way (runForward_) since the position was set
+  bool runForward_ = true;
   std::map<int32_t, NtxPage> pages_;
+  // By page number, the pages the tree names, gathered once the free chain
+  // is first drawn on (a chain into the tree is damage); empty until then.
+  std::vector<bool> treePages_;
+  std::map<int32_t, std::vector<uint8_t>> freed_;  // pages freed by the update under way, as they are to be written
 
   // Pages.
   NtxPage* Page(int32_t Offset);  // null, damage reported, when it cannot be used
   void Encode(NtxPage& P);
   int32_t NewPage();  // from the free chain or at the end of the file
+  bool GatherTreePages();  // false, damage reported, when the tree cannot be walked
+  bool ChainNext(int32_t Offset, int32_t& Next);  // the free page after the one at Offset
   void FreePage(int32_t Offset);
   void SetRoot(int32_t Offset);
   void Damage(const std::string& Detail);
@@ -118,6 +130,10 @@ class NtxIndex : public TableIndex {
   int32_t Descend(int32_t Offset, bool Last);
   int32_t Next();
   int32_t Previous();
+  // Next or Previous, counted: a run of moves one way since the position was
+  // last set meets at most the keys the file's pages hold in a sound tree;
+  // a longer one walks pages named more than once (damage, reported).
+  int32_t Step(bool Forward);
   int32_t Up(bool Forward);
 
   // Updates.

@@ -8,6 +8,7 @@
 #include "index/IndexFiles.h"
 #include "index/NdxIndex.h"
 #include "index/NtxIndex.h"
+#include "index/TreeReach.h"
 #include "screen/ErrorReport.h"
 #include "util/Bytes.h"
 #include "util/Strings.h"
@@ -38,6 +39,8 @@ void NtxIndex::Damage(const std::string& Detail) {
 void NtxIndex::StartFresh() {
   path_.clear();
   pages_.clear();
+  freed_.clear();
+  treePages_.clear();
   CurrentRecord = 0;
   AtBoundary = false;
   Damaged = false;
@@ -70,14 +73,17 @@ NtxPage* NtxIndex::Page(int32_t Offset) {
     return nullptr;
   }
   const int32_t first = NtxOffsetTableAt + 2 * (maxItem_ + 1);
+  // No two slots may share a byte: an entry written into one would change
+  // another.
   std::vector<bool> used(NtxPageSize, false);
   for (int32_t i = 0; i <= maxItem_; ++i) {
     const uint16_t slot = GetLE16(p.Bytes.data() + NtxOffsetTableAt + 2 * i);
-    if (slot < first || slot + entrySize_ > NtxPageSize || used[slot]) {
+    const bool inside = slot >= first && slot + entrySize_ <= NtxPageSize;
+    if (!inside || std::find(used.begin() + slot, used.begin() + slot + entrySize_, true) != used.begin() + slot + entrySize_) {
       Damage("page at " + std::to_string(Offset) + " names slot " + std::to_string(slot));
       return nullptr;
     }
-    used[slot] = true;
+    std::fill(used.begin() + slot, used.begin() + slot + entrySize_, true);
     if (i > n) {
       p.Free.push_back(slot);
       continue;
@@ -118,16 +124,26 @@ void NtxIndex::Encode(NtxPage& P) {
 int32_t NtxIndex::NewPage() {
   int32_t offset = Le32(header_.data() + NtxFreeOffset);
   if (offset >= NtxPageSize && offset % NtxPageSize == 0 && offset + int64_t{NtxPageSize} <= fileBytes_) {
-    uint8_t next[4] = {};
-    if (FileRead(file_, offset, next, 4) != 4) {
+    // A page on the free chain that the tree names would be written over
+    // while the tree still leads to it.
+    if (!GatherTreePages()) return 0;
+    if (treePages_[static_cast<std::size_t>(offset / NtxPageSize)]) {
+      Damage("free page at " + std::to_string(offset) + " is a page of the tree");
+      return 0;
+    }
+    int32_t next = 0;
+    if (!ChainNext(offset, next)) {
       Damage("free page at " + std::to_string(offset) + " cannot be read");
       return 0;
     }
-    PutLE32(header_.data() + NtxFreeOffset, GetLE32(next));
+    freed_.erase(offset);
+    PutLE32(header_.data() + NtxFreeOffset, static_cast<uint32_t>(next));
   } else {
     if (offset != 0) PutLE32(header_.data() + NtxFreeOffset, 0);  // a chain leading outside: dropped
-    offset = static_cast<int32_t>(fileBytes_);
-    fileBytes_ += NtxPageSize;
+    // After the last whole page, past any bytes beyond it (kept as found).
+    const int64_t end = (fileBytes_ + NtxPageSize - 1) / NtxPageSize * NtxPageSize;
+    offset = static_cast<int32_t>(end);
+    fileBytes_ = end + NtxPageSize;
   }
   headerDirty_ = true;
   NtxPage p;
@@ -141,14 +157,60 @@ int32_t NtxIndex::NewPage() {
   p.Entries.push_back(std::move(last));
   p.Dirty = true;
   pages_[offset] = std::move(p);
+  if (!treePages_.empty()) {
+    const auto page = static_cast<std::size_t>(offset / NtxPageSize);
+    if (page >= treePages_.size()) treePages_.resize(page + 1, false);
+    treePages_[page] = true;
+  }
   return offset;
+}
+
+std::string NtxIndex::FreeChainFault() {
+  if (!GatherTreePages()) return "the tree is damaged";
+  std::vector<bool> chained(treePages_.size(), false);
+  for (int32_t at = Le32(header_.data() + NtxFreeOffset); at != 0;) {
+    if (at < NtxPageSize || at % NtxPageSize != 0 || at + int64_t{NtxPageSize} > fileBytes_)
+      return "the free chain leads to " + std::to_string(at) + ", outside the file's pages";
+    const auto page = static_cast<std::size_t>(at / NtxPageSize);
+    if (treePages_[page]) return "free page at " + std::to_string(at) + " is a page of the tree";
+    if (chained[page]) return "the free chain comes back to the page at " + std::to_string(at);
+    chained[page] = true;
+    if (!ChainNext(at, at)) return "free page at " + std::to_string(at) + " cannot be read";
+  }
+  return {};
+}
+
+bool NtxIndex::ChainNext(int32_t Offset, int32_t& Next) {
+  const auto freed = freed_.find(Offset);
+  uint8_t bytes[4] = {};
+  if (freed != freed_.end()) std::memcpy(bytes, freed->second.data(), 4);
+  else if (FileRead(file_, Offset, bytes, 4) != 4) return false;
+  Next = Le32(bytes);
+  return true;
+}
+
+bool NtxIndex::GatherTreePages() {
+  if (!treePages_.empty()) return true;
+  return TreeReach(Root(), NtxPageSize, fileBytes_, treePages_, [this](int32_t At, std::vector<int32_t>& Next) {
+    // Read as every page is, and let go again unless it was held.
+    const bool held = pages_.count(At) != 0;
+    const NtxPage* p = Page(At);
+    if (!p) return false;
+    for (const NtxEntry& e : p->Entries)
+      if (e.Child != 0) Next.push_back(e.Child);
+    if (!held) pages_.erase(At);
+    return true;
+  });
 }
 
 void NtxIndex::FreePage(int32_t Offset) {
   pages_.erase(Offset);
-  std::vector<uint8_t> bytes(NtxPageSize, 0);
+  if (static_cast<std::size_t>(Offset / NtxPageSize) < treePages_.size())
+    treePages_[static_cast<std::size_t>(Offset / NtxPageSize)] = false;
+  // Written with the update's other pages (Flush), not before.
+  std::vector<uint8_t>& bytes = freed_[Offset];
+  bytes.assign(NtxPageSize, 0);
   std::memcpy(bytes.data(), header_.data() + NtxFreeOffset, 4);
-  FileWrite(file_, Offset, bytes.data(), NtxPageSize);
   PutLE32(header_.data() + NtxFreeOffset, static_cast<uint32_t>(Offset));
   headerDirty_ = true;
 }
@@ -162,10 +224,14 @@ bool NtxIndex::Flush() {
   // An update that met damage is not written half done.
   if (Damaged) {
     pages_.clear();
+    freed_.clear();
     headerDirty_ = false;
     return false;
   }
   bool ok = true;
+  for (const auto& [offset, bytes] : freed_)
+    ok = FileWrite(file_, offset, bytes.data(), NtxPageSize) == NtxPageSize && ok;
+  freed_.clear();
   for (auto& [offset, page] : pages_) {
     if (!page.Dirty) continue;
     Encode(page);
@@ -276,6 +342,7 @@ void NtxIndex::Close() {
     FileClose(file_);
   }
   pages_.clear();
+  treePages_.clear();
   path_.clear();
   CurrentRecord = 0;
 }

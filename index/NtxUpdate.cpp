@@ -211,6 +211,18 @@ void NtxIndex::Rebalance(std::size_t Level) {
   NtxPage* q = Page(path_[Level - 1].Page);
   if (!q) return;
   const auto c = static_cast<std::size_t>(path_[Level - 1].Index);
+  // A neighbour that is the page itself or one above it (a tree whose pages
+  // are named twice) would be merged into itself, without end or freed
+  // while still in use.
+  for (const std::size_t n : {c - 1, c + 1}) {
+    if (n > static_cast<std::size_t>(q->Count())) continue;  // c - 1 wrapped, or past the last child
+    const int32_t at = q->Entries[n].Child;
+    for (std::size_t l = 0; l <= Level; ++l)
+      if (at == path_[l].Page) {
+        Damage("page at " + std::to_string(path_[Level - 1].Page) + " names page " + std::to_string(at) + " twice");
+        return;
+      }
+  }
   NtxPage* left = c > 0 ? Page(q->Entries[c - 1].Child) : nullptr;
   NtxPage* right = c < static_cast<std::size_t>(q->Count()) ? Page(q->Entries[c + 1].Child) : nullptr;
   if (Damaged) return;

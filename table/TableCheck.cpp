@@ -488,9 +488,11 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
   std::string shape;
   std::vector<std::pair<std::string, int32_t>> entries;
   bool walked = false;
+  std::string chain;
   if (auto* tree = dynamic_cast<NtxIndex*>(&x)) {
     shape = NtxShapeFault(T, *tree);
     walked = tree->Walk(entries);
+    if (walked) chain = tree->FreeChainFault();
   } else if (auto* compact = dynamic_cast<CdxTag*>(&x)) {
     shape = CdxShapeFault(T, *compact);
     std::vector<std::string> structure;
@@ -499,11 +501,20 @@ std::vector<std::string> TreeIndexCheck(dBaseFile& T, const std::string& IndexNa
     walked = compact->Walk(entries);
   }
   if (!walked) out.Add("the tree is damaged; the index is to be built anew");
+  if (!chain.empty()) out.Add(chain);
   if (!shape.empty()) out.Add(shape);
   if (!walked || !shape.empty()) {
     x.Close();
     return out.Take();
   }
+  // An NTX's keys in the order of the walk (equal keys in any record
+  // order; a descending index walks from the greatest): a key out of place
+  // is not found by a search. (A compact IDX's order is its nodes' check.)
+  int disorder = 0;
+  for (std::size_t i = 1; ntx && i < entries.size(); ++i)
+    if (x.Descending ? entries[i - 1].first < entries[i].first : entries[i - 1].first > entries[i].first)
+      out.Add(disorder, "keys out of order at the entry of record " + std::to_string(entries[i].second));
+  out.More(disorder, "keys out of order");
   const TagInfo rules = RulesOf(x);
   if (const std::string condition = ConditionFault(T, rules); !condition.empty()) {
     out.Add(condition);

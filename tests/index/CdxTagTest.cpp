@@ -603,6 +603,39 @@ TEST_F(CdxTagTest, DamageIsReportedOnceAndNothingIsWrittenThroughIt) {
   EXPECT_TRUE(Bytes() == planted) << "the damaged file was written";
 }
 
+TEST_F(CdxTagTest, LeafCountsWiderThanTheirMasksAreDamage) {
+  // A leaf giving 36 duplicate-count bits (20 + 36 + 8 in its 8-byte
+  // entries): its one-byte mask cannot describe them.
+  CdxImageTag small;
+  small.Name = "SMALL";
+  for (int i = 1; i <= 3; ++i) small.Keys.emplace_back(Name(i), i);
+  small.Keys = Sorted(small.Keys);
+  std::vector<uint8_t> bytes = CdxImage({small});
+  const std::string b(bytes.begin(), bytes.end());
+  const auto header = static_cast<std::size_t>(CdxDirectory(b)[0].second);
+  std::size_t root = 0;
+  for (int k = 3; k >= 0; --k) root = root << 8 | static_cast<uint8_t>(b[header + CdxRootAt + static_cast<std::size_t>(k)]);
+  ASSERT_LT(root + CdxNodeSize, bytes.size() + 1);
+  bytes[root + CdxRecordBitsAt] = 20;
+  bytes[root + CdxDupBitsAt] = 36;
+  bytes[root + CdxTrailBitsAt] = 8;
+  bytes[root + CdxEntryBytesAt] = 8;
+  WriteFile(Path(), bytes);
+  CdxFile file;
+  ASSERT_TRUE(file.Open(Path()));
+  std::vector<std::string> faults;
+  file.CheckPages(faults);
+  ASSERT_FALSE(faults.empty());
+  EXPECT_NE(faults[0].find("wider than its masks"), std::string::npos) << faults[0];
+  auto x = file.OpenTag("SMALL");
+  ASSERT_NE(x, nullptr);
+  errors.Clear();
+  x->Skip(Top);
+  EXPECT_TRUE(x->Damaged);
+  EXPECT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+  file.Close();
+}
+
 TEST_F(CdxTagTest, FilesWithRandomBytesChangedAreNeverMisreadIntoACrash) {
   const std::vector<uint8_t> good = CdxImage(FixtureTags());
   std::mt19937 random(11);

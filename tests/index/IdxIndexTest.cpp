@@ -383,6 +383,30 @@ TEST_F(IdxIndexTest, AnUpdateThatMeetsDamageWritesNothing) {
   EXPECT_EQ(FileBytes(Path()), b);
 }
 
+TEST_F(IdxIndexTest, AFreeListIntoTheTreeIsDamageNotANodeWrittenOver) {
+  // Three levels of four entries a node; the free list made to start at the
+  // first leaf, which inserts after every key never read.
+  Made(60, 20, 4);
+  std::vector<uint8_t> b = FileBytes(Path());
+  const uint32_t root = b[0] | b[1] << 8 | b[2] << 16;
+  const auto firstChild = [&](uint32_t Node) {
+    const uint32_t at = Node + 12 + 20;
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+  };
+  const uint32_t leaf = firstChild(firstChild(root));
+  for (int k = 0; k < 4; ++k) b[4 + static_cast<std::size_t>(k)] = static_cast<uint8_t>(leaf >> (8 * k));
+  WriteFile(Path(), b);
+  ASSERT_TRUE(x.Open(Path()));
+  // Keys after all others until the last leaf splits and takes a node.
+  for (int i = 0; i < 40 && !x.Damaged; ++i) x.KeyUpdate(std::string(19, '~') + static_cast<char>('A' + i), 100 + i, 0);
+  EXPECT_TRUE(x.Damaged);
+  EXPECT_FALSE(errors.Errors.empty());
+  x.Close();
+  const std::vector<uint8_t> after = FileBytes(Path());
+  ASSERT_GE(after.size(), leaf + 512u);
+  EXPECT_TRUE(std::equal(b.begin() + leaf, b.begin() + leaf + 512, after.begin() + leaf)) << "the first leaf was written over";
+}
+
 TEST_F(IdxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {
   // Bytes of a three-level file changed at random: the open refuses the
   // file, or walks and updates run to their end, a walk cut short by damage

@@ -277,6 +277,53 @@ TEST_F(MdxFileTest, UpdateThatMeetsDamageWritesNothing) {
   EXPECT_EQ(ReadFileBytes(Path()), before);
 }
 
+TEST_F(MdxFileTest, BlocksThatSharePagesOrAFreeChainIntoATagAreCaught) {
+  // Two tags of one leaf each: A's header at page 4, its leaf at 6; B's
+  // header at 8, its leaf at 10 (blocks of two pages).
+  const auto tag = [](const char* Name, int Count) {
+    MdxImageTag t{Name, "NAME", 'C', 10, false, false, 4, {}};
+    for (int i = 1; i <= Count; ++i) t.Entries.emplace_back(Padded("K" + std::to_string(100 + i), 10), i);
+    return t;
+  };
+  const std::vector<uint8_t> good = MdxImage({tag("A", 4), tag("B", 3)});
+  const auto put = [](std::vector<uint8_t>& B, std::size_t At, uint32_t Value) {
+    for (int k = 0; k < 4; ++k) B[At + static_cast<std::size_t>(k)] = static_cast<uint8_t>(Value >> (8 * k));
+  };
+  {
+    // A's root one page on: its block covers B's header, which a write of
+    // A's leaf would zero. The check says so.
+    std::vector<uint8_t> b = good;
+    put(b, 4 * 512 + MdxTagRootOffset, 7);
+    WriteFileBytes(Path(), std::string(b.begin(), b.end()));
+    MdxFile f;
+    ASSERT_TRUE(f.Open(Path()));
+    std::vector<std::string> faults;
+    f.CheckPages(faults);
+    std::string all;
+    for (const std::string& line : faults) all += line + "\n";
+    EXPECT_NE(all.find("shares a page with a block of tag"), std::string::npos) << all;
+    f.Close();
+  }
+  {
+    // The free chain starting at A's full leaf: the split an insert makes
+    // would take that very block as its new one. Damage, said, nothing written.
+    std::vector<uint8_t> b = good;
+    put(b, MdxFreeOffset, 6);
+    WriteFileBytes(Path(), std::string(b.begin(), b.end()));
+    const std::string before = ReadFileBytes(Path());
+    errors.Clear();
+    MdxFile f;
+    ASSERT_TRUE(f.Open(Path()));
+    std::unique_ptr<TableIndex> x = f.OpenTag("A");
+    ASSERT_TRUE(x);
+    x->KeyUpdate(Padded("K999", 10), 50, 0);
+    EXPECT_TRUE(x->Damaged);
+    EXPECT_EQ(errors.Errors.size(), 1u) << errors.Describe();
+    f.Close();
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+  }
+}
+
 TEST_F(MdxFileTest, FilesWithBytesChangedAtRandomAreRefusedOrReported) {
   MdxImageTag a{"NAME", "NAME", 'C', 20, false, false, 4, {}};
   MdxImageTag n{"PAY", "PAY", 'N', 12, false, false, 5, {}};

@@ -93,6 +93,15 @@ const DamageCase Cases[] = {
        m.RootPage = m.Branch(std::vector<int32_t>(28, mid), std::vector<std::string>(27, "K101"));
      },
      "reached twice"},
+    {"SubtreesSharedOnEveryLevel",
+     [](NdxImage& m) {
+       // 28^6 paths to the one leaf: a walk one step at a time ends too.
+       int32_t below = m.Leaf(Keys(1, 1));
+       for (int level = 0; level < 6; ++level)
+         below = m.Branch(std::vector<int32_t>(28, below), std::vector<std::string>(27, "K101"));
+       m.RootPage = below;
+     },
+     "reached twice"},
 };
 
 class NdxDamagedTree : public ::testing::TestWithParam<DamageCase> {

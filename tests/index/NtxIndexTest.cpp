@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -278,6 +279,172 @@ TEST_F(NtxIndexTest, PageOutsideTheFileIsDamage) {
   EXPECT_TRUE(x.Damaged);
   ASSERT_FALSE(errors.Errors.empty());
   EXPECT_NE(errors.Errors.front().Text.find("damaged"), std::string::npos);
+}
+
+TEST_F(NtxIndexTest, SlotsThatShareBytesAreDamage) {
+  // A free slot named a few bytes before a used one (an insert there would
+  // write over that entry's key), and a used slot the same way.
+  for (const int named : {5, 1}) {
+    SCOPED_TRACE(named);
+    x.Close();
+    Made(3, 10);
+    std::ifstream in(Path(), std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t table = 1024 + 2;
+    const unsigned slot = (b[table] | (b[table + 1] << 8)) - 4;
+    b[table + 2 * named] = static_cast<uint8_t>(slot);
+    b[table + 2 * named + 1] = static_cast<uint8_t>(slot >> 8);
+    WriteFile(Path(), b);
+    errors.Errors.clear();
+    ASSERT_TRUE(x.Open(Path()));
+    x.Skip(Top);
+    EXPECT_TRUE(x.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+  }
+}
+
+TEST_F(NtxIndexTest, PagesNamedWhereTheyMustNotBeAreDamageNotALoop) {
+  // A two-level file (leaves at 2048, 3072, 4096 under the root at 1024):
+  // the root naming its first leaf twice (the leaf is then its own
+  // neighbour when it runs short) or itself in its place, or the free chain
+  // starting at that leaf (a split would take it as its new page).
+  struct Case {
+    const char* What;
+    bool FreeChain;
+    uint8_t Page;  // the page named (high byte of its offset)
+  } cases[] = {{"the root names its first leaf twice", false, 0x08},
+               {"the root names itself", false, 0x04},
+               {"the free chain starts at a leaf the update reads", true, 0x08},
+               {"the free chain starts at a leaf the update does not read", true, 0x0C}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    x.Close();
+    const NtxKeys keys = Made(12, 10, 4);
+    std::ifstream in(Path(), std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t at = c.FreeChain ? 8 : 1024 + (b[1024 + 4] | (b[1024 + 5] << 8));  // root entry 1's child
+    b[at] = 0x00;
+    b[at + 1] = c.Page;
+    b[at + 2] = b[at + 3] = 0;
+    WriteFile(Path(), b);
+    errors.Errors.clear();
+    ASSERT_TRUE(x.Open(Path()));
+    // The first leaf's keys moved after all others, then keys put before them.
+    for (int i = 0; i < 4 && !x.Damaged; ++i) {
+      x.GotoRecord(keys[static_cast<std::size_t>(i)].second, keys[static_cast<std::size_t>(i)].first);
+      x.KeyUpdate("Z" + std::to_string(i), keys[static_cast<std::size_t>(i)].second, keys[static_cast<std::size_t>(i)].second);
+    }
+    for (int i = 0; i < 6 && !x.Damaged; ++i) x.KeyUpdate("A" + std::to_string(i), 100 + i, 0);
+    EXPECT_TRUE(x.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+  }
+}
+
+TEST_F(NtxIndexTest, PagesSharedByEveryEntryOfTheirParentEndAWalkAsDamage) {
+  // Six levels, each page's 36 children all the next page: a walk would
+  // meet 36^5 * 35 keys in 6 pages. Every entry names record 99999.
+  constexpr int MaxItem = 35, KeySize = 10, Levels = 6;
+  NtxImageShape shape;
+  shape.KeySize = KeySize;
+  shape.MaxItem = MaxItem;
+  std::vector<uint8_t> b = NtxImage(shape, {});
+  b.resize(1024);
+  const std::size_t first = 2 + 2 * (MaxItem + 1), entry = KeySize + 8;
+  for (int level = 0; level < Levels; ++level) {
+    const std::size_t page = b.size();
+    b.resize(page + 1024, 0);
+    const uint32_t child = level + 1 < Levels ? static_cast<uint32_t>(page + 1024) : 0;
+    b[page] = MaxItem;
+    for (int i = 0; i <= MaxItem; ++i) {
+      const std::size_t slot = first + static_cast<std::size_t>(i) * entry;
+      b[page + 2 + 2 * i] = static_cast<uint8_t>(slot);
+      b[page + 3 + 2 * i] = static_cast<uint8_t>(slot >> 8);
+      for (int k = 0; k < 4; ++k) b[page + slot + k] = static_cast<uint8_t>(child >> (8 * k));
+      if (i == MaxItem) continue;  // the last entry holds only the child
+      b[page + slot + 4] = 0x9F;
+      b[page + slot + 5] = 0x86;
+      b[page + slot + 6] = 0x01;  // 99999
+      std::fill(b.begin() + static_cast<std::ptrdiff_t>(page + slot + 8),
+                b.begin() + static_cast<std::ptrdiff_t>(page + slot + entry), '~');
+    }
+  }
+  WriteFile(Path(), b);
+  struct Case {
+    const char* What;
+    std::function<void(NtxIndex&)> Walk;
+  } cases[] = {
+      {"a walk in key order", [](NtxIndex& X) { std::vector<std::pair<std::string, int32_t>> all; X.Walk(all); }},
+      {"a record looked for", [](NtxIndex& X) { X.GotoRecord(5); }},
+      {"a record looked for by its key", [](NtxIndex& X) { X.GotoRecord(5, "~"); }},
+      {"moves backwards one at a time", [](NtxIndex& X) { for (X.Skip(Bottom); !X.AtBoundary;) X.Skip(Prev); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    errors.Errors.clear();
+    NtxIndex y;
+    ASSERT_TRUE(y.Open(Path()));
+    c.Walk(y);
+    EXPECT_TRUE(y.Damaged);
+    EXPECT_FALSE(errors.Errors.empty());
+    y.Close();
+  }
+}
+
+TEST_F(NtxIndexTest, BytesAfterTheLastPageAreKeptAndNewPagesComeAfterThem) {
+  NtxKeys keys = Made(12, 10, 4);
+  std::ofstream(Path(), std::ios::binary | std::ios::app).write("abc", 3);
+  ASSERT_TRUE(x.Open(Path()));
+  for (int i = 0; i < 10; ++i) {
+    keys.emplace_back(Key(100 + i, 10), 100 + i);
+    x.KeyUpdate(keys.back().first, keys.back().second, 0);
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(Walked(x), keys);
+  EXPECT_FALSE(x.Damaged);
+  EXPECT_TRUE(errors.Errors.empty());
+  x.Close();
+  std::ifstream in(Path(), std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(b.size(), 5 * 1024u + 3);
+  EXPECT_EQ(std::string(b.begin() + 5 * 1024, b.begin() + 5 * 1024 + 3), "abc");
+  EXPECT_EQ(b.size() % 1024, 0u);
+}
+
+TEST_F(NtxIndexTest, UpdateThatMeetsDamageAfterFreeingAPageWritesNothing) {
+  // Three levels of 100-byte keys (8 a page); the root then names its first
+  // child twice. Moving the first keys away merges leaves under that child
+  // (a leaf freed) until the child itself runs short: its neighbour is
+  // itself, damage. The update that meets it leaves the file as it was.
+  ASSERT_TRUE(x.Create(Path(), "K", 100, 0));
+  NtxKeys keys;
+  for (int i = 1; i <= 300; ++i) keys.emplace_back(Key(i, 100), i);
+  for (const auto& [key, record] : keys) x.KeyUpdate(key, record, -1);
+  x.Close();
+  std::sort(keys.begin(), keys.end());
+  const auto read = [&] {
+    std::ifstream in(Path(), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::vector<uint8_t> b = read();
+  const std::size_t root = b[4] | (b[5] << 8) | (b[6] << 16);
+  const std::size_t first = root + (b[root + 2] | (b[root + 3] << 8));
+  const std::size_t second = root + (b[root + 4] | (b[root + 5] << 8));
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(first), b.begin() + static_cast<std::ptrdiff_t>(first + 4),
+            b.begin() + static_cast<std::ptrdiff_t>(second));
+  WriteFile(Path(), b);
+  ASSERT_TRUE(x.Open(Path()));
+  bool damaged = false;
+  for (std::size_t i = 0; i < keys.size() && !damaged; ++i) {
+    const std::vector<uint8_t> before = read();
+    x.GotoRecord(keys[i].second, keys[i].first);
+    x.KeyUpdate(std::string(100, '~'), keys[i].second, keys[i].second);
+    damaged = x.Damaged;
+    if (damaged) EXPECT_EQ(read(), before) << "update " << i;
+  }
+  EXPECT_TRUE(damaged);
+  EXPECT_FALSE(errors.Errors.empty());
 }
 
 TEST_F(NtxIndexTest, DamagedFilesAreRefusedOrReportedNeverMisread) {

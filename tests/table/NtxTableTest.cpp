@@ -218,6 +218,13 @@ TEST_F(NtxTable, CheckFindsPlantedDamage) {
       {"a key not the record's", [&](std::vector<uint8_t>& B) { B[slot(2048, 0) + 8] = 'Z'; }, "not the record's"},
       {"a record past the table", [&](std::vector<uint8_t>& B) { B[slot(2048, 1) + 4] = 99; }, "past the table"},
       {"a page out of the file", [&](std::vector<uint8_t>& B) { B[slot(1024, 0) + 2] = 0x7F; }, "damaged"},
+      {"the free chain into the tree", [&](std::vector<uint8_t>& B) { B[9] = 0x08; }, "free page at 2048 is a page of the tree"},
+      {"two keys of a leaf swapped",
+       [&](std::vector<uint8_t>& B) {
+         std::swap(B[2048 + 2], B[2048 + 6]);
+         std::swap(B[2048 + 3], B[2048 + 7]);
+       },
+       "out of order"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> planted = b;
