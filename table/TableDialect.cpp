@@ -23,6 +23,16 @@ constexpr int Dbase7Type = 32, Dbase7Length = 33, Dbase7Decimals = 34;
 
 std::string IndexFileKind(const dBaseFile& T) { return T.TableDialect->Memo == MemoKind::Dbt4 || T.TableDialect->DescriptorSize == 48 ? ".MDX" : ".CDX"; }
 
+// The version byte 03h (no memo) is written alike by dBase III, dBase IV and
+// FoxPro: such a table flagging a structural index keeps a CDX (FoxPro) or a
+// production MDX (dBase IV). The file there decides; with neither, a CDX.
+std::string IndexFileKindThere(const dBaseFile& T, const std::string& Stem) {
+  const std::string kind = IndexFileKind(T);
+  if (T.HeaderImage[0] != 0x03 || kind != ".CDX") return kind;
+  if (TheFileEnv().Exists(ResolveExisting(Stem + ".CDX"))) return kind;
+  return TheFileEnv().Exists(ResolveExisting(Stem + ".MDX")) ? ".MDX" : kind;
+}
+
 }  // namespace
 
 void SetIgnoreStructuralIndex(bool Ignore) { ignoreStructuralIndex_ = Ignore; }
@@ -144,10 +154,11 @@ std::string StructuralIndexFile(const dBaseFile& T) {
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot < DirectoryOf(name).size() ? name : name.substr(0, dot);
   // Found in any case; a new one in the case of the data file's extension.
-  const std::string found = ResolveExisting(stem + IndexFileKind(T));
+  const std::string kind = IndexFileKindThere(T, stem);
+  const std::string found = ResolveExisting(stem + kind);
   if (TheFileEnv().Exists(found) || dot == std::string::npos || name.substr(dot) == UpperCase(name.substr(dot)))
     return found;
-  std::string lower = IndexFileKind(T);
+  std::string lower = kind;
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return stem + lower;
 }

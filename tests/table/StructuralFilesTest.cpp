@@ -214,6 +214,26 @@ TEST_P(StructuralFiles, APackStoppedAtAnyChangeLeavesTheOldTagsOrTheNew) {
   }
 }
 
+// A dBase IV table without memo fields carries the version byte 03h, as
+// dBase III and FoxPro tables do: flagging a structural index, it keeps the
+// production MDX found beside it (a CDX where that is what stands there).
+TEST_P(StructuralFiles, ATableOf03hKeepsTheStructuralFileBesideIt) {
+  ASSERT_TRUE(StructuralTagOn(*t, Tag("NAME", "UPPER(NAME)"))) << errors.Describe();
+  ASSERT_TRUE(StructuralTagOn(*t, Tag("AGE", "AGE"))) << errors.Describe();
+  t.reset();
+  std::string bytes = ReadFileBytes(Base() + ".DBF");
+  bytes[0] = '\x03';
+  WriteFileBytes(Base() + ".DBF", bytes);
+  std::remove((Base() + ".DBT").c_str());
+  t = Open();
+  ASSERT_FALSE(t->ReadOnly) << t->ReadOnlyReason;
+  ASSERT_TRUE(t->Structural) << t->StructuralProblem;
+  EXPECT_TRUE(t->Structural->FileName().ends_with(GetParam().Extension)) << t->Structural->FileName();
+  Change(2, 1, "Zeta");
+  ExpectCurrent("record 2 renamed");
+  EXPECT_EQ(Records("NAME").back(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, StructuralFiles,
                          ::testing::Values(Format{"FoxPro", 0x03, ".CDX", true}, Format{"dBaseIV", 0x8B, ".MDX", false}),
                          [](const ::testing::TestParamInfo<Format>& I) { return std::string(I.param.Name); });
