@@ -49,6 +49,8 @@ void dBaseFile::IndexAsideFiles(const std::string& IndexName, std::vector<Switch
   if (IsTagFileName(IndexName)) {
     const std::string live = FollowLinks(ResolveExisting(IndexName));
     Files.push_back({live, StructuralNewName(live)});
+    // The empty tag a build of the new file may make to learn a key's form.
+    Work.push_back(StructuralProbeName(StructuralNewName(live)));
     return;
   }
   const bool ntx = IsNtxName(IndexName);

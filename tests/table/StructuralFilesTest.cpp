@@ -210,6 +210,12 @@ TEST_P(StructuralFiles, APackStoppedAtAnyChangeLeavesTheOldTagsOrTheNew) {
     ASSERT_TRUE(t->Structural) << "change " << k << ": " << t->StructuralProblem;
     EXPECT_TRUE(t->RecordCount == 6 || t->RecordCount == 4) << "change " << k << ": " << t->RecordCount;
     EXPECT_EQ(StructuralCheck(*t), std::vector<std::string>{}) << "change " << k << " of " << changes;
+    // No work file of the pack is left beside the table (the new table, the
+    // new tags, the empty tag that told a key's form).
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Dir()))
+      if (files.count(e.path().string()) == 0) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "change " << k << " of " << changes;
     t.reset();
   }
 }
