@@ -22,9 +22,7 @@
 
 namespace {
 
-struct Row {
-  std::string Name, City, Born, Salary;
-};
+using Row = IndexRow;
 
 // The key of a row as the NTX layout describes it, computed apart from the
 // program: NAME blank-padded to 10; SALARY N(8,2) as 8 characters with
@@ -48,21 +46,12 @@ int32_t KeySize(const std::string& Expression) { return Expression == "NAME" ? 1
 class NtxTable : public IndexTableTest {
  protected:
   void Make(int Count, int DeletedEvery = 0) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<bool> deleted;
-    for (int i = 1; i <= Count; ++i) {
-      Row r{"N" + std::to_string(i * 37 % 23), "C" + std::to_string(i % 3),
-            i % 7 == 0 ? "" : std::to_string(19500101 + 10000 * (i * 13 % 40) + i % 28),
-            std::to_string((i * 7919 % 4001) - 2000) + ".25"};
-      rows_.push_back(r);
-      rows.push_back({r.Name, r.City, r.Born, r.Salary});
-      deleted.push_back(DeletedEvery > 0 && i % DeletedEvery == 3);
-    }
-    MakeTable(rows, deleted);
+    RowsMade.clear();
+    MakeRows(Count, DeletedEvery);
   }
   NtxKeys Expected(const std::string& Expression) {
     NtxKeys keys;
-    for (std::size_t i = 0; i < rows_.size(); ++i) keys.emplace_back(KeyOf(Expression, rows_[i]), static_cast<int32_t>(i + 1));
+    for (std::size_t i = 0; i < RowsMade.size(); ++i) keys.emplace_back(KeyOf(Expression, RowsMade[i]), static_cast<int32_t>(i + 1));
     std::sort(keys.begin(), keys.end());
     return keys;
   }
@@ -105,13 +94,11 @@ class NtxTable : public IndexTableTest {
       EXPECT_EQ(read[i].second, HexOfBytes(built.Keys[i].first)) << Step << " entry " << i;
     }
   }
-  std::vector<Row> rows_;
 };
 
 TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
   for (const std::string expression : {"NAME", "SALARY", "BORN"}) {
     SCOPED_TRACE(expression);
-    rows_.clear();
     Make(40);
     const std::string file = Lay(expression);
     t->IndexAttachFile(file);
@@ -119,23 +106,7 @@ TEST_F(NtxTable, FileOfTheTestsWriterOrdersNavigationAndFollowsEveryWrite) {
     EXPECT_TRUE(t->StaleIndexes.empty());
     EXPECT_EQ(Navigation(), RecordsOf(Expected(expression)));
     // Edits, appends and deletion marks, as the form makes them.
-    for (int step = 0; step < 60; ++step) {
-      const int n = 1 + step * 17 % t->RecordCount;
-      if (step % 5 == 4) {
-        t->RecordBlank();
-        t->FieldPutN(1, "A" + std::to_string(step));
-        t->NumberPutN(4, -step * 3.5);
-        t->RecordAppend();
-        continue;
-      }
-      t->RecordGet(n);
-      if (step % 3 == 0) t->FieldPutN(1, "E" + std::to_string(step % 9));
-      if (step % 3 == 1) t->NumberPutN(4, step * 11.5 - 300);
-      if (step % 3 == 2) t->FieldPutN(3, std::to_string(20000101 + step));
-      if (step % 7 == 6) t->RecordDelete();
-      else t->RecordPut(n);
-      ASSERT_TRUE(errors.Errors.empty()) << errors.Describe();
-    }
+    ASSERT_TRUE(WriteSteps());
     const std::vector<int32_t> order = Navigation();
     t->TableClose();
     ExpectAsFreshBuild(file, expression, "after the writes");
@@ -160,10 +131,10 @@ TEST_F(NtxTable, FieldsJoinedByPlusAreKeyedAsTheirTexts) {
   const std::string file = Base("JOIN") + ".NTX";
   t->IndexOn(file, "NAME+SALARY");
   NtxKeys keys;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
+  for (std::size_t i = 0; i < RowsMade.size(); ++i) {
     char salary[16];
-    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(rows_[i].Salary));
-    keys.emplace_back(KeyOf("NAME", rows_[i]) + salary, static_cast<int32_t>(i + 1));
+    std::snprintf(salary, sizeof salary, "%8.2f", std::stod(RowsMade[i].Salary));
+    keys.emplace_back(KeyOf("NAME", RowsMade[i]) + salary, static_cast<int32_t>(i + 1));
   }
   std::sort(keys.begin(), keys.end());
   t->TableClose();
