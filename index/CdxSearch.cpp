@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "index/CdxTag.h"
+#include "index/EntryOrder.h"
 
 namespace {
 constexpr int32_t NextCode = -1;
@@ -15,11 +16,7 @@ constexpr int32_t HighestRecord = -1;  // compared unsigned: above every record
 }  // namespace
 
 int CdxTag::Compare(const CdxEntry& E, const std::string& Key, int32_t Record) {
-  const int c = std::memcmp(E.Key.data(), Key.data(), Key.size());
-  if (c != 0) return c < 0 ? -1 : 1;
-  const auto a = static_cast<uint32_t>(E.Record);
-  const auto b = static_cast<uint32_t>(Record);
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return EntryOrder(E.Key, E.Record, Key, Record);
 }
 
 int32_t CdxTag::Current() {

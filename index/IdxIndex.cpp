@@ -3,6 +3,7 @@
 // last the current entry of its leaf. Key making for numbers, dates and
 // logical values.
 #include "index/IdxIndex.h"
+#include "index/EntryOrder.h"
 
 #include <bit>
 #include <cmath>
@@ -75,11 +76,7 @@ std::string IdxIndex::Prepared(const std::string& KeyText) const {
 }
 
 int IdxIndex::Compare(const std::string& A, int32_t RecordA, const std::string& B, int32_t RecordB) {
-  const int c = std::memcmp(A.data(), B.data(), std::min(A.size(), B.size()));
-  if (c != 0) return c < 0 ? -1 : 1;
-  const auto a = static_cast<uint32_t>(RecordA);
-  const auto b = static_cast<uint32_t>(RecordB);
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return EntryOrder(A, RecordA, B, RecordB);
 }
 
 int32_t IdxIndex::LastRecordUnder(int32_t Offset) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "index/MdxTag.h"
+#include "index/EntryOrder.h"
 
 namespace {
 constexpr int32_t NextCode = -1;
@@ -23,10 +24,7 @@ int MdxTag::CompareKey(const std::string& A, const std::string& B) const {
 
 int MdxTag::Compare(const MdxItem& I, const std::string& Order, int32_t Record) const {
   const int c = CompareKey(I.Order, Order);
-  if (c != 0) return c;
-  const auto a = static_cast<uint32_t>(I.Number);
-  const auto b = static_cast<uint32_t>(Record);
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return c != 0 ? c : RecordOrder(I.Number, Record);
 }
 
 const MdxItem* MdxTag::CurrentItem() {

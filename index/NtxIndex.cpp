@@ -3,6 +3,7 @@
 // key of its page. In key order a page gives child 0, key 0, child 1, ...,
 // key n - 1, child n.
 #include "index/NtxIndex.h"
+#include "index/EntryOrder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,11 +49,7 @@ std::string NtxIndex::Prepared(const std::string& KeyText) const {
 }
 
 int NtxIndex::Compare(const NtxEntry& E, const std::string& Key, int32_t Record) {
-  const int c = std::memcmp(E.Key.data(), Key.data(), Key.size());
-  if (c != 0) return c < 0 ? -1 : 1;
-  const auto a = static_cast<uint32_t>(E.Record);
-  const auto b = static_cast<uint32_t>(Record);
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return EntryOrder(E.Key, E.Record, Key, Record);
 }
 
 int32_t NtxIndex::Current() {
